@@ -1,0 +1,176 @@
+#include "engine/core/assets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/scene_loader.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+ENGINE_REGISTER(Asset) {}
+ENGINE_REGISTER(Prefab) {}
+
+Prefab::Prefab() = default;
+Prefab::~Prefab() {
+    // Children before parents is not needed: prototypes have no lifecycle.
+    owned_.clear();
+}
+
+const std::string& Prefab::name() const {
+    static const std::string none;
+    return root_ ? root_->name() : none;
+}
+
+GameObject* Prefab::NewObject(const std::string& name) {
+    owned_.push_back(std::make_unique<GameObject>(name));
+    GameObject* g = owned_.back().get();
+    if (!root_) root_ = g;
+    return g;
+}
+
+namespace {
+
+struct Cache {
+    std::string root;
+    std::unordered_map<std::string, std::unique_ptr<Object>> assets;
+    std::unordered_map<std::string, Assets::Loader> loaders;
+    std::set<std::string> loading;
+};
+
+Cache& cache() {
+    static Cache c = [] {
+        Cache x;
+        const char* env = std::getenv("CRUSH_ASSETS");
+        x.root = env && *env ? env : "assets";
+        return x;
+    }();
+    return c;
+}
+
+std::string Extension(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string e = path.substr(dot);
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return e;
+}
+
+std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
+    Json j = SceneLoader::ParseJson(Assets::ReadText(path), path);
+    if (j.is_object() && j.contains("object")) return SceneLoader::LoadPrefab(path);
+    LoadContext ctx(path);
+    if (!j.is_object() || !j.contains("class") || !j["class"].is_string())
+        ctx.Fail("", "expected an asset with a \"class\" or a template with an \"object\"");
+    std::string cls = j["class"].get<std::string>();
+    const TypeInfo* t = TypeInfo::Find(cls);
+    if (!t) ctx.Fail("/class", "unknown class '" + cls + "'");
+    if (!t->IsA(Asset::StaticType()) || !t->newObject) ctx.Fail("/class", "'" + cls + "' is not an asset class");
+    std::unique_ptr<Object> o(t->newObject());
+    SceneLoader::ReadFields(t->fromObject(o.get()), *t, j, ctx, "", {"class"});
+    return o;
+}
+
+}  // namespace
+
+void Assets::SetRoot(const std::string& dir) { cache().root = dir; }
+const std::string& Assets::root() { return cache().root; }
+
+std::string Assets::Resolve(const std::string& path) {
+    if (path.empty()) throw LoadError("an empty asset path");
+    if (path[0] == '/' || path.find('\\') != std::string::npos || path.find(':') != std::string::npos)
+        throw LoadError(path + ": asset paths are relative to the asset folder");
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part == "..") throw LoadError(path + ": asset paths may not leave the asset folder");
+    return (fs::path(cache().root) / path).string();
+}
+
+std::string Assets::ReadText(const std::string& path) {
+    auto bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<unsigned char> Assets::ReadBytes(const std::string& path) {
+    std::string full = Resolve(path);
+    std::ifstream in(full, std::ios::binary);
+    if (!in) throw LoadError(path + ": cannot read the file (looked in " + full + ")");
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Assets::Exists(const std::string& path) {
+    try {
+        std::error_code ec;
+        return fs::is_regular_file(Resolve(path), ec);
+    } catch (const LoadError&) {
+        return false;
+    }
+}
+
+std::vector<std::string> Assets::List(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    std::string full = Resolve(folder);
+    for (auto it = fs::directory_iterator(full, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) out.push_back(folder + "/" + it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Object* Assets::Load(const std::string& path, const TypeInfo& expected) {
+    Cache& c = cache();
+    auto it = c.assets.find(path);
+    if (it == c.assets.end()) {
+        if (c.loading.count(path)) throw LoadError(path + ": refers to itself through its references");
+        c.loading.insert(path);
+        std::unique_ptr<Object> o;
+        try {
+            std::string ext = Extension(path);
+            auto lit = c.loaders.find(ext);
+            if (lit != c.loaders.end()) o = lit->second(path, expected);
+            else if (ext == ".json") o = LoadJsonAsset(path);
+            else throw LoadError(path + ": no loader for files ending in '" + ext + "'");
+        } catch (...) {
+            c.loading.erase(path);
+            throw;
+        }
+        c.loading.erase(path);
+        if (!o) throw LoadError(path + ": the loader produced nothing");
+        if (auto a = dynamic_cast<Asset*>(o.get())) a->assetPath = path;
+        it = c.assets.emplace(path, std::move(o)).first;
+    }
+    Object* o = it->second.get();
+    if (!o->Type().IsA(expected))
+        throw LoadError(path + ": is a " + o->Type().name + ", expected a " + expected.name);
+    return o;
+}
+
+std::vector<Object*> Assets::LoadAll(const std::string& folder, const TypeInfo& type) {
+    std::vector<Object*> out;
+    for (const std::string& p : List(folder)) {
+        Object* o = Load(p, Object::StaticType());
+        if (o->Type().IsA(type)) out.push_back(o);
+    }
+    return out;
+}
+
+void Assets::Add(const std::string& path, std::unique_ptr<Object> asset) {
+    if (auto a = dynamic_cast<Asset*>(asset.get())) a->assetPath = path;
+    cache().assets[path] = std::move(asset);
+}
+
+void Assets::RegisterLoader(const std::string& extension, Loader loader) {
+    cache().loaders[extension] = std::move(loader);
+}
+
+void Assets::Clear() { cache().assets.clear(); }
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+// Assets: data files under the asset root, loaded once and cached by path.
+//
+// Every file the game reads goes through here (and the preference store), so
+// the same code runs from a folder on the desktop and from the packed files of
+// a web page. Paths are relative to the root, with '/' separators; paths that
+// climb out of the root ("..") or are absolute are refused.
+//
+// Formats: JSON files with "class" are configuration assets of that registered
+// class (fields by name); JSON files with "object" are templates (Prefab);
+// other extensions go to loaders registered by the layers (PNG textures...).
+// Assets live until Assets::Clear (process end); pointers to them stay valid.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+// A data file that can't be used: the message names the file, the place and the problem.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Asset : public Object {
+    ENGINE_OBJECT(Asset, Object)
+public:
+    // Asset path this was loaded from (empty for assets made in code).
+    std::string assetPath;
+};
+
+// A template object: a prototype tree that is copied into the scene.
+class Prefab final : public Asset {
+    ENGINE_OBJECT(Prefab, Asset)
+public:
+    Prefab();
+    ~Prefab() override;
+    // The prototype's root; never awoken, never part of a scene.
+    GameObject* root() const { return root_; }
+    const std::string& name() const;
+    // A new prototype object owned by this template; the first one made is the root.
+    GameObject* NewObject(const std::string& name);
+
+private:
+    GameObject* root_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> owned_;
+};
+
+class Assets {
+public:
+    // Where assets are read from. Default: $CRUSH_ASSETS, else "assets" next to
+    // the working directory.
+    static void SetRoot(const std::string& dir);
+    static const std::string& root();
+
+    // Throws LoadError("PATH: cannot read ...").
+    static std::string ReadText(const std::string& path);
+    static std::vector<unsigned char> ReadBytes(const std::string& path);
+    static bool Exists(const std::string& path);
+    // Files directly in `folder` (sorted asset paths); empty when the folder is missing.
+    static std::vector<std::string> List(const std::string& folder);
+
+    // The asset at `path` as an instance of `expected` (cached).
+    static Object* Load(const std::string& path, const TypeInfo& expected);
+    template <class T>
+    static T* Load(const std::string& path) {
+        return dynamic_cast<T*>(Load(path, T::StaticType()));
+    }
+    // Every asset in `folder` whose class is T or derived; others are skipped.
+    template <class T>
+    static std::vector<T*> LoadAll(const std::string& folder) {
+        std::vector<T*> out;
+        for (Object* o : LoadAll(folder, T::StaticType())) out.push_back(dynamic_cast<T*>(o));
+        return out;
+    }
+    static std::vector<Object*> LoadAll(const std::string& folder, const TypeInfo& type);
+
+    // Registers an asset made in code under a path, so data files can refer to it.
+    static void Add(const std::string& path, std::unique_ptr<Object> asset);
+
+    using Loader = std::function<std::unique_ptr<Object>(const std::string& path, const TypeInfo& expected)>;
+    // Loader for files ending in `extension` (".png"). A later registration wins.
+    static void RegisterLoader(const std::string& extension, Loader loader);
+
+    // Drops every cached asset (end of process, tests).
+    static void Clear();
+
+    // Checked path: throws LoadError when it escapes the root.
+    static std::string Resolve(const std::string& path);
+};
+
+}  // namespace engine

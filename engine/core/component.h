@@ -1,0 +1,71 @@
+// Base of scene components: behaviour attached to a scene object.
+//
+// Lifetime: a component is owned by its GameObject and destroyed with it.
+// Callbacks come from the engine's main loop, in ascending execution order of
+// the component's class (see ENGINE_REGISTER ... t.ExecutionOrder(n)).
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+class Collision;
+class Collider2D;
+class Collision2D;
+
+class Component : public Object {
+    ENGINE_OBJECT(Component, Object)
+public:
+    Component() = default;
+    ~Component() override = default;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform* transform() const;
+
+    // A disabled component gets no Update or FixedUpdate.
+    bool enabled = true;
+    // Enabled, alive, started and its object active in the hierarchy.
+    bool IsActiveAndEnabled() const;
+
+    // Once, when the component first exists on an active object. All Awakes of
+    // a loaded scene run before any Start.
+    virtual void Awake() {}
+    // Once, before the first Update or FixedUpdate, ordered by execution order.
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    // When the component or its object is destroyed (also at scene unload).
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+
+    // Physics contacts on this component's object (delivered after a physics step).
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter2D(const Collision2D&) {}
+    virtual void OnCollisionExit2D(const Collision2D&) {}
+    virtual void OnTriggerEnter2D(Collider2D&) {}
+    virtual void OnTriggerExit2D(Collider2D&) {}
+
+    bool awoken() const { return awoken_; }
+    bool started() const { return started_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* gameObject_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool enabledNotified_ = false;  // OnEnable sent and OnDisable not yet
+    uint64_t seq_ = 0;              // creation order, ties in execution order
+};
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+// Player input as the game reads it, one frame at a time.
+//
+// The platform (or a script) pushes events before Engine::Frame; the edges
+// ("went down this frame") are cleared at the end of the frame. Pointer
+// positions are in screen pixels with the origin at the bottom left, y up.
+// The primary pointer is mouse button 0 or the first touch.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Input {
+public:
+    // Button 0 is the primary pointer; 1 and 2 are the other mouse buttons.
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static bool GetMouseButton(int button);
+    static Vec3 mousePosition();
+    // Number of fingers down (0 or 1 on a mouse).
+    static int touchCount();
+
+    // Keys by name: "Space", "Escape", "Enter", "A".."Z", "0".."9" (number row),
+    // "Left", "Right", "Up", "Down".
+    static bool GetKeyDown(const std::string& key);
+    static bool GetKey(const std::string& key);
+    // Named gamepad axes (-1..1) and buttons, e.g. "LeftStickX 1", "ButtonA 2".
+    static float GetAxis(const std::string& name);
+    static bool GetButtonDown(const std::string& name);
+    static bool GetButton(const std::string& name);
+
+    // Platform side.
+    static void PointerDown(Vec2 pos, int button = 0);
+    static void PointerUp(Vec2 pos, int button = 0);
+    static void PointerMove(Vec2 pos);
+    static void KeyDown(const std::string& key);
+    static void KeyUp(const std::string& key);
+    static void SetAxis(const std::string& name, float value);
+    static void ButtonDown(const std::string& name);
+    static void ButtonUp(const std::string& name);
+    // Clears the per-frame edges (called by the engine at the end of a frame).
+    static void EndFrame();
+    static void Reset();
+};
+
+// Screen size in pixels (the drawable area).
+class Screen {
+public:
+    static int width();
+    static int height();
+    static void SetSize(int width, int height);
+    // Device pixels per layout pixel (web); 1 on the desktop.
+    static float dpiScale();
+    static void SetDpiScale(float s);
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+// Records to and from compact JSON, through the records' reflection tables:
+// the public instance fields in declaration order (base classes first), no
+// whitespace.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class JsonRecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class JsonRecord {
+public:
+    static std::string ToJson(const void* record, const TypeInfo& type);
+    // Members present in the text replace the fields of that name; the other
+    // fields keep their values. Throws JsonRecordError (and leaves the record
+    // as it was) when the text is not readable as this record.
+    static void Overwrite(const std::string& text, void* record, const TypeInfo& type);
+
+    template <class T>
+    static std::string ToJson(const T& record) {
+        return ToJson(&record, T::StaticType());
+    }
+    template <class T>
+    static T FromJson(const std::string& text) {
+        T r{};
+        Overwrite(text, &r, T::StaticType());
+        return r;
+    }
+    template <class T>
+    static void Overwrite(const std::string& text, T& record) {
+        Overwrite(text, &record, T::StaticType());
+    }
+};
+
+}  // namespace engine

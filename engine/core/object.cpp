@@ -1,0 +1,30 @@
+#include "engine/core/object.h"
+
+#include <atomic>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+namespace {
+std::atomic<int64_t> nextId{1};
+}
+
+Object::Object() : id_(nextId++), life_(std::make_shared<ObjectLife>()) {}
+
+Object::~Object() { life_->alive = false; }
+
+const TypeInfo& Object::Type() const { return StaticType(); }
+
+const TypeInfo& Object::StaticType() {
+    static const TypeInfo* info = [] {
+        auto* t = new TypeInfo;
+        detail::InitTypeInfo<Object, void>(*t, "Object");
+        return t;
+    }();
+    return *info;
+}
+
+static const detail::Registrar objectRegistrar{Object::StaticType()};
+
+}  // namespace engine

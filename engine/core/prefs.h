@@ -1,0 +1,61 @@
+// The preference store: text keys to text values that persist between runs.
+//
+// On the desktop the store is DIR/prefs.json, one JSON object mapping each key
+// to its text. It is written whenever it changes, atomically (temporary file,
+// flush to disk, rename), so a crash at any moment leaves the old or the new
+// content, never a torn file. A file that can't be read is set aside under a
+// new name with a warning, and the store starts empty.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+// Where the store's text lives.
+class PrefsBackend {
+public:
+    virtual ~PrefsBackend() = default;
+    // The stored text, or nullopt when nothing is stored yet.
+    virtual std::optional<std::string> Read() = 0;
+    // Replaces the stored text; false on failure (the caller logs it).
+    virtual bool Write(const std::string& text) = 0;
+    // Keeps unreadable content aside; returns where it went (for the warning).
+    virtual std::string SetAside(const std::string& text) = 0;
+    virtual std::string Describe() const = 0;
+};
+
+std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::string& dir);
+// The user's data directory for this game ($XDG_DATA_HOME/crush or ~/.local/share/crush).
+std::string DefaultPrefsDir();
+
+class Prefs {
+public:
+    // Opens the store on a backend and reads it. Without a backend the store
+    // lives in memory only.
+    static void Open(std::unique_ptr<PrefsBackend> backend);
+    static void OpenMemory();
+
+    static bool HasKey(const std::string& key);
+    static std::string GetString(const std::string& key, const std::string& fallback = "");
+    static void SetString(const std::string& key, const std::string& value);
+    static int GetInt(const std::string& key, int fallback = 0);
+    static void SetInt(const std::string& key, int value);
+    static float GetFloat(const std::string& key, float fallback = 0);
+    static void SetFloat(const std::string& key, float value);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    // Writes now (changes are written as they happen; this is for callers that
+    // want to be sure). False when the write failed.
+    static bool Save();
+    static const std::map<std::string, std::string>& All();
+
+    // Serialised form: a JSON object of strings.
+    static std::string Encode(const std::map<std::string, std::string>& values);
+    // Throws std::runtime_error describing what is wrong.
+    static std::map<std::string, std::string> Decode(const std::string& text);
+};
+
+}  // namespace engine

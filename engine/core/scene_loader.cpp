@@ -1,0 +1,223 @@
+#include "engine/core/scene_loader.h"
+
+#include <set>
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+void LoadContext::Fail(const std::string& jsonPath, const std::string& problem) const {
+    throw LoadError(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem);
+}
+
+GameObject* LoadContext::FindObject(const std::string& idOrName) const {
+    if (auto it = ids_.find(idOrName); it != ids_.end()) return it->second;
+    if (auto it = names_.find(idOrName); it != names_.end() && it->second.size() == 1) return it->second[0];
+    return nullptr;
+}
+
+void LoadContext::AddObject(const std::string& id, const std::string& name, GameObject* g) {
+    if (!id.empty()) ids_[id] = g;
+    names_[name].push_back(g);
+}
+
+Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+        throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
+                        ": not valid JSON: " + what);
+    }
+}
+
+void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
+                             const std::string& jsonPath, std::initializer_list<const char*> skipKeys) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool skip = false;
+        for (const char* k : skipKeys) skip |= it.key() == k;
+        if (skip) continue;
+        std::string path = jsonPath + "/" + it.key();
+        const FieldInfo* f = type.FindField(it.key());
+        if (!f || f->isStatic) ctx.Fail(path, "unknown field of " + type.name);
+        try {
+            f->type->read(f->address(type.CastTo(obj, *f->owner)), it.value(), ctx);
+        } catch (const FieldError& e) {
+            ctx.Fail(path + e.path(), e.what());
+        } catch (const LoadError& e) {
+            ctx.Fail(path, e.what());
+        }
+    }
+}
+
+namespace {
+
+// Builds object trees, then sets component fields once every object of the
+// file exists (references may point forward).
+class Builder {
+public:
+    Builder(LoadContext& ctx, World* world, Prefab* prefab) : ctx_(ctx), world_(world), prefab_(prefab) {}
+
+    GameObject* Build(const Json& j, const std::string& path, Transform* parent) {
+        static const std::set<std::string> keys = {"name", "id", "tag", "layer", "active", "position",
+                                                   "rotation", "scale", "components", "children", "template"};
+        if (!j.is_object()) ctx_.Fail(path, "expected an object description, got " + detail::Describe(j));
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!keys.count(it.key())) ctx_.Fail(path + "/" + it.key(), "unknown key of an object");
+
+        GameObject* g = nullptr;
+        if (j.contains("template")) {
+            if (!world_) ctx_.Fail(path + "/template", "a template can't include another template");
+            if (!j["template"].is_string()) ctx_.Fail(path + "/template", "expected a template path");
+            Prefab* p = nullptr;
+            try {
+                p = Assets::Load<Prefab>(j["template"].get<std::string>());
+            } catch (const LoadError& e) {
+                ctx_.Fail(path + "/template", e.what());
+            }
+            g = world_->Instantiate(*p->root(), parent);
+        } else {
+            std::string name = "GameObject";
+            if (j.contains("name")) name = Text(j["name"], path + "/name");
+            g = world_ ? world_->CreateObject(name, parent) : prefab_->NewObject(name);
+            if (!world_ && parent) g->transform()->SetParent(parent, false);
+        }
+        created_.push_back(g);
+        if (j.contains("name")) g->SetName(Text(j["name"], path + "/name"));
+        if (j.contains("tag")) g->SetTag(Text(j["tag"], path + "/tag"));
+        if (j.contains("layer")) {
+            const Json& l = j["layer"];
+            if (!l.is_number_integer() || l.get<int64_t>() < 0 || l.get<int64_t>() > 31)
+                ctx_.Fail(path + "/layer", "expected a layer from 0 to 31, got " + detail::Describe(l));
+            g->SetLayer(l.get<int>());
+        }
+        Transform* t = g->transform();
+        if (j.contains("position")) t->SetLocalPosition(Value<Vec3>(j["position"], path + "/position"));
+        if (j.contains("rotation")) t->SetLocalRotation(Value<Quat>(j["rotation"], path + "/rotation"));
+        if (j.contains("scale")) t->SetLocalScale(Value<Vec3>(j["scale"], path + "/scale"));
+        std::string id = j.contains("id") ? Text(j["id"], path + "/id") : "";
+        ctx_.AddObject(id, g->name(), g);
+
+        if (j.contains("components")) {
+            const Json& cs = j["components"];
+            if (!cs.is_array()) ctx_.Fail(path + "/components", "expected a list of components");
+            for (size_t i = 0; i < cs.size(); ++i) AddComponent(g, cs[i], path + "/components/" + std::to_string(i));
+        }
+        if (j.contains("children")) {
+            const Json& ch = j["children"];
+            if (!ch.is_array()) ctx_.Fail(path + "/children", "expected a list of objects");
+            for (size_t i = 0; i < ch.size(); ++i) Build(ch[i], path + "/children/" + std::to_string(i), t);
+        }
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean())
+                ctx_.Fail(path + "/active", "expected true or false, got " + detail::Describe(j["active"]));
+            g->SetActive(j["active"].get<bool>());
+        }
+        return g;
+    }
+
+    void ApplyFields() {
+        for (auto& p : pending_)
+            SceneLoader::ReadFields(p.type->fromObject(p.component), *p.type, *p.json, ctx_, p.path, {"class"});
+    }
+
+    // Takes back what was built (the file was bad).
+    void Discard() {
+        if (!world_) return;
+        for (GameObject* g : created_)
+            if (g->IsAlive() && !g->transform()->parent()) world_->Destroy(g);
+        for (GameObject* g : created_)
+            if (g->IsAlive()) world_->Destroy(g);
+    }
+
+private:
+    void AddComponent(GameObject* g, const Json& c, const std::string& path) {
+        if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
+            ctx_.Fail(path, "expected a component {\"class\": NAME, fields...}");
+        std::string cls = c["class"].get<std::string>();
+        const TypeInfo* t = TypeInfo::Find(cls);
+        if (!t) ctx_.Fail(path + "/class", "unknown component class '" + cls + "'");
+        if (t == &Transform::StaticType())
+            ctx_.Fail(path + "/class", "the transform is set with the object's position, rotation and scale");
+        if (!t->IsA(Component::StaticType()) || !t->newObject)
+            ctx_.Fail(path + "/class", "'" + cls + "' is not a component class that can be created");
+        Component* comp = g->AddComponent(*t);
+        pending_.push_back({comp, t, &c, path});
+    }
+    std::string Text(const Json& v, const std::string& path) {
+        if (!v.is_string()) ctx_.Fail(path, "expected a text, got " + detail::Describe(v));
+        return v.get<std::string>();
+    }
+    template <class T>
+    T Value(const Json& v, const std::string& path) {
+        T out{};
+        try {
+            TypeDescOf<T>()->read(&out, v, ctx_);
+        } catch (const FieldError& e) {
+            ctx_.Fail(path + e.path(), e.what());
+        }
+        return out;
+    }
+
+    struct Pending {
+        Component* component;
+        const TypeInfo* type;
+        const Json* json;
+        std::string path;
+    };
+    LoadContext& ctx_;
+    World* world_;
+    Prefab* prefab_;
+    std::vector<Pending> pending_;
+    std::vector<GameObject*> created_;
+};
+
+}  // namespace
+
+void SceneLoader::LoadScene(World& world, const std::string& assetPath) {
+    Json j = ParseJson(Assets::ReadText(assetPath), assetPath);
+    LoadContext ctx(assetPath);
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+        ctx.Fail("", "expected a scene {\"objects\": [...]}");
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "objects") ctx.Fail("/" + it.key(), "unknown key of a scene");
+    Builder b(ctx, &world, nullptr);
+    world.BeginBatch();
+    try {
+        const Json& objs = j["objects"];
+        for (size_t i = 0; i < objs.size(); ++i) b.Build(objs[i], "/objects/" + std::to_string(i), nullptr);
+        b.ApplyFields();
+    } catch (...) {
+        b.Discard();
+        world.EndBatch();
+        world.EndOfFrame(0);
+        throw;
+    }
+    world.EndBatch();
+    world.RunPendingStarts();
+}
+
+std::unique_ptr<Prefab> SceneLoader::LoadPrefab(const std::string& assetPath) {
+    Json j = ParseJson(Assets::ReadText(assetPath), assetPath);
+    LoadContext ctx(assetPath);
+    if (!j.is_object() || !j.contains("object")) ctx.Fail("", "expected a template {\"object\": {...}}");
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "object") ctx.Fail("/" + it.key(), "unknown key of a template");
+    auto prefab = std::make_unique<Prefab>();
+    Builder b(ctx, nullptr, prefab.get());
+    b.Build(j["object"], "/object", nullptr);
+    b.ApplyFields();
+    return prefab;
+}
+
+}  // namespace engine

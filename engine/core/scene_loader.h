@@ -1,0 +1,55 @@
+// Reading scene and template files.
+//
+// A scene file: {"objects": [OBJECT, ...]}. A template file: {"object": OBJECT}.
+// OBJECT: {"name", "id", "tag", "layer", "active", "position", "rotation"
+// (Euler degrees), "scale", "components": [{"class": NAME, FIELD: VALUE...}],
+// "children": [OBJECT...]} or {"template": PATH, ...overrides of the same keys}.
+// References: {"object": ID} (an "id" in the same file, else a unique name),
+// {"asset": PATH} or a plain PATH string for asset fields, and
+// {"asset": PATH, "component": CLASS} for a component of a template.
+// Problems are reported as LoadError "FILE: /json/path: problem".
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class World;
+
+class LoadContext {
+public:
+    explicit LoadContext(std::string file) : file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+    // Throws LoadError for `jsonPath` in this file.
+    [[noreturn]] void Fail(const std::string& jsonPath, const std::string& problem) const;
+
+    GameObject* FindObject(const std::string& idOrName) const;
+    void AddObject(const std::string& id, const std::string& name, GameObject* g);
+
+private:
+    std::string file_;
+    std::unordered_map<std::string, GameObject*> ids_;
+    std::unordered_map<std::string, std::vector<GameObject*>> names_;
+};
+
+class SceneLoader {
+public:
+    // Builds the scene file's objects into `world`, all awoken and started
+    // (in execution order) when this returns. On a problem nothing of the file
+    // stays in the world and LoadError is thrown.
+    static void LoadScene(World& world, const std::string& assetPath);
+    // Parses the text of a data file; throws LoadError with line and column.
+    static Json ParseJson(const std::string& text, const std::string& file);
+    // Builds a template's prototype tree.
+    static std::unique_ptr<Prefab> LoadPrefab(const std::string& assetPath);
+    // Sets a reflected object's fields from a JSON object (skipping `skipKeys`).
+    static void ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
+                           const std::string& jsonPath, std::initializer_list<const char*> skipKeys);
+};
+
+}  // namespace engine

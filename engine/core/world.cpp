@@ -1,0 +1,364 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+namespace {
+
+// A failing callback is reported and the frame goes on with the next one.
+template <class F>
+void Guard(Component* c, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error(std::string(what) + " of " + c->Type().name + " on '" +
+                   (c->gameObject() ? c->gameObject()->name() : std::string("?")) + "' failed: " + e.what());
+    }
+}
+
+bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
+    int oa = a->Type().ExecutionOrder(), ob = b->Type().ExecutionOrder();
+    if (oa != ob) return oa < ob;
+    return sa < sb;
+}
+
+}  // namespace
+
+World::World() = default;
+
+World::~World() { DestroyEverything(); }
+
+GameObject* World::CreateObject(std::string name, Transform* parent) {
+    auto g = std::make_unique<GameObject>(std::move(name));
+    GameObject* p = g.get();
+    p->world_ = this;
+    owned_.push_back(std::move(g));
+    objects_.push_back(p);
+    if (parent) p->transform()->SetParent(parent, false);
+    return p;
+}
+
+void World::BeginBatch() { ++batchDepth_; }
+
+void World::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    std::vector<Component*> list;
+    list.swap(pendingAwake_);
+    for (Component* c : list)
+        if (c->IsAlive() && c->gameObject()->activeInHierarchy()) Awaken(c);
+}
+
+void World::OnComponentAttached(Component* c) {
+    c->seq_ = nextSeq_++;
+    if (dynamic_cast<Transform*>(c)) return;
+    if (batchDepth_ > 0) {
+        pendingAwake_.push_back(c);
+        return;
+    }
+    if (c->gameObject()->activeInHierarchy()) Awaken(c);
+}
+
+void World::Awaken(Component* c) {
+    if (c->awoken_ || !c->IsAlive()) return;
+    c->awoken_ = true;
+    Guard(c, "Awake", [&] { c->Awake(); });
+    if (!c->IsAlive()) return;
+    if (c->enabled && c->gameObject()->activeInHierarchy() && !c->enabledNotified_) {
+        c->enabledNotified_ = true;
+        Guard(c, "OnEnable", [&] { c->OnEnable(); });
+    }
+    QueueStart(c);
+}
+
+void World::QueueStart(Component* c) {
+    if (c->started_ || c->startQueued_) return;
+    c->startQueued_ = true;
+    pendingStart_.emplace_back(c);
+}
+
+void World::OnActivated(GameObject* g) {
+    if (batchDepth_ > 0) {
+        for (auto& c : g->components_)
+            if (!c->awoken_ && !dynamic_cast<Transform*>(c.get())) pendingAwake_.push_back(c.get());
+        return;
+    }
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+        Component* c = g->components_[i].get();
+        if (!c->IsAlive() || dynamic_cast<Transform*>(c)) continue;
+        if (!c->awoken_) {
+            Awaken(c);
+            continue;
+        }
+        if (c->enabled && !c->enabledNotified_) {
+            c->enabledNotified_ = true;
+            Guard(c, "OnEnable", [&] { c->OnEnable(); });
+        }
+        if (!c->started_) QueueStart(c);
+    }
+}
+
+void World::OnDeactivated(GameObject* g) {
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+        Component* c = g->components_[i].get();
+        if (c->IsAlive() && c->enabledNotified_) {
+            c->enabledNotified_ = false;
+            Guard(c, "OnDisable", [&] { c->OnDisable(); });
+        }
+    }
+}
+
+void World::RunPendingStarts() {
+    // Starts may create objects whose own starts join the next round.
+    for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
+        std::vector<Ref<Component>> list;
+        list.swap(pendingStart_);
+        std::stable_sort(list.begin(), list.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+            Component* ca = a.RawUnchecked();
+            Component* cb = b.RawUnchecked();
+            return Earlier(ca, cb, ca->seq_, cb->seq_);
+        });
+        for (auto& r : list) {
+            Component* c = r.get();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->gameObject()->activeInHierarchy()) continue;
+            c->started_ = true;
+            auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), c, [](Component* a, Component* b) {
+                return Earlier(a, b, a->seq_, b->seq_);
+            });
+            behaviours_.insert(pos, c);
+            Guard(c, "Start", [&] { c->Start(); });
+        }
+    }
+}
+
+void World::UpdateAll() {
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Component* c = behaviours_[i];
+        if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
+        Guard(c, "Update", [&] { c->Update(); });
+    }
+}
+
+void World::FixedUpdateAll() {
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Component* c = behaviours_[i];
+        if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
+        Guard(c, "FixedUpdate", [&] { c->FixedUpdate(); });
+    }
+}
+
+void World::QuitAll() {
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        Component* c = behaviours_[i];
+        if (c->IsAlive()) Guard(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    }
+}
+
+void World::Destroy(Object* o, float delaySeconds) {
+    if (!o || !o->IsAlive()) return;
+    if (delaySeconds > 0) {
+        timed_.push_back({Ref<Object>(o), delaySeconds});
+        return;
+    }
+    if (auto g = dynamic_cast<GameObject*>(o)) DestroyObjectNow(g);
+    else if (auto c = dynamic_cast<Component*>(o)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::Warning("a Transform can't be destroyed on its own; destroy its object");
+            return;
+        }
+        DestroyComponentNow(c);
+    }
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (!c->IsAlive()) return;
+    if (c->enabledNotified_) {
+        c->enabledNotified_ = false;
+        Guard(c, "OnDisable", [&] { c->OnDisable(); });
+    }
+    if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+    c->MarkDead();
+    dirty_ = true;
+}
+
+void World::DestroyObjectNow(GameObject* g) {
+    if (!g->IsAlive()) return;
+    std::vector<GameObject*> tree;
+    std::vector<GameObject*> stack{g};
+    while (!stack.empty()) {
+        GameObject* x = stack.back();
+        stack.pop_back();
+        if (!x->IsAlive()) continue;
+        tree.push_back(x);
+        auto& ch = x->transform()->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
+    }
+    // Dead first, so nothing in the subtree is found or called while it goes.
+    for (GameObject* x : tree) x->MarkDead();
+    if (Transform* p = g->transform()->parent(); p && p->IsAlive()) {
+        auto& c = p->children_;
+        c.erase(std::remove(c.begin(), c.end(), g->transform()), c.end());
+        g->transform()->parent_ = nullptr;
+    }
+    for (GameObject* x : tree) {
+        for (size_t i = 0; i < x->components_.size(); ++i) {
+            Component* c = x->components_[i].get();
+            if (!c->IsAlive()) continue;
+            if (c->enabledNotified_) {
+                c->enabledNotified_ = false;
+                Guard(c, "OnDisable", [&] { c->OnDisable(); });
+            }
+            if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+            c->MarkDead();
+        }
+    }
+    dirty_ = true;
+}
+
+void World::DontDestroyOnLoad(GameObject* o) {
+    if (!o) return;
+    GameObject* root = o->transform()->root()->gameObject();
+    root->dontDestroyOnLoad_ = true;
+}
+
+GameObject* World::Find(const std::string& name) const {
+    for (GameObject* g : objects_)
+        if (g->IsAlive() && g->activeInHierarchy_ && g->name_ == name) return g;
+    return nullptr;
+}
+
+GameObject* World::FindWithTag(const std::string& tag) const {
+    for (GameObject* g : objects_)
+        if (g->IsAlive() && g->activeInHierarchy_ && g->tag_ == tag) return g;
+    return nullptr;
+}
+
+std::vector<GameObject*> World::RootObjects() const {
+    std::vector<GameObject*> out;
+    for (GameObject* g : objects_)
+        if (g->IsAlive() && !g->transform()->parent()) out.push_back(g);
+    return out;
+}
+
+size_t World::ObjectCount() const {
+    size_t n = 0;
+    for (GameObject* g : objects_) n += g->IsAlive();
+    return n;
+}
+
+void World::EndOfFrame(float scaledDeltaTime) {
+    if (!timed_.empty()) {
+        std::vector<Timed> due;
+        for (auto& t : timed_) t.remaining -= scaledDeltaTime;
+        auto it = std::stable_partition(timed_.begin(), timed_.end(), [](const Timed& t) { return t.remaining > 0 && t.target; });
+        due.assign(std::make_move_iterator(it), std::make_move_iterator(timed_.end()));
+        timed_.erase(it, timed_.end());
+        for (auto& t : due)
+            if (Object* o = t.target.get()) Destroy(o);
+    }
+    if (!dirty_) return;
+    dirty_ = false;
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Component* c) { return !c->IsAlive(); }),
+                      behaviours_.end());
+    pendingAwake_.erase(
+        std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), [](Component* c) { return !c->IsAlive(); }),
+        pendingAwake_.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](GameObject* g) { return !g->IsAlive(); }),
+                   objects_.end());
+    for (GameObject* g : objects_) {
+        auto& cs = g->components_;
+        cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); }),
+                 cs.end());
+    }
+    // Children of dead parents are dead too, so whole subtrees go together.
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const std::unique_ptr<GameObject>& g) { return !g->IsAlive(); }),
+                 owned_.end());
+}
+
+void World::UnloadScene() {
+    for (GameObject* g : RootObjects())
+        if (!g->dontDestroyOnLoad_) DestroyObjectNow(g);
+    timed_.clear();
+    EndOfFrame(0);
+}
+
+void World::DestroyEverything() {
+    for (GameObject* g : RootObjects()) DestroyObjectNow(g);
+    timed_.clear();
+    pendingStart_.clear();
+    EndOfFrame(0);
+    behaviours_.clear();
+    objects_.clear();
+    owned_.clear();
+}
+
+GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapContext& remap,
+                             std::vector<std::pair<const Component*, Component*>>& comps) {
+    GameObject* g = CreateObject(src.name());
+    g->tag_ = src.tag_;
+    g->layer_ = src.layer_;
+    g->activeSelf_ = src.activeSelf_;
+    g->activeInHierarchy_ = src.activeSelf_ && (parent ? parent->gameObject()->activeInHierarchy_ : true);
+    Transform* t = g->transform();
+    t->localPosition_ = src.transform()->localPosition_;
+    t->localRotation_ = src.transform()->localRotation_;
+    t->localScale_ = src.transform()->localScale_;
+    if (parent) {
+        t->parent_ = parent;
+        parent->children_.push_back(t);
+    }
+    remap.map[&src] = g;
+    remap.map[src.transform()] = t;
+    for (auto& sc : src.components_) {
+        if (!sc->IsAlive() || dynamic_cast<const Transform*>(sc.get())) continue;
+        if (!sc->Type().newObject) continue;
+        std::unique_ptr<Component> c(dynamic_cast<Component*>(sc->Type().newObject()));
+        Component* p = c.get();
+        g->Attach(std::move(c));
+        remap.map[sc.get()] = p;
+        comps.emplace_back(sc.get(), p);
+    }
+    for (Transform* ch : src.transform()->children_)
+        if (ch->IsAlive()) CloneTree(*ch->gameObject(), t, remap, comps);
+    return g;
+}
+
+GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
+    Vec3 p = source.transform()->localPosition_;
+    Quat r = source.transform()->localRotation_;
+    GameObject* g = nullptr;
+    BeginBatch();
+    RemapContext remap;
+    std::vector<std::pair<const Component*, Component*>> comps;
+    g = CloneTree(source, nullptr, remap, comps);
+    for (auto& [s, d] : comps)
+        for (const FieldInfo* f : s->Type().AllFields()) {
+            if (f->isStatic || !f->type->copy) continue;
+            f->type->copy(FieldAddress(d, *f), FieldAddress(const_cast<Component*>(s), *f), remap);
+        }
+    if (parent) {
+        g->transform()->SetParent(parent, false);
+        g->transform()->localPosition_ = p;
+        g->transform()->localRotation_ = r;
+    }
+    EndBatch();
+    return g;
+}
+
+GameObject* World::Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent) {
+    BeginBatch();
+    GameObject* g = Instantiate(source, nullptr);
+    g->transform()->localPosition_ = position;
+    g->transform()->localRotation_ = rotation;
+    if (parent) g->transform()->SetParent(parent, true);
+    EndBatch();
+    return g;
+}
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+// The loaded scene: owns every live scene object and runs their lifecycle.
+//
+// Destruction marks an object dead at once (its handles read empty, it gets
+// OnDestroy and no further callback); memory is released at the end of the
+// frame, so code running in the same frame never touches freed objects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.h"
+
+namespace engine {
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // A new empty object at the origin (or under `parent`, keeping local identity).
+    GameObject* CreateObject(std::string name = "GameObject", Transform* parent = nullptr);
+
+    // Copies `source` (a live object or a template prototype) with all its
+    // children and components' registered fields. References inside the copied
+    // tree are redirected to the copies. The copy is a root object at the given
+    // world pose unless a parent is given (then the world pose is kept too).
+    GameObject* Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    // Copy at the source's own local pose, placed under `parent` (or at the root).
+    GameObject* Instantiate(const GameObject& source, Transform* parent = nullptr);
+
+    // Destroys a GameObject (with its children) or a single component, at once,
+    // or after `delaySeconds` of scaled game time (then at the end of that frame).
+    void Destroy(Object* o, float delaySeconds = 0.0f);
+    // Keeps a root object (and its children) alive across scene loads.
+    void DontDestroyOnLoad(GameObject* o);
+
+    // First active object with this name, in creation order; null if none.
+    GameObject* Find(const std::string& name) const;
+    GameObject* FindWithTag(const std::string& tag) const;
+    // Components of class T on active objects (or all objects), in object creation order.
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (GameObject* g : objects_) {
+            if (!g->IsAlive() || (!includeInactive && !g->activeInHierarchy())) continue;
+            for (auto& c : g->components())
+                if (c->IsAlive())
+                    if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        }
+        return out;
+    }
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (GameObject* g : objects_) {
+            if (!g->IsAlive() || (!includeInactive && !g->activeInHierarchy())) continue;
+            if (auto p = g->GetComponent<T>()) return p;
+        }
+        return nullptr;
+    }
+    // Live objects in creation order (dead ones are skipped by every search).
+    const std::vector<GameObject*>& objects() const { return objects_; }
+    std::vector<GameObject*> RootObjects() const;
+    size_t ObjectCount() const;
+
+    // While a batch is open, new components wait to be awoken, so a whole scene
+    // or copy is wired before any Awake runs. Batches nest.
+    void BeginBatch();
+    void EndBatch();
+
+    // Main-loop steps (called by Engine).
+    void RunPendingStarts();
+    void UpdateAll();
+    void FixedUpdateAll();
+    void QuitAll();
+    // Timed destructions that are due, then release of dead objects.
+    void EndOfFrame(float scaledDeltaTime);
+    // Destroys every object not marked to survive scene loads.
+    void UnloadScene();
+    void DestroyEverything();
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    void Adopt(GameObject* g);
+    void OnComponentAttached(Component* c);
+    void OnActivated(GameObject* g);
+    void OnDeactivated(GameObject* g);
+    void Awaken(Component* c);
+    void QueueStart(Component* c);
+    void DestroyObjectNow(GameObject* g);
+    void DestroyComponentNow(Component* c);
+    GameObject* CloneTree(const GameObject& src, Transform* parent, RemapContext& remap, std::vector<std::pair<const Component*, Component*>>& comps);
+
+    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::vector<GameObject*> objects_;
+    std::vector<Component*> behaviours_;  // started, sorted by execution order then creation
+    std::vector<Component*> pendingAwake_;
+    std::vector<Ref<Component>> pendingStart_;
+    struct Timed {
+        Ref<Object> target;
+        float remaining;
+    };
+    std::vector<Timed> timed_;
+    int batchDepth_ = 0;
+    bool dirty_ = false;  // something died this frame
+    uint64_t nextSeq_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_loader.h"
+#include "support/engine_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+class Recorder : public Component {
+    ENGINE_OBJECT(Recorder, Component)
+public:
+    std::string label = "r";
+    int hits = 0;
+    Ref<GameObject> other;
+    void Awake() override { journal->push_back("awake " + label); }
+    void Start() override { journal->push_back("start " + label); }
+    void Update() override { journal->push_back("update " + label); }
+    void FixedUpdate() override { journal->push_back("fixed " + label); }
+    void OnDestroy() override { journal->push_back("destroy " + label); }
+    void Hit() { ++hits; }
+};
+ENGINE_REGISTER(Recorder) {
+    t.Field("label", &Recorder::label);
+    t.Field("other", &Recorder::other);
+    t.Method("Hit", &Recorder::Hit);
+}
+
+class LateRecorder : public Recorder {
+    ENGINE_OBJECT(LateRecorder, Recorder)
+};
+ENGINE_REGISTER(LateRecorder) { t.ExecutionOrder(10); }
+
+class CoreLifecycle : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        journal = &log_;
+    }
+    std::vector<std::string> log_;
+};
+
+TEST_F(CoreLifecycle, SceneAwakesAllBeforeStartsInExecutionOrder) {
+    WriteAsset("s.json", R"({"objects":[
+        {"name":"A","components":[{"class":"LateRecorder","label":"late"}]},
+        {"name":"B","components":[{"class":"Recorder","label":"early","other":{"object":"A"}}]}]})");
+    SceneLoader::LoadScene(world(), "s.json");
+    std::vector<std::string> want = {"awake late", "awake early", "start early", "start late"};
+    EXPECT_EQ(log_, want);
+    auto* early = world().Find("B")->GetComponent<Recorder>();
+    EXPECT_EQ(early->other.get(), world().Find("A"));
+    log_.clear();
+    Frames(1, 0.02f);
+    want = {"fixed early", "fixed late", "update early", "update late"};
+    EXPECT_EQ(log_, want);
+}
+
+TEST_F(CoreLifecycle, ComponentCreatedDuringPlayStartsBeforeItsFirstUpdate) {
+    GameObject* g = world().CreateObject("X");
+    g->AddComponent<Recorder>()->label = "x";
+    EXPECT_EQ(log_, std::vector<std::string>{"awake r"});
+    Frames(1, 0.001f);
+    // Awake ran inside AddComponent, before the label was set.
+    EXPECT_EQ(log_, (std::vector<std::string>{"awake r", "start x", "update x"}));
+}
+
+TEST_F(CoreLifecycle, DestroyedObjectReadsAbsentAtOnceAndIsFreedAtEndOfFrame) {
+    GameObject* parent = world().CreateObject("P");
+    GameObject* child = world().CreateObject("C", parent->transform());
+    child->AddComponent<Recorder>();
+    Ref<GameObject> ref(child);
+    world().Destroy(parent);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(world().Find("C"), nullptr);
+    EXPECT_EQ(log_.back(), "destroy r");
+    Frames(1);
+    EXPECT_EQ(world().ObjectCount(), 0u);
+}
+
+TEST_F(CoreLifecycle, DelayedDestroyHappensAtEndOfTheFrameItFallsDue) {
+    GameObject* g = world().CreateObject("G");
+    world().Destroy(g, 0.05f);
+    Frames(2, 0.02f);
+    EXPECT_TRUE(g->IsAlive());
+    Frames(1, 0.02f);
+    EXPECT_EQ(world().Find("G"), nullptr);
+}
+
+TEST_F(CoreLifecycle, InstantiateCopiesFieldsAndRedirectsInnerReferences) {
+    GameObject* src = world().CreateObject("Src");
+    GameObject* inner = world().CreateObject("Inner", src->transform());
+    auto* r = src->AddComponent<Recorder>();
+    r->label = "copy";
+    r->other = inner;
+    GameObject* copy = world().Instantiate(*src, Vec3{1, 2, 3}, Quat::Identity());
+    auto* rc = copy->GetComponent<Recorder>();
+    EXPECT_EQ(rc->label, "copy");
+    ASSERT_TRUE(rc->other);
+    EXPECT_NE(rc->other.get(), inner);
+    EXPECT_EQ(rc->other->transform()->parent(), copy->transform());
+    EXPECT_EQ(copy->transform()->position(), (Vec3{1, 2, 3}));
+}
+
+TEST_F(CoreLifecycle, InactiveObjectAwakesWhenActivated) {
+    GameObject* g = world().CreateObject("G");
+    g->SetActive(false);
+    g->AddComponent<Recorder>();
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(world().Find("G"), nullptr);
+    g->SetActive(true);
+    EXPECT_EQ(log_, std::vector<std::string>{"awake r"});
+}
+
+TEST_F(CoreLifecycle, SendMessageReachesMethodsByName) {
+    GameObject* g = world().CreateObject("G");
+    auto* r = g->AddComponent<Recorder>();
+    EXPECT_EQ(g->SendMessage("Hit"), 1);
+    EXPECT_EQ(g->SendMessage("Nope"), 0);
+    EXPECT_EQ(r->hits, 1);
+}
+
+TEST_F(CoreLifecycle, FixedStepsFollowScaledTimeWithAnAccumulator) {
+    GameObject* g = world().CreateObject("G");
+    g->AddComponent<Recorder>();
+    Frames(1, 0.001f);
+    log_.clear();
+    Frames(3, 0.03f);  // 0.09 s: four steps of 0.02 s
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "fixed r"), 4);
+    Time::SetTimeScale(0);
+    log_.clear();
+    Frames(5, 0.03f);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "fixed r"), 0);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "update r"), 5);
+}
+
+struct BadSceneCase {
+    const char* text;
+    const char* error;
+};
+
+class CoreSceneErrors : public testing_support::EngineTest, public ::testing::WithParamInterface<BadSceneCase> {};
+
+TEST_P(CoreSceneErrors, NameFilePathAndProblemAndLeaveNothingBehind) {
+    WriteAsset("scenes/bad.json", GetParam().text);
+    try {
+        SceneLoader::LoadScene(world(), "scenes/bad.json");
+        FAIL() << "no error";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().error);
+    }
+    EXPECT_EQ(world().ObjectCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoreSceneErrors,
+    ::testing::Values(
+        BadSceneCase{R"({"objects":[{"name":"A","components":[{"class":"Recorder","label":true}]}]})",
+                     "scenes/bad.json: /objects/0/components/0/label: expected a text, got true"},
+        BadSceneCase{R"({"objects":[{"name":"A"},{"name":"B","components":[{"class":"Nope"}]}]})",
+                     "scenes/bad.json: /objects/1/components/0/class: unknown component class 'Nope'"},
+        BadSceneCase{R"({"objects":[{"name":"A","components":[{"class":"Recorder","colour":1}]}]})",
+                     "scenes/bad.json: /objects/0/components/0/colour: unknown field of Recorder"},
+        BadSceneCase{R"({"objects":[{"name":"A","components":[{"class":"Recorder","other":{"object":"Z"}}]}]})",
+                     "scenes/bad.json: /objects/0/components/0/other/object: no object 'Z' in this file"},
+        BadSceneCase{"{\"objects\":[\n{\"name\": }]}",
+                     "scenes/bad.json: line 2, column 10: not valid JSON: syntax error while parsing value - "
+                     "unexpected '}'; expected '[', '{', or a literal"},
+        BadSceneCase{R"({"objects":[{"name":"A","layer":40}]})",
+                     "scenes/bad.json: /objects/0/layer: expected a layer from 0 to 31, got 40"}));
+
+}  // namespace
