@@ -39,6 +39,7 @@ namespace {
 
 struct Cache {
     std::string root;
+    std::vector<std::string> extraRoots;
     std::unordered_map<std::string, std::unique_ptr<Object>> assets;
     std::unordered_map<std::string, Assets::Loader> loaders;
     std::set<std::string> loading;
@@ -81,6 +82,13 @@ std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
 }  // namespace
 
 void Assets::SetRoot(const std::string& dir) { cache().root = dir; }
+void Assets::AddSearchRoot(const std::string& dir) { cache().extraRoots.push_back(dir); }
+
+std::string Assets::ReadUserFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw LoadError(path + ": cannot read the file");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 const std::string& Assets::root() { return cache().root; }
 
 std::string Assets::Resolve(const std::string& path) {
@@ -91,7 +99,12 @@ std::string Assets::Resolve(const std::string& path) {
     std::string part;
     while (std::getline(parts, part, '/'))
         if (part == "..") throw LoadError(path + ": asset paths may not leave the asset folder");
-    return (fs::path(cache().root) / path).string();
+    fs::path main = fs::path(cache().root) / path;
+    std::error_code ec;
+    if (!fs::exists(main, ec))
+        for (const std::string& r : cache().extraRoots)
+            if (fs::exists(fs::path(r) / path, ec)) return (fs::path(r) / path).string();
+    return main.string();
 }
 
 std::string Assets::ReadText(const std::string& path) {
@@ -148,8 +161,8 @@ Object* Assets::Load(const std::string& path, const TypeInfo& expected) {
         it = c.assets.emplace(path, std::move(o)).first;
     }
     Object* o = it->second.get();
-    if (!o->Type().IsA(expected))
-        throw LoadError(path + ": is a " + o->Type().name + ", expected a " + expected.name);
+    if (!o->ClassInfo().IsA(expected))
+        throw LoadError(path + ": is a " + o->ClassInfo().name + ", expected a " + expected.name);
     return o;
 }
 
@@ -157,7 +170,7 @@ std::vector<Object*> Assets::LoadAll(const std::string& folder, const TypeInfo& 
     std::vector<Object*> out;
     for (const std::string& p : List(folder)) {
         Object* o = Load(p, Object::StaticType());
-        if (o->Type().IsA(type)) out.push_back(o);
+        if (o->ClassInfo().IsA(type)) out.push_back(o);
     }
     return out;
 }

@@ -60,6 +60,11 @@ public:
     static void SetRoot(const std::string& dir);
     static const std::string& root();
 
+    // Further folders searched after the root (a scene named on the command line).
+    static void AddSearchRoot(const std::string& dir);
+    // A file the user named (command-line arguments), by its own path.
+    static std::string ReadUserFile(const std::string& path);
+
     // Throws LoadError("PATH: cannot read ...").
     static std::string ReadText(const std::string& path);
     static std::vector<unsigned char> ReadBytes(const std::string& path);

@@ -24,6 +24,20 @@ Engine::~Engine() {
 
 Engine* Engine::Current() { return current; }
 
+namespace {
+std::vector<std::pair<const char*, ModuleRegistry::Factory>>& factories() {
+    static std::vector<std::pair<const char*, ModuleRegistry::Factory>> f;
+    return f;
+}
+}  // namespace
+
+void ModuleRegistry::Register(const char* name, Factory f) { factories().emplace_back(name, f); }
+const std::vector<std::pair<const char*, ModuleRegistry::Factory>>& ModuleRegistry::All() { return factories(); }
+
+void Engine::InstallModules() {
+    for (auto& [name, f] : ModuleRegistry::All()) AddModule(f());
+}
+
 Module* Engine::AddModule(std::unique_ptr<Module> m) {
     Module* p = m.get();
     auto pos = std::upper_bound(modules_.begin(), modules_.end(), p,

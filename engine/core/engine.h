@@ -38,8 +38,23 @@ public:
     virtual void SceneLoaded() {}
 };
 
+// Layers register their modules once (ENGINE_MODULE in a .cpp); an app
+// installs all of them with Engine::InstallModules.
+class ModuleRegistry {
+public:
+    using Factory = std::unique_ptr<Module> (*)();
+    static void Register(const char* name, Factory f);
+    static const std::vector<std::pair<const char*, Factory>>& All();
+};
+
+#define ENGINE_MODULE(Class)                                                                       \
+    static const bool ENGINE_CONCAT(moduleReg_, __LINE__) = (::engine::ModuleRegistry::Register( \
+        #Class, []() -> std::unique_ptr<::engine::Module> { return std::make_unique<Class>(); }), true)
+
 class Engine {
 public:
+    // Adds one instance of every registered module.
+    void InstallModules();
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;

@@ -47,7 +47,7 @@ void GameObject::RefreshActive(bool parentActive) {
 
 Component* GameObject::GetComponent(const TypeInfo& type) const {
     for (auto& c : components_)
-        if (c->IsAlive() && c->Type().IsA(type)) return c.get();
+        if (c->IsAlive() && c->ClassInfo().IsA(type)) return c.get();
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ int GameObject::SendMessage(const std::string& method) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (!c->IsAlive()) continue;
-        const MethodInfo* m = c->Type().FindMethod(method);
+        const MethodInfo* m = c->ClassInfo().FindMethod(method);
         if (!m || !m->params.empty()) continue;
         void* self = m->owner->fromObject ? m->owner->fromObject(c) : c;
         m->invoke(self, {});

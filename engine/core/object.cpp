@@ -14,7 +14,7 @@ Object::Object() : id_(nextId++), life_(std::make_shared<ObjectLife>()) {}
 
 Object::~Object() { life_->alive = false; }
 
-const TypeInfo& Object::Type() const { return StaticType(); }
+const TypeInfo& Object::ClassInfo() const { return StaticType(); }
 
 const TypeInfo& Object::StaticType() {
     static const TypeInfo* info = [] {

@@ -24,7 +24,7 @@ public:
     Object& operator=(const Object&) = delete;
 
     // The registered class of this object (most derived).
-    virtual const TypeInfo& Type() const;
+    virtual const TypeInfo& ClassInfo() const;
     static const TypeInfo& StaticType();
 
     // Unique within the process, never reused.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,19 @@ public:
             out << text;
         }
         return target;
+    }
+
+    std::string KeepCopy(const std::string& key, const std::string& text) override {
+        std::string safe;
+        for (char ch : key) safe += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        std::string target = path_ + "." + safe + ".bad";
+        for (int i = 1; fs::exists(target); ++i) target = path_ + "." + safe + ".bad." + std::to_string(i);
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+        std::ofstream out(target, std::ios::binary);
+        out << text;
+        out.flush();
+        return out ? target : "(nowhere: " + target + " could not be written)";
     }
 
     std::string Describe() const override { return path_; }
@@ -212,5 +226,13 @@ bool Prefs::Save() {
 }
 
 const std::map<std::string, std::string>& Prefs::All() { return store().values; }
+
+std::string Prefs::KeepCopy(const std::string& key, const std::string& text) {
+    Store& s = store();
+    if (s.backend) return s.backend->KeepCopy(key, text);
+    // In memory only: keep it under a side key of the store itself.
+    s.values[key + ".bad"] = text;
+    return "the preference \"" + key + ".bad\"";
+}
 
 }  // namespace engine

@@ -24,6 +24,8 @@ public:
     virtual bool Write(const std::string& text) = 0;
     // Keeps unreadable content aside; returns where it went (for the warning).
     virtual std::string SetAside(const std::string& text) = 0;
+    // Keeps a copy of one entry's text next to the store; returns where.
+    virtual std::string KeepCopy(const std::string& key, const std::string& text) = 0;
     virtual std::string Describe() const = 0;
 };
 
@@ -51,6 +53,9 @@ public:
     // want to be sure). False when the write failed.
     static bool Save();
     static const std::map<std::string, std::string>& All();
+    // Keeps a copy of `text` beside the store (unreadable saved data), before
+    // anything can overwrite it; returns where it went.
+    static std::string KeepCopy(const std::string& key, const std::string& text);
 
     // Serialised form: a JSON object of strings.
     static std::string Encode(const std::map<std::string, std::string>& values);

@@ -269,7 +269,7 @@ Instance ResolveReference(const Json& j, const TypeInfo& pointee, LoadContext& c
     auto asObject = [&](Object* o) {
         Instance inst;
         inst.ptr = o;
-        inst.type = &o->Type();
+        inst.type = &o->ClassInfo();
         return inst;
     };
     if (j.is_object() && j.contains("object")) {
@@ -302,11 +302,11 @@ Instance ResolveReference(const Json& j, const TypeInfo& pointee, LoadContext& c
         if (!ct) throw FieldError("unknown component class '" + cls + "'", "/component");
         Component* c = prefab->root()->GetComponent(*ct);
         if (!c) throw FieldError("template '" + path + "' has no " + cls + " component", "/component");
-        if (!c->Type().IsA(pointee)) throw FieldError(cls + " is not a " + pointee.name, "/component");
+        if (!c->ClassInfo().IsA(pointee)) throw FieldError(cls + " is not a " + pointee.name, "/component");
         return asObject(c);
     }
-    if (!asset->Type().IsA(pointee))
-        throw FieldError("asset '" + path + "' is a " + asset->Type().name + ", expected a " + pointee.name);
+    if (!asset->ClassInfo().IsA(pointee))
+        throw FieldError("asset '" + path + "' is a " + asset->ClassInfo().name + ", expected a " + pointee.name);
     return asObject(asset);
 }
 

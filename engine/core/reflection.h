@@ -603,12 +603,12 @@ struct Registrar {
 public:                                                                     \
     using ReflectBase = BaseClass;                                          \
     static const ::engine::TypeInfo& StaticType();                          \
-    const ::engine::TypeInfo& Type() const override { return StaticType(); } \
+    const ::engine::TypeInfo& ClassInfo() const override { return StaticType(); } \
     static void Reflect(::engine::ClassBuilder<Class>& t);                  \
                                                                             \
 private:
 
-// In the body of a plain record (no engine::Object base, no virtual Type()).
+// In the body of a plain record (no engine::Object base, no virtual ClassInfo()).
 #define ENGINE_RECORD(Class)                               \
 public:                                                    \
     using ReflectBase = void;                              \

@@ -16,13 +16,13 @@ void Guard(Component* c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " of " + c->Type().name + " on '" +
+        Log::Error(std::string(what) + " of " + c->ClassInfo().name + " on '" +
                    (c->gameObject() ? c->gameObject()->name() : std::string("?")) + "' failed: " + e.what());
     }
 }
 
 bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
-    int oa = a->Type().ExecutionOrder(), ob = b->Type().ExecutionOrder();
+    int oa = a->ClassInfo().ExecutionOrder(), ob = b->ClassInfo().ExecutionOrder();
     if (oa != ob) return oa < ob;
     return sa < sb;
 }
@@ -317,8 +317,8 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapCont
     remap.map[src.transform()] = t;
     for (auto& sc : src.components_) {
         if (!sc->IsAlive() || dynamic_cast<const Transform*>(sc.get())) continue;
-        if (!sc->Type().newObject) continue;
-        std::unique_ptr<Component> c(dynamic_cast<Component*>(sc->Type().newObject()));
+        if (!sc->ClassInfo().newObject) continue;
+        std::unique_ptr<Component> c(dynamic_cast<Component*>(sc->ClassInfo().newObject()));
         Component* p = c.get();
         g->Attach(std::move(c));
         remap.map[sc.get()] = p;
@@ -338,7 +338,7 @@ GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
     std::vector<std::pair<const Component*, Component*>> comps;
     g = CloneTree(source, nullptr, remap, comps);
     for (auto& [s, d] : comps)
-        for (const FieldInfo* f : s->Type().AllFields()) {
+        for (const FieldInfo* f : s->ClassInfo().AllFields()) {
             if (f->isStatic || !f->type->copy) continue;
             f->type->copy(FieldAddress(d, *f), FieldAddress(const_cast<Component*>(s), *f), remap);
         }

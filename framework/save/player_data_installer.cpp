@@ -1,0 +1,34 @@
+#include "framework/save/player_data_installer.h"
+
+#include "framework/bootstrap.h"
+#include "framework/save/save_extension.h"
+
+namespace Brastel {
+
+ENGINE_REGISTER(PlayerDataInstaller) {
+    t.Field("isTesting", &PlayerDataInstaller::isTesting);
+    t.Field("playerData", &PlayerDataInstaller::playerData);
+    t.Method("Save", &PlayerDataInstaller::Save);
+    t.ExecutionOrder(10);
+}
+
+void PlayerDataInstaller::Start() {
+    data = HandlePlayerData();
+    engine::Instance item;
+    item.ptr = data.get();
+    item.owner = data;
+    item.type = &PlayerData::StaticType();
+    auto& r = Bootstrap::registry();
+    r.itemsToInject.push_back(std::move(item));
+    r.OnSaveEvent.Add(this, &PlayerDataInstaller::Save);
+}
+
+std::shared_ptr<PlayerData> PlayerDataInstaller::HandlePlayerData() {
+    auto record = std::make_shared<PlayerData>();
+    SaveExtension::Override(saveKey, *record);
+    return record;
+}
+
+void PlayerDataInstaller::Save() { SaveExtension::Save(*data, saveKey); }
+
+}  // namespace Brastel

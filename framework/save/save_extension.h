@@ -1,0 +1,52 @@
+// Moves records between memory and the preference store as compact JSON.
+//
+// T is a reflected record (ENGINE_RECORD) with public fields. Save takes the
+// value first and the key second; Load and Override take the key first.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/json_record.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+
+namespace Brastel {
+
+class SaveExtension {
+public:
+    template <class T>
+    static void Save(const T& value, const std::string& id) {
+        engine::Prefs::SetString(id, engine::JsonRecord::ToJson(value));
+    }
+
+    // A new T read from the stored text, or `defaultValue` itself when the key
+    // is absent. Unreadable text: handled as in Override, on a fresh T.
+    template <class T>
+    static std::shared_ptr<T> Load(const std::string& id, std::shared_ptr<T> defaultValue) {
+        if (!engine::Prefs::HasKey(id)) return defaultValue;
+        auto fresh = std::make_shared<T>();
+        Override(id, *fresh);
+        return fresh;
+    }
+
+    // Reads the stored text into `value`: members present replace fields, the
+    // others keep their values. Returns `value` itself in every case. Text that
+    // is not readable as T leaves `value` as it was, is kept in a file beside
+    // the store, and is reported with a warning naming the key.
+    template <class T>
+    static T& Override(const std::string& id, T& value) {
+        if (!engine::Prefs::HasKey(id)) return value;
+        std::string text = engine::Prefs::GetString(id);
+        try {
+            engine::JsonRecord::Overwrite(text, value);
+        } catch (const engine::JsonRecordError& e) {
+            std::string kept = engine::Prefs::KeepCopy(id, text);
+            engine::Log::Warning("saved data under \"" + id + "\" is unreadable (" + e.what() +
+                                 "); starting from defaults, the old text is kept in " + kept);
+        }
+        return value;
+    }
+};
+
+}  // namespace Brastel
