@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs, when any is missing.
+# As root it runs apt-get; otherwise it prints the exact command and fails.
+#   scripts/deps.sh            build, run and test on the desktop
+#   scripts/deps.sh --web      also the web toolchain and the browser for its test
+set -euo pipefail
+
+packages=(
+  g++ cmake make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libbullet-dev libbox2d-dev
+  libglfw3-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
+  nlohmann-json3-dev libstb-dev fonts-dejavu-core
+)
+for arg in "$@"; do
+  case "$arg" in
+    --web) packages+=(emscripten node-acorn chromium nodejs npm dpkg-dev) ;;
+    *) echo "deps.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# A node that isn't Debian's (e.g. from a version manager) serves as well.
+if printf '%s\n' "${missing[@]}" | grep -qx nodejs && command -v node >/dev/null; then
+  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+fi
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sed '/^$/d')
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+cmd="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get update && $cmd" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+$cmd

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+#   ./test.sh              the normal build (build/)
+#   ./test.sh --sanitize   with address and undefined-behaviour sanitizers (build-sanitize/)
+#   ./test.sh -R PATTERN   only the tests whose names match (passed to ctest)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build=build
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) build=build-sanitize; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCRUSH_SANITIZE=ON) ;;
+    -R) ctest_args+=(-R "$2"); shift ;;
+    *) echo "test.sh: unknown option '$1'" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+scripts/deps.sh
+jobs=$(nproc)
+cmake -S . -B "$build" "${cmake_args[@]}" -DCRUSH_BENCH=ON > /dev/null
+cmake --build "$build" -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "${ctest_args[@]}"

@@ -1,0 +1,114 @@
+// CPU images: PNG files, sampling, mip levels and resampling.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/render/image.h"
+
+namespace engine {
+namespace {
+
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("crush_render_") + name)).string();
+}
+
+// Four distinct pixels: red bottom-left, green bottom-right, blue top-left, white top-right.
+Image Quadrants() {
+    Image img(2, 2);
+    img.SetPixel(0, 0, {255, 0, 0, 255});
+    img.SetPixel(1, 0, {0, 255, 0, 255});
+    img.SetPixel(0, 1, {0, 0, 255, 255});
+    img.SetPixel(1, 1, {255, 255, 255, 128});
+    return img;
+}
+
+TEST(RenderImage, PngRoundTripKeepsPixelsAndOrientation) {
+    Image img = Quadrants();
+    std::string path = TempPath("roundtrip.png");
+    std::string error;
+    ASSERT_TRUE(SavePng(path, img, &error)) << error;
+    Image back;
+    ASSERT_TRUE(LoadImageFile(path, back, &error)) << error;
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, img.pixels);
+    std::filesystem::remove(path);
+}
+
+TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
+    Image img;
+    std::string error;
+    EXPECT_FALSE(LoadImageFile("/no/such/picture.png", img, &error));
+    EXPECT_EQ(error, "/no/such/picture.png: cannot open file");
+
+    std::string path = TempPath("garbage.png");
+    std::ofstream(path) << "this is not a png";
+    EXPECT_FALSE(LoadImageFile(path, img, &error));
+    EXPECT_EQ(error.rfind(path + ": cannot decode image", 0), 0u) << error;
+    std::filesystem::remove(path);
+
+    EXPECT_FALSE(SavePng(path, Image(), &error));
+    EXPECT_EQ(error, path + ": nothing to write (empty image)");
+}
+
+TEST(RenderImage, PixelAccessClampsAndIgnoresOutside) {
+    Image img = Quadrants();
+    EXPECT_EQ(img.GetPixel(-5, -5), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(img.GetPixel(9, 9), (Color32{255, 255, 255, 128}));
+    img.SetPixel(2, 0, {1, 2, 3, 4});  // outside: no effect, no crash
+    EXPECT_EQ(img.pixels.size(), 16u);
+    img.FlipVertically();
+    EXPECT_EQ(img.GetPixel(0, 0), (Color32{0, 0, 255, 255}));
+}
+
+TEST(RenderImage, SamplingFollowsFilterAndWrap) {
+    Image img = Quadrants();
+    // Texel centres sit at 0.25 and 0.75.
+    EXPECT_EQ(ToColor32(img.Sample(0.25f, 0.25f, FilterMode::Bilinear, WrapMode::Clamp)), (Color32{255, 0, 0, 255}));
+    Color mid = img.Sample(0.5f, 0.25f, FilterMode::Bilinear, WrapMode::Clamp);
+    EXPECT_NEAR(mid.r, 0.5f, 1e-3f);
+    EXPECT_NEAR(mid.g, 0.5f, 1e-3f);
+    EXPECT_EQ(ToColor32(img.Sample(0.49f, 0.25f, FilterMode::Point, WrapMode::Clamp)), (Color32{255, 0, 0, 255}));
+    // Just past the left edge: repeat wraps to the green texel, clamp stays red.
+    EXPECT_EQ(ToColor32(img.Sample(-0.25f, 0.25f, FilterMode::Point, WrapMode::Repeat)), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(ToColor32(img.Sample(-0.25f, 0.25f, FilterMode::Point, WrapMode::Clamp)), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(ToColor32(img.Sample(-0.25f, 0.25f, FilterMode::Point, WrapMode::Mirror)), (Color32{255, 0, 0, 255}));
+}
+
+TEST(RenderImage, MipLevels) {
+    EXPECT_EQ(MipCount(1, 1), 1);
+    EXPECT_EQ(MipCount(256, 256), 9);
+    EXPECT_EQ(MipCount(300, 20), 9);
+    Image half = Downsample(Quadrants());
+    ASSERT_EQ(half.width, 1);
+    EXPECT_EQ(half.GetPixel(0, 0), (Color32{128, 128, 128, 223}));
+    Image wide = Downsample(Image(5, 1, {10, 20, 30, 40}));
+    EXPECT_EQ(wide.width, 2);
+    EXPECT_EQ(wide.height, 1);
+}
+
+TEST(RenderImage, ResampleKeepsTheImageUpright) {
+    Image big = Resample(Quadrants(), 4, 4, FilterMode::Point);
+    EXPECT_EQ(big.GetPixel(0, 0), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(big.GetPixel(1, 1), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(big.GetPixel(3, 0), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(big.GetPixel(0, 3), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(big.GetPixel(2, 2), (Color32{255, 255, 255, 128}));
+}
+
+TEST(RenderImage, TrilinearShrinkAveragesWhereBilinearAliases) {
+    // One-pixel stripes: a bilinear 8:1 shrink lands between two texels, a
+    // trilinear one reads the averaged mip level.
+    Image stripes(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) stripes.SetPixel(x, y, x % 2 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 255});
+    Image tri = Resample(stripes, 2, 2, FilterMode::Trilinear);
+    EXPECT_NEAR(tri.GetPixel(0, 0).r, 128, 2);
+    EXPECT_NEAR(tri.GetPixel(1, 1).r, 128, 2);
+    Image point = Resample(stripes, 2, 2, FilterMode::Point);
+    EXPECT_TRUE(point.GetPixel(0, 0).r == 0 || point.GetPixel(0, 0).r == 255);
+}
+
+}  // namespace
+}  // namespace engine
