@@ -68,6 +68,7 @@ void Engine::DoSceneLoad(const std::string& path, int index) {
     SceneLoader::LoadScene(*world_, path);
     activeScene_ = index;
     activeScenePath_ = path;
+    ++sceneLoads_;
     for (auto& m : modules_) m->SceneLoaded();
 }
 

@@ -84,6 +84,8 @@ public:
     int activeSceneIndex() const { return activeScene_; }
     const std::string& activeScenePath() const { return activeScenePath_; }
     bool sceneLoadPending() const { return pendingScene_ >= 0; }
+    // Scenes loaded so far in this engine's life.
+    int64_t sceneLoads() const { return sceneLoads_; }
 
     void Frame(float unscaledDeltaTime);
 
@@ -104,6 +106,7 @@ private:
     int activeScene_ = -1;
     std::string activeScenePath_;
     int pendingScene_ = -1;
+    int64_t sceneLoads_ = 0;
     double accumulator_ = 0;
     int64_t frames_ = 0;
     bool quit_ = false;

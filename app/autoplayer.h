@@ -1,0 +1,26 @@
+// A built-in player that plays through the pointer alone.
+//
+// It looks at the scene as a player looks at the screen (what lies on the
+// plates passing under the character, whether a restart control is shown)
+// and answers with presses and releases; it never calls game code.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+
+class Autoplayer : public engine::Module {
+public:
+    const char* Name() const override { return "Autoplayer"; }
+    int Order() const override { return -90; }
+    void BeginFrame() override;
+
+private:
+    enum class Want { Stand, Sit };
+    Want Decide() const;
+    bool ClickRestartIfShown();
+
+    bool holding_ = false;
+    int clickFrames_ = 0;  // >0: a click is under way
+    int settle_ = 0;       // frames to wait after a click
+    engine::Vec2 clickAt_;
+};

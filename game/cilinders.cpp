@@ -1,0 +1,100 @@
+#include "game/cilinders.h"
+
+#include "engine/anim/tweens.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/image.h"
+#include "framework/bootstrap.h"
+#include "game/destructible.h"
+#include "game/scene_lookup.h"
+#include "game/trigger_listener_component.h"
+
+ENGINE_REGISTER(Cilinders) {
+    t.Field("CilinderPrefab", &Cilinders::CilinderPrefab);
+    t.Field("AllCilinders", &Cilinders::AllCilinders);
+    t.Field("GoodMat", &Cilinders::GoodMat);
+    t.Field("RotationSpeedMul", &Cilinders::RotationSpeedMul);
+    t.Field("Step", &Cilinders::Step);
+    t.Method("DestroyCilinder", &Cilinders::DestroyCilinder);
+}
+
+ENGINE_REGISTER(CilinderGoal) {
+    t.Field("ProgressPerCilinder", &CilinderGoal::ProgressPerCilinder);
+    t.Field("ButtPower", &CilinderGoal::ButtPower);
+}
+
+void Cilinders::Mark(engine::GameObject* cilinder) {
+    for (int i = 0; i < kMarkDraws; ++i) {
+        int s = engine::Random::Range(0, kSegments);
+        engine::Transform* seg = cilinder->transform()->GetChild(s);
+        if (!seg) throw SceneError("a cylinder needs eight segment children");
+        seg->gameObject()->SetTag("Cilinder");
+        if (auto* r = seg->gameObject()->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(GoodMat);
+    }
+}
+
+void Cilinders::OnInit() {
+    if (!player->ConveyorGame) FindInScene("ConveyorListGUI")->SetActive(false);
+    for (auto& c : AllCilinders)
+        if (c) Mark(c.get());
+}
+
+void Cilinders::OnFixedUpdate() {
+    if (player->ConveyorGame) return;
+    // Adding to the yaw of Z-X-Y Euler angles is a turn about the world's up axis.
+    engine::Quat turn = engine::Quat::AngleAxis(game->PlatesSpeed * RotationSpeedMul, engine::Vec3::Up());
+    for (auto& c : AllCilinders)
+        if (c) c->transform()->SetRotation((turn * c->transform()->rotation()).Normalized());
+}
+
+void Cilinders::DestroyCilinder() {
+    if (AllCilinders.empty() || !CilinderPrefab) return;
+    engine::Vec3 bottom = AllCilinders.back() ? AllCilinders.back()->transform()->position() : engine::Vec3{};
+    if (AllCilinders.front()) engine::Destroy(AllCilinders.front().get());
+    AllCilinders.erase(AllCilinders.begin());
+    engine::GameObject* fresh = engine::Instantiate(*CilinderPrefab->root(), bottom + engine::Vec3{0, -Step, 0},
+                                                    engine::Quat::Identity());
+    AllCilinders.emplace_back(fresh);
+    for (auto& c : AllCilinders)
+        if (c) engine::Tweens::MoveYTo(c->transform(), c->transform()->position().y + Step, 0.75f);
+    Mark(fresh);
+}
+
+void CilinderGoal::OnInit() {
+    if (player->ConveyorGame) return;
+    auto* hips = FindComponentInScene<TriggerListenerComponent>("Girl_Hips");
+    hips->TriggerEnterEvent.Add(this, &CilinderGoal::Entered);
+    hips->TriggerExitEvent.Add(this, &CilinderGoal::Left);
+}
+
+void CilinderGoal::Entered(engine::Transform* other) {
+    if (!other || !other->gameObject()->CompareTag("Cilinder") || !other->parent()) return;
+    engine::GameObject* cil = other->parent()->gameObject();
+    if (current.get() != cil) touching = 0;
+    current = cil;
+    ++touching;
+}
+
+void CilinderGoal::Left(engine::Transform* other) {
+    if (!other || !other->gameObject()->CompareTag("Cilinder") || !other->parent()) return;
+    if (current.get() == other->parent()->gameObject() && touching > 0) --touching;
+}
+
+void CilinderGoal::OnUpdate() {
+    if (player->ConveyorGame || !game->Sitting || touching <= 0 || !current) return;
+    auto* c = current->GetComponent<CilinderComponent>();
+    if (!c) return;
+    c->Durability -= engine::Time::deltaTime() * ButtPower;
+    if (c->Durability > 0) return;
+    current.Reset();
+    touching = 0;
+    Brastel::Bootstrap::GetSystem<Cilinders>()->DestroyCilinder();
+    game->progress += ProgressPerCilinder;
+    if (auto* bar = engine::Find("ProgressBar"))
+        if (auto* img = bar->GetComponent<engine::ui::Image>()) img->fillAmount = game->progress;
+    if (game->progress >= 0.999f) {
+        game->Fail = false;
+        Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+    }
+}

@@ -1,0 +1,58 @@
+// The cylinder variant: a stack of cylinders that turns about the vertical
+// axis, with a few marked segments on each, and the removal of the top one.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/game_object.h"
+#include "framework/game_system.h"
+
+namespace engine {
+class Material;
+}
+
+class Cilinders : public Brastel::GameSystem, public Brastel::IIniting, public Brastel::IFixedUpdating {
+    ENGINE_OBJECT(Cilinders, Brastel::GameSystem)
+public:
+    // A root with a CilinderComponent and eight segment children, each with a renderer.
+    engine::Prefab* CilinderPrefab = nullptr;
+    // Top first.
+    std::vector<engine::Ref<engine::GameObject>> AllCilinders;
+    engine::Material* GoodMat = nullptr;
+    // Degrees of turn per physics step per unit of the run's plate speed.
+    float RotationSpeedMul = 3;
+    // Vertical distance between neighbouring cylinders (metres).
+    float Step = 0.14f;
+
+    void OnInit() override;
+    void OnFixedUpdate() override;
+    // Removes the top cylinder, adds one at the bottom and lifts the stack.
+    void DestroyCilinder();
+
+    static constexpr int kSegments = 8;
+    static constexpr int kMarkDraws = 4;
+
+private:
+    void Mark(engine::GameObject* cilinder);
+};
+
+// The goal of the cylinder variant: sitting on a marked segment of a cylinder
+// wears it down (its Durability, at the controls' crushing power); a worn
+// cylinder is removed and fills a quarter of the progress bar, and four win
+// the level.
+class CilinderGoal : public Brastel::GameSystem, public Brastel::IIniting, public Brastel::IUpdating {
+    ENGINE_OBJECT(CilinderGoal, Brastel::GameSystem)
+public:
+    float ProgressPerCilinder = 0.25f;
+    float ButtPower = 1;
+
+    void OnInit() override;
+    void OnUpdate() override;
+    void Entered(engine::Transform* other);
+    void Left(engine::Transform* other);
+
+private:
+    int touching = 0;
+    engine::Ref<engine::GameObject> current;
+};

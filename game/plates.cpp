@@ -1,0 +1,83 @@
+#include "game/plates.h"
+
+#include <algorithm>
+
+#include "engine/core/random.h"
+#include "game/destructible.h"
+#include "game/scene_lookup.h"
+#include "utils/my.h"
+
+ENGINE_REGISTER(Plates) {
+    t.Field("PlatesObjects", &Plates::PlatesObjects);
+    t.Field("MoveVector", &Plates::MoveVector);
+    t.Field("PlatePrefab", &Plates::PlatePrefab);
+    t.Field("DestructiblePrefans", &Plates::DestructiblePrefans);
+    t.Field("PlatesSpeed", &Plates::PlatesSpeed);
+}
+
+namespace {
+constexpr float kReplaceBeyondZ = 5;
+constexpr float kSpacing = 1;
+constexpr float kCopyChance = 15;
+constexpr float kSmallStep = 0.15f;
+constexpr float kLargeOffset = 0.35f;
+}  // namespace
+
+int Plates::KindsInPlay() const {
+    return std::min(player->Level + 4, static_cast<int>(DestructiblePrefans.size()));
+}
+
+void Plates::OnInit() {
+    game->PlatesMaxSpeed = PlatesSpeed * (static_cast<float>(player->Level) + 20) / 20;
+    game->PlatesSpeed = game->PlatesMaxSpeed;
+    BuildPlate();
+}
+
+void Plates::OnFixedUpdate() {
+    if (player->ConveyorGame) {
+        MoveVector.z = game->PlatesMaxSpeed;
+        for (auto& p : PlatesObjects)
+            if (p) p->transform()->SetPosition(p->transform()->position() + MoveVector);
+    }
+    if (PlatesObjects.empty()) throw SceneError("the conveyor has no plates");
+    engine::GameObject* front = PlatesObjects.front().get();
+    if (front && front->transform()->position().z > kReplaceBeyondZ) {
+        engine::Destroy(front);
+        PlatesObjects.erase(PlatesObjects.begin());
+        BuildPlate();
+    }
+}
+
+void Plates::BuildPlate() {
+    if (!PlatePrefab) throw SceneError("Plates has no plate template");
+    if (PlatesObjects.empty() || !PlatesObjects.back()) throw SceneError("the conveyor has no plate to build behind");
+    float z = PlatesObjects.back()->transform()->position().z;
+    engine::GameObject* plate =
+        engine::Instantiate(*PlatePrefab->root(), engine::Vec3{0, 0, z - kSpacing}, engine::Quat::Identity());
+    PlatesObjects.emplace_back(plate);
+
+    engine::Transform* point = plate->transform()->Find("Point");
+    if (!point) throw SceneError("the plate template has no child \"Point\"");
+    engine::Vec3 p = point->position();
+    int angle = engine::Random::Range(0, 360);
+    engine::Quat r = engine::Quat::Euler(0, static_cast<float>(angle), 0);
+    int kind = engine::Random::Range(0, KindsInPlay());
+    engine::Prefab* tmpl = DestructiblePrefans[static_cast<size_t>(kind)];
+    engine::Transform* parent = plate->transform();
+    engine::GameObject* item = engine::Instantiate(*tmpl->root(), p, r, parent);
+
+    if (My::Rand(kCopyChance)) {
+        Destructible* d = item->GetComponent<Destructible>();
+        if (d && d->Small) {
+            int h = 1;
+            do {
+                engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, kSmallStep * h}, r, parent);
+                engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, -kSmallStep * h}, r, parent);
+                h = h + 1;
+            } while (h < engine::Random::Range(3, 5));
+        } else {
+            engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, kLargeOffset}, r, parent);
+            engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, -kLargeOffset}, r, parent);
+        }
+    }
+}

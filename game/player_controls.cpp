@@ -1,0 +1,217 @@
+#include "game/player_controls.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/anim/animation.h"
+#include "engine/anim/tweens.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/skinned_mesh_renderer.h"
+#include "engine/ui/image.h"
+#include "framework/bootstrap.h"
+#include "game/conveyor_list_settings.h"
+#include "game/scene_lookup.h"
+#include "game/trigger_listener_component.h"
+#include "utils/my.h"
+
+using engine::Vec3;
+
+ENGINE_REGISTER(PlayerControls) {
+    t.Field("Target", &PlayerControls::Target);
+    t.Field("TargetDestr", &PlayerControls::TargetDestr);
+    t.Field("TargetCilinder", &PlayerControls::TargetCilinder);
+    t.Field("Anim", &PlayerControls::Anim);
+    t.Field("ForcePower", &PlayerControls::ForcePower);
+    t.Field("FailEffectPrefab", &PlayerControls::FailEffectPrefab);
+    t.Field("ButtPower", &PlayerControls::ButtPower);
+    t.Field("Touch", &PlayerControls::Touch);
+    t.Field("StartTouchPos", &PlayerControls::StartTouchPos);
+    t.Field("Sensitivity", &PlayerControls::Sensitivity);
+    t.Field("BloodScreen", &PlayerControls::BloodScreen);
+    t.Field("ProgressBar", &PlayerControls::ProgressBar);
+    t.Field("Swipe", &PlayerControls::Swipe);
+    t.Field("ShakeTimer", &PlayerControls::ShakeTimer);
+    t.Field("LivesCounter", &PlayerControls::LivesCounter);
+    t.Method("Touched", &PlayerControls::Touched);
+    t.Method("UnTouched", &PlayerControls::UnTouched);
+    t.Method("ButtUp", &PlayerControls::ButtUp);
+}
+
+namespace {
+constexpr float kHoldSpeed = 1.5f;
+constexpr float kReleaseSpeed = -2;
+constexpr float kShakeSeconds = 0.5f;
+constexpr float kProgressPerItem = 0.05f;
+constexpr float kFadeSeconds = 1;
+constexpr float kHardEffectRaise = 0.6f;
+const Vec3 kFailEffectPosition{6.08f, 0.62f, 4.725f};
+}  // namespace
+
+engine::AnimationState* PlayerControls::SitClip() const {
+    engine::Animation* a = Anim.get();
+    if (!a) throw SceneError("the character has no animation component");
+    engine::AnimationState* s = a->GetState(kSitClip);
+    if (!s) throw SceneError(std::string("the character has no clip \"") + kSitClip + "\"");
+    return s;
+}
+
+void PlayerControls::OnInit() {
+    if (!game->Player) game->Player = FindInScene("RedGirl")->transform();
+    Anim = game->Player->gameObject()->GetComponent<engine::Animation>();
+    LivesCounter = FindComponentInScene<engine::ui::Image>("LivesCounter");
+    ProgressBar = FindComponentInScene<engine::ui::Image>("ProgressBar");
+    BloodScreen = FindComponentInScene<engine::ui::Image>("BloodScreen");
+    Anim->Play(kSitClip);
+    SitClip()->speed = 0;
+    FindComponentInScene<TriggerListenerComponent>("Girl_Hips")->TriggerEnterEvent.Add(this, &PlayerControls::Touched);
+    FindComponentInScene<TriggerListenerComponent>("Girl_Hips")->TriggerExitEvent.Add(this, &PlayerControls::UnTouched);
+}
+
+void PlayerControls::OnUpdate() {
+    if (engine::Input::GetMouseButtonDown(0)) {
+        StartTouchPos = engine::Input::mousePosition();
+        Touch = true;
+        game->Sitting = true;
+        if (!Swipe) {
+            SitClip()->speed = kHoldSpeed;
+            Anim->Play(kSitClip);
+        }
+    }
+    if (engine::Input::GetMouseButtonUp(0)) {
+        Touch = false;
+        if (!Swipe) ButtUp();
+    }
+    if (Swipe && Touch) {
+        engine::AnimationState* s = SitClip();
+        Vec3 now = engine::Input::mousePosition();
+        s->time = std::clamp(s->time + Sensitivity * (StartTouchPos.y - now.y), 0.0f, s->length());
+        StartTouchPos = now;
+    }
+    if (Target && Target->CompareTag("Destructible") && TargetDestr) {
+        if (TargetDestr->Durability > 0) TargetDestr->Durability -= engine::Time::deltaTime() * ButtPower;
+        else Crush();
+    }
+    if (ShakeTimer > 0) {
+        game->CameraShaking = true;
+        ShakeTimer -= engine::Time::deltaTime();
+    } else {
+        game->CameraShaking = false;
+    }
+}
+
+void PlayerControls::ButtUp() {
+    game->Sitting = false;
+    engine::AnimationState* s = SitClip();
+    s->speed = kReleaseSpeed;
+    if (s->time == 0) s->time = s->length();
+    Anim->Play(kSitClip);
+}
+
+void PlayerControls::Touched(engine::Transform* other) {
+    if (!other) return;
+    engine::GameObject* g = other->gameObject();
+    if (g->CompareTag("Destructible")) {
+        Target = g;
+        TargetDestr = g->GetComponent<Destructible>();
+    } else if (g->CompareTag("UnDestructible")) {
+        SitClip()->speed = 0;
+        if (FailEffectPrefab) {
+            engine::GameObject* fx = engine::Instantiate(*FailEffectPrefab->root());
+            fx->transform()->SetRotation(engine::Quat::Euler(-90, 0, 0));
+            fx->transform()->SetPosition(kFailEffectPosition);
+        }
+        game->Fail = true;
+        Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+    } else if (g->CompareTag("Cilinder")) {
+        engine::Transform* parent = other->parent();
+        if (!parent) return;
+        Target = parent->gameObject();
+        TargetCilinder = parent->gameObject()->GetComponent<CilinderComponent>();
+    }
+}
+
+void PlayerControls::UnTouched(engine::Transform* other) {
+    if (other && Target.get() == other->gameObject()) {
+        Target.Reset();
+        TargetDestr.Reset();
+    }
+}
+
+void PlayerControls::LoseLife() {
+    My::Vibro(engine::HapticType::HeavyImpact);
+    game->Lives -= 1;
+    engine::Log::Info("Lives: " + std::to_string(game->Lives));
+    engine::Tweens::FillAmountTo(LivesCounter.get(), static_cast<float>(game->Lives) / 3.0f, kFadeSeconds);
+    auto flash = [this](float opacity, bool fade) {
+        BloodScreen->color = engine::Color(1, 1, 1, opacity);
+        if (fade) engine::Tweens::ColorTo(BloodScreen.get(), engine::Color(1, 1, 1, 0), kFadeSeconds);
+    };
+    auto showNeedles = [](const char* right, const char* left) {
+        FindInScene(right)->transform()->SetLocalScale({1, 1, 1});
+        FindInScene(left)->transform()->SetLocalScale({1, 1, 1});
+    };
+    if (game->Lives == 2) {
+        flash(0.5f, true);
+        showNeedles("Igolki_R_1", "Igolki_L_1");
+    } else if (game->Lives == 1) {
+        flash(1, true);
+        showNeedles("Igolki_R_2", "Igolki_L_2");
+    } else if (game->Lives == 0) {
+        flash(1, false);
+        game->Fail = true;
+        Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+    }
+}
+
+void PlayerControls::Crush() {
+    // Everything below reads the target through these, so a state change in
+    // the middle (the level ends) can't pull it away.
+    engine::GameObject* target = Target.get();
+    Destructible* d = TargetDestr.get();
+    ShakeTimer = kShakeSeconds;
+    if (!d->Hard) target->transform()->SetLocalScale({1, 0.01f, 1});
+    if (d->Type != 0) {
+        My::Vibro(engine::HapticType::Success);
+        game->progress += kProgressPerItem;
+        if (game->progress >= 1) {
+            game->Fail = false;
+            Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+        }
+    } else {
+        LoseLife();
+    }
+    ProgressBar->fillAmount = game->progress;
+    if (d->EffectPrefab) {
+        Vec3 at = target->transform()->position();
+        if (d->Hard) at.y += kHardEffectRaise;
+        engine::Instantiate(*d->EffectPrefab->root(), at, target->transform()->rotation());
+    }
+    if (d->Hard) {
+        if (engine::Transform* pieces = target->transform()->GetChild(0)) {
+            std::vector<engine::Transform*> list = pieces->children();
+            for (engine::Transform* piece : list) {
+                auto* rb = piece->gameObject()->GetComponent<engine::Rigidbody>();
+                if (!rb) continue;
+                rb->isKinematic = false;
+                Vec3 dir = My::RandomVector3();
+                rb->AddForce(dir * engine::Random::Range(0.0f, ForcePower), engine::ForceMode::Force);
+            }
+        }
+    }
+    Brastel::Bootstrap::GetSystem<ConveyorListSettings>()->Destroyed(d->Type);
+    if (d->Texture) {
+        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>("Ravioli_girl_body");
+        body->material()->SetTexture("_MainTex", d->Texture);
+    }
+    if (auto* c = target->GetComponent<engine::Collider>()) c->enabled = false;
+    if (auto* c = target->GetComponent<engine::SphereCollider>()) c->enabled = false;
+    if (auto* c = target->GetComponent<engine::BoxCollider>()) c->enabled = false;
+    if (engine::Transform* look = target->transform()->GetChild(1)) engine::Destroy(look->gameObject());
+    Target.Reset();
+    TargetDestr.Reset();
+}

@@ -1,0 +1,56 @@
+// Turns the player's finger into the character's sit-down motion, and that
+// motion into crushed objects: durability counted down while the hips rest on
+// a crushable, progress for good items, lives for harmful ones, and the end of
+// the level through the Finish state.
+#pragma once
+
+#include "engine/core/assets.h"
+#include "engine/core/game_object.h"
+#include "framework/game_system.h"
+#include "game/destructible.h"
+
+namespace engine {
+class Animation;
+class AnimationState;
+namespace ui {
+class Image;
+}
+}  // namespace engine
+
+class PlayerControls : public Brastel::GameSystem, public Brastel::IUpdating, public Brastel::IIniting {
+    ENGINE_OBJECT(PlayerControls, Brastel::GameSystem)
+public:
+    engine::Ref<engine::GameObject> Target;
+    engine::Ref<Destructible> TargetDestr;
+    engine::Ref<CilinderComponent> TargetCilinder;
+    engine::Ref<engine::Animation> Anim;
+    // Upper bound of the random force (newtons) on each loose piece.
+    float ForcePower = 0;
+    engine::Prefab* FailEffectPrefab = nullptr;
+    // Durability removed per second of contact.
+    float ButtPower = 1;
+    bool Touch = false;
+    // Screen pixels, origin bottom left.
+    engine::Vec3 StartTouchPos;
+    // Swipe mode: seconds of the sit clip per pixel of vertical movement.
+    float Sensitivity = 0.002f;
+    engine::Ref<engine::ui::Image> BloodScreen;
+    engine::Ref<engine::ui::Image> ProgressBar;
+    // false: hold to sit; true: the pose follows the finger.
+    bool Swipe = false;
+    float ShakeTimer = 0;
+    engine::Ref<engine::ui::Image> LivesCounter;
+
+    void OnInit() override;
+    void OnUpdate() override;
+    void Touched(engine::Transform* other);
+    void UnTouched(engine::Transform* other);
+    void ButtUp();
+
+    static constexpr const char* kSitClip = "Scene";
+
+private:
+    engine::AnimationState* SitClip() const;
+    void Crush();
+    void LoseLife();
+};

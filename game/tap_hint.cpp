@@ -1,0 +1,12 @@
+#include "game/tap_hint.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+
+ENGINE_REGISTER(TapHint) { t.Field("fade", &TapHint::fade); }
+
+void TapHint::Update() {
+    if (gone_ || !engine::Input::GetMouseButtonDown(0)) return;
+    gone_ = true;
+    gameObject()->SetActive(false);
+}
