@@ -3,9 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 
+#include "app/autoplayer.h"
+#include "app/level_tracker.h"
 #include "app/options.h"
 #include "app/run_dump.h"
+#include "engine/core/analytics.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
@@ -14,6 +18,10 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_loader.h"
+#include "engine/platform/input_bridge.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render_module.h"
+#include "engine/render/render_service.h"
 
 namespace fs = std::filesystem;
 
@@ -75,10 +83,37 @@ int main(int argc, char** argv) {
     engine::Assets::SetRoot(FindAssetRoot(argv[0]));
     engine::Prefs::Open(engine::MakeFilePrefsBackend(opt.prefs.empty() ? engine::DefaultPrefsDir() : opt.prefs));
     engine::Random::Seed(opt.seed);
-    engine::Screen::SetSize(opt.width ? opt.width : 1080, opt.height ? opt.height : 1920);
+    if (!opt.analytics.empty() && !engine::Analytics::OpenFile(opt.analytics)) return 2;
+
+    // Headless runs draw nothing unless a screenshot is wanted, and then only
+    // the last frame, so long autoplay runs cost no rendering.
+    engine::PlatformConfig pc;
+    std::unique_ptr<engine::Platform> platform;
+    if (opt.headless) {
+        pc.width = opt.width ? opt.width : 1080;
+        pc.height = opt.height ? opt.height : 1920;
+        pc.offscreenGraphics = !opt.screenshot.empty();
+        platform = engine::CreateHeadlessPlatform(pc);
+        if (!opt.screenshot.empty() && platform->Graphics() == engine::GraphicsApi::None) {
+            engine::Log::Error("cannot render offscreen for --screenshot: " + platform->GraphicsError());
+            return 1;
+        }
+    } else {
+        if (opt.width) pc.width = opt.width;
+        if (opt.height) pc.height = opt.height;
+        std::string error;
+        platform = engine::CreateDesktopPlatform(pc, &error);
+        if (!platform) {
+            std::cerr << "crush: " << error << "\n";
+            return 1;
+        }
+        engine::RenderService::Start(engine::RenderContext::FromPlatform(*platform));
+    }
+    engine::Screen::SetSize(pc.width, pc.height);
 
     engine::Engine eng;
     eng.InstallModules();
+    if (opt.autoplay) eng.AddModule(std::make_unique<Autoplayer>());
 
     try {
         std::string list = kBuiltInScenes;
@@ -98,18 +133,44 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const float dt = opt.dt.value_or(1.0f / 60.0f);
-    const long long frames = opt.frames.value_or(600);
+    // Without a frame count a headless run stops after its levels, or after
+    // ten seconds of play; a bound keeps a stuck run from going on for ever.
+    const long long frames =
+        opt.frames.value_or(opt.headless ? (opt.levels ? 60LL * 60 * 60 * 4 : 600) : std::numeric_limits<long long>::max());
+    LevelTracker tracker(opt.levels);
+    double last = platform->Time();
     long long n = 0;
-    for (; n < frames && !eng.quitRequested(); ++n) eng.Frame(dt);
+    for (; n < frames && !eng.quitRequested() && !platform->ShouldClose(); ++n) {
+        bool lastFrame = n + 1 == frames;
+        if (opt.headless && lastFrame && !opt.screenshot.empty()) {
+            engine::RenderService::Start(engine::RenderContext::FromPlatform(*platform));
+            if (auto* rm = eng.GetModule<engine::RenderModule>()) rm->RequestScreenshot(opt.screenshot);
+        }
+        engine::FeedInput(platform->PollEvents());
+        double now = platform->Time();
+        float dt = opt.dt ? *opt.dt : (opt.headless ? 1.0f / 60.0f : static_cast<float>(std::min(now - last, 0.1)));
+        last = now;
+        eng.Frame(dt);
+        platform->SwapBuffers();
+        tracker.AfterFrame(n + 1, eng.sceneLoads());
+        if (tracker.Done()) {
+            ++n;
+            break;
+        }
+    }
+    if (!opt.headless && !opt.screenshot.empty())
+        if (auto* rm = eng.GetModule<engine::RenderModule>()) rm->SaveScreenshot(opt.screenshot);
 
     int rc = 0;
     if (!opt.dump.empty()) {
-        if (!WriteTextFile(opt.dump, BuildRunDump(n).dump(2) + "\n")) {
+        engine::Json dump = BuildRunDump(n);
+        dump["levels"] = tracker.Report();
+        if (!WriteTextFile(opt.dump, dump.dump(2) + "\n")) {
             engine::Log::Error("cannot write the dump file " + opt.dump);
             rc = 1;
         }
     }
     eng.Shutdown();
+    engine::RenderService::Shutdown();
     return rc;
 }

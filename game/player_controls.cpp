@@ -148,6 +148,9 @@ void PlayerControls::LoseLife() {
     engine::Log::Info("Lives: " + std::to_string(game->Lives));
     engine::Tweens::FillAmountTo(LivesCounter.get(), static_cast<float>(game->Lives) / 3.0f, kFadeSeconds);
     auto flash = [this](float opacity, bool fade) {
+        // A fade still running from the previous loss would otherwise carry on
+        // over this flash and hide it.
+        engine::Tweens::Kill(BloodScreen.get());
         BloodScreen->color = engine::Color(1, 1, 1, opacity);
         if (fade) engine::Tweens::ColorTo(BloodScreen.get(), engine::Color(1, 1, 1, 0), kFadeSeconds);
     };

@@ -103,7 +103,7 @@ TEST(PhysicsTerrain, CastsAndBodiesMeetTheSurface) {
     ShapeHandle ground = w.AddShape(t, d);
     ASSERT_TRUE(ground);
 
-    for (float x : {100.5f, 103, 107.5f, 109.5f}) {
+    for (float x : {100.5f, 103.0f, 107.5f, 109.5f}) {
         SCOPED_TRACE(x);
         CastHit hit;
         ASSERT_TRUE(w.Raycast({x, 50, -14}, {0, -1, 0}, 100, kAllLayers, false, &hit));

@@ -101,13 +101,13 @@ TEST(PhysicsVehicle, MotorDrivesForwardAndPositiveSteerTurnsRight) {
     car.w.GetWheelPose(car.wheels[0], &p, &q);
     Quat body;
     car.w.GetBodyPose(car.body, nullptr, &body);
-    // The steered wheel's forward is the body's forward turned 25 degrees to the right.
-    Vec3 wheelFwd = q * Vec3::Forward();
-    wheelFwd.y = 0;
-    Vec3 bodyFwd = body * Vec3::Forward();
-    float angle = std::acos(std::clamp(Dot(wheelFwd.Normalized(), bodyFwd.Normalized()), -1.0f, 1.0f)) * kRad2Deg;
+    // The steered wheel's axle (its spin leaves it alone) is the body's turned
+    // 25 degrees clockwise seen from above.
+    Vec3 wheelAxle = q * Vec3::Right();
+    Vec3 bodyAxle = body * Vec3::Right();
+    float angle = std::acos(std::clamp(Dot(wheelAxle, bodyAxle), -1.0f, 1.0f)) * kRad2Deg;
     EXPECT_NEAR(angle, 25, 1.0f);
-    EXPECT_GT(Cross(bodyFwd, wheelFwd).y, 0);  // clockwise seen from above: to the right
+    EXPECT_GT(Cross(bodyAxle, wheelAxle).y, 0);
 }
 
 TEST(PhysicsVehicle, RemovingWheelsAndTheBodyLeavesStaleHandles) {

@@ -87,7 +87,7 @@ TEST(PhysicsWorld2D, SensorReportsOverlapsButNeverPushes) {
     EXPECT_NEAR(w.GetVelocity(b).x, 5, 1e-4);
 }
 
-TEST(PhysicsWorld2D, KinematicMovedByCodePushesAndDisablingEndsContact) {
+TEST(PhysicsWorld2D, KinematicMovedByCodePushesWhatIsInTheWay) {
     PhysicsWorld2D w;
     Fixture2DHandle paddleShape, puck;
     Body2DHandle paddle = Add(w, BodyType::Kinematic, {-2, 0}, Box2({0.5f, 2}), &paddleShape);
@@ -108,26 +108,41 @@ TEST(PhysicsWorld2D, KinematicMovedByCodePushesAndDisablingEndsContact) {
     EXPECT_GT(pos.x, pad.x + 0.25f);  // pushed ahead of it
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].type, ContactEventType::CollisionBegin);
+    EXPECT_EQ(log[0].a, paddleShape);
+    EXPECT_EQ(log[0].b, puck);
+}
 
-    Fixture2DDesc off = *w.GetFixtureDesc(paddleShape);
-    off.enabled = false;
-    // Hold the paddle against the puck, then switch the paddle off.
-    w.SetVelocity(b, {});
-    w.SetBodyPose(b, {pad.x + 0.5f, 0}, 0);
-    w.Step(kDt);
-    bool touching = false;
-    for (int i = 0; i < 3; ++i) {
-        w.SetBodyPose(paddle, {pad.x + 0.01f * static_cast<float>(i + 1), 0}, 0);
+TEST(PhysicsWorld2D, SwitchingFixturesReportsEndsButRemovingIsSilent) {
+    struct Case {
+        const char* name;
+        bool remove;
+        std::vector<ContactEventType> expected;
+    };
+    const Case cases[] = {
+        {"switched off", false, {ContactEventType::CollisionEnd}},
+        {"removed", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld2D w;
+        Fixture2DHandle ground;
+        Add(w, BodyType::Static, {0, -0.5f}, Box2({40, 1}), &ground);
+        Add(w, BodyType::Dynamic, {0, 0.5f}, Box2({1, 1}));
         w.Step(kDt);
+        ASSERT_EQ(w.Events().size(), 1u);
+        if (c.remove) {
+            w.RemoveFixture(ground);
+            EXPECT_FALSE(w.IsValid(ground));
+        } else {
+            Fixture2DDesc off = *w.GetFixtureDesc(ground);
+            off.enabled = false;
+            w.UpdateFixture(ground, off);
+        }
+        w.Step(kDt);
+        std::vector<ContactEventType> seen;
+        for (const Contact2DEvent& e : w.Events()) seen.push_back(e.type);
+        EXPECT_EQ(seen, c.expected);
     }
-    (void)touching;
-    w.UpdateFixture(paddleShape, off);
-    w.Step(kDt);
-    bool ended = false;
-    for (const Contact2DEvent& e : w.Events()) ended |= e.type == ContactEventType::CollisionEnd && e.a == paddleShape;
-    // Either it was touching and now ends, or it had already separated: never a begin.
-    for (const Contact2DEvent& e : w.Events()) EXPECT_NE(e.type, ContactEventType::CollisionBegin);
-    (void)ended;
 }
 
 TEST(PhysicsWorld2D, ForceModesAndRemoval) {

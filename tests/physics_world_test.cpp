@@ -52,7 +52,7 @@ struct Logged {
 };
 
 // Steps n times, appending every event with the step it came from.
-void Run(PhysicsWorld& w, int n, std::vector<Logged>* log) {
+void StepAndLog(PhysicsWorld& w, int n, std::vector<Logged>* log) {
     for (int i = 0; i < n; ++i) {
         w.Step(kDt);
         for (const ContactEvent& e : w.Events()) log->push_back({w.StepCount(), e.type, e.a, e.b});
@@ -76,7 +76,7 @@ TEST(PhysicsWorld, ContactsBeginInLandingOrderAndEndWhenSeparated) {
     AddBody(w, BodyType::Dynamic, {3, 4, 0}, Sphere(0.5f), &high);
 
     std::vector<Logged> log;
-    Run(w, 100, &log);
+    StepAndLog(w, 100, &log);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].type, ContactEventType::CollisionBegin);
     EXPECT_EQ(log[0].a, floor);  // created first
@@ -86,11 +86,11 @@ TEST(PhysicsWorld, ContactsBeginInLandingOrderAndEndWhenSeparated) {
 
     // Resting contacts persist, asleep or not, with no further events.
     log.clear();
-    Run(w, 150, &log);
+    StepAndLog(w, 150, &log);
     EXPECT_TRUE(log.empty());
 
     w.SetBodyPose(lowBody, {0, 10, 0}, Quat::Identity());
-    Run(w, 1, &log);
+    StepAndLog(w, 1, &log);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].type, ContactEventType::CollisionEnd);
     EXPECT_EQ(log[0].b, low);
@@ -102,7 +102,7 @@ TEST(PhysicsWorld, EventsOfOneStepAreEndsThenBeginsInCreationOrder) {
     ShapeHandle leaving, first, second;
     BodyHandle leaver = AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}), &leaving);
     std::vector<Logged> log;
-    Run(w, 2, &log);
+    StepAndLog(w, 2, &log);
     ASSERT_EQ(log.size(), 1u);
 
     // Created in this order, placed so the second one is listed by the library first.
@@ -112,7 +112,7 @@ TEST(PhysicsWorld, EventsOfOneStepAreEndsThenBeginsInCreationOrder) {
     w.SetBodyPose(b1, {5, 0.5f, 0}, Quat::Identity());
     w.SetBodyPose(leaver, {0, 10, 0}, Quat::Identity());
     log.clear();
-    Run(w, 1, &log);
+    StepAndLog(w, 1, &log);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].type, ContactEventType::CollisionEnd);
     EXPECT_EQ(log[0].b, leaving);
@@ -149,8 +149,10 @@ TEST(PhysicsWorld, TriggerMovedByCodeOverlapsEveryBodyType) {
         ShapeHandle obstacle;
         BodyHandle ob = AddBody(w, type, {0, 0.5f, 0}, Box({1, 1, 1}), &obstacle);
         std::vector<Logged> log;
-        Run(w, 200, &log);
-        if (type == BodyType::Dynamic) EXPECT_FALSE(w.IsAwake(ob));
+        StepAndLog(w, 200, &log);
+        if (type == BodyType::Dynamic) {
+            EXPECT_FALSE(w.IsAwake(ob));
+        }
 
         ShapeDesc sensor = Box({1, 1, 1});
         sensor.trigger = true;
@@ -159,7 +161,7 @@ TEST(PhysicsWorld, TriggerMovedByCodeOverlapsEveryBodyType) {
         log.clear();
         for (int i = 1; i <= 60; ++i) {
             w.SetBodyPose(plate, {-3 + 0.1f * static_cast<float>(i), 0.5f, 0}, Quat::Identity());
-            Run(w, 1, &log);
+            StepAndLog(w, 1, &log);
         }
         std::vector<Logged> mine = Only(log, trig);
         // The trigger also rests on the floor the whole time; only count the obstacle.
@@ -263,7 +265,7 @@ TEST(PhysicsWorld, SwitchingShapesReportsEndsButRemovingIsSilent) {
     ShapeHandle s;
     BodyHandle b = AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}), &s);
     std::vector<Logged> log;
-    Run(w, 2, &log);
+    StepAndLog(w, 2, &log);
     ASSERT_EQ(log.size(), 1u);
 
     struct Change {
@@ -294,7 +296,7 @@ TEST(PhysicsWorld, SwitchingShapesReportsEndsButRemovingIsSilent) {
         w.SetVelocity(b, {});
         c.apply(w, s);
         log.clear();
-        Run(w, 1, &log);
+        StepAndLog(w, 1, &log);
         ASSERT_EQ(log.size(), c.expected.size());
         for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].type, c.expected[i]);
     }
@@ -302,7 +304,7 @@ TEST(PhysicsWorld, SwitchingShapesReportsEndsButRemovingIsSilent) {
     EXPECT_TRUE(w.RemoveShape(s));
     EXPECT_FALSE(w.IsValid(s));
     log.clear();
-    Run(w, 1, &log);
+    StepAndLog(w, 1, &log);
     EXPECT_TRUE(log.empty());
 }
 
@@ -312,14 +314,14 @@ TEST(PhysicsWorld, RemovedBodiesLeaveStaleHandlesAndNoEvents) {
     ShapeHandle s;
     BodyHandle b = AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}), &s);
     std::vector<Logged> log;
-    Run(w, 2, &log);
+    StepAndLog(w, 2, &log);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(w.RemoveBody(b));
     EXPECT_FALSE(w.IsValid(b));
     EXPECT_FALSE(w.IsValid(s));
     EXPECT_FALSE(w.RemoveBody(b));
     log.clear();
-    Run(w, 1, &log);
+    StepAndLog(w, 1, &log);
     EXPECT_TRUE(log.empty());
 
     // The slot is reused with a new generation; the old handle stays stale.
@@ -330,6 +332,88 @@ TEST(PhysicsWorld, RemovedBodiesLeaveStaleHandlesAndNoEvents) {
     w.SetVelocity(b, {1, 0, 0});  // ignored, not a crash
     EXPECT_EQ(w.GetVelocity(again), Vec3{});
     EXPECT_FALSE(w.AddShape(b, Box({1, 1, 1})));
+}
+
+TEST(PhysicsWorld, RemovalReportsEndsOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        bool wholeBody;
+        ContactRemoval how;
+        size_t ends;
+    };
+    const Case cases[] = {
+        {"shape, silent", false, ContactRemoval::Silent, 0},
+        {"shape, reporting", false, ContactRemoval::ReportEnds, 1},
+        {"body, silent", true, ContactRemoval::Silent, 0},
+        {"body, reporting", true, ContactRemoval::ReportEnds, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        ShapeHandle floor = AddFloor(w);
+        ShapeHandle s;
+        BodyHandle b = AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}), &s);
+        ShapeDesc sensor = Sphere(0.2f);
+        sensor.trigger = true;
+        sensor.center = {0, -0.5f, 0};  // sunk into the floor
+        w.AddShape(b, sensor);
+        std::vector<Logged> log;
+        StepAndLog(w, 2, &log);
+        ASSERT_EQ(log.size(), 2u);
+        if (c.wholeBody)
+            w.RemoveBody(b, c.how);
+        else
+            w.RemoveShape(s, c.how);
+        log.clear();
+        StepAndLog(w, 1, &log);
+        ASSERT_EQ(log.size(), c.ends);
+        for (const Logged& l : log) {
+            EXPECT_TRUE(l.type == ContactEventType::CollisionEnd || l.type == ContactEventType::TriggerEnd);
+            EXPECT_EQ(l.a, floor);
+        }
+        log.clear();
+        StepAndLog(w, 1, &log);
+        EXPECT_TRUE(log.empty());
+    }
+}
+
+TEST(PhysicsWorld, PendingEndsVanishWhenThePartnerIsRemovedSilently) {
+    PhysicsWorld w;
+    ShapeHandle floor = AddFloor(w);
+    ShapeHandle s;
+    AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}), &s);
+    std::vector<Logged> log;
+    StepAndLog(w, 2, &log);
+    w.RemoveShape(s, ContactRemoval::ReportEnds);
+    w.RemoveShape(floor);
+    log.clear();
+    StepAndLog(w, 1, &log);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(PhysicsWorld, MovedShapeKeepsItsIdentityAndContacts) {
+    PhysicsWorld w;
+    AddFloor(w);
+    ShapeHandle s;
+    BodyHandle holder = AddBody(w, BodyType::Static, {0, 0.5f, 0}, Box({1, 1, 1}), &s);
+    BodyDesc bd;
+    bd.position = {0, 0.5f, 0};
+    BodyHandle dyn = w.AddBody(bd);
+    ShapeDesc d = Box({1, 1, 1});
+    ASSERT_TRUE(w.MoveShape(s, dyn, d));
+    EXPECT_TRUE(w.IsValid(s));
+    EXPECT_EQ(w.GetShapeBody(s), dyn);
+    std::vector<Logged> log;
+    StepAndLog(w, 1, &log);
+    ASSERT_EQ(log.size(), 1u);  // now dynamic, it touches the floor
+    EXPECT_EQ(log[0].b, s);
+    // Back to a static body while touching: the contact just stops being tracked (static pairs aren't).
+    w.MoveShape(s, holder, d);
+    log.clear();
+    StepAndLog(w, 1, &log);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].type, ContactEventType::CollisionEnd);
+    EXPECT_EQ(log[0].b, s);
 }
 
 TEST(PhysicsWorld, KinematicMovesCarryRestingBodies) {

@@ -65,7 +65,10 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     operator T*() const { return get(); }
     bool operator==(const Ref& o) const { return get() == o.get(); }
-    bool operator==(const T* p) const { return get() == p; }
+    // Exact matches, so comparing with a raw pointer is never ambiguous.
+    friend bool operator==(const Ref& r, const T* p) { return r.get() == p; }
+    friend bool operator==(const Ref& r, T* p) { return r.get() == p; }
+    friend bool operator==(const Ref& r, std::nullptr_t) { return r.get() == nullptr; }
 
     T* RawUnchecked() const { return ptr_; }
     const std::shared_ptr<ObjectLife>& LifeUnchecked() const { return life_; }

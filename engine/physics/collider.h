@@ -1,0 +1,107 @@
+// 3D colliders: the shapes of scene objects for contacts and queries.
+//
+// A collider belongs to the nearest Rigidbody on its object or above it and
+// moves with it; without one it is static and moves only when code moves its
+// transform (pushed to the physics before each step, so contacts follow).
+// Sizes are in the object's space: the transform's world scale applies.
+//
+// Contact callbacks (see Component) go, after each physics step, to every
+// component of the collider's object, and of its Rigidbody's object when that
+// is another one; disabled components included. All exits of a step come
+// first, then all enters, each in the creation order of the colliders.
+// Collisions are tracked between solid colliders when at least one side is
+// dynamic; triggers report any collider they overlap.
+//
+// When contacts stop:
+// - collider switched off (enabled = false) or its object deactivated: its
+//   contacts end at the next physics step, with exit callbacks to both sides
+//   still alive then;
+// - collider or its object destroyed: its contacts vanish, no exit callback
+//   to anyone;
+// - a callback that destroys objects: they get no further callback, the
+//   delivery of the other contacts goes on.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/physics/internal/handle.h"
+
+namespace engine {
+
+struct ShapeTag;
+struct ShapeDesc;
+struct BodyTag;
+class PhysicsModule;
+class Rigidbody;
+
+class Collider : public Component {
+    ENGINE_OBJECT(Collider, Component)
+public:
+    // Reports overlaps (OnTriggerEnter/Exit) instead of colliding.
+    bool isTrigger = false;
+    float friction = 0.6f;    // touching pairs use the mean of theirs
+    float bounciness = 0.0f;  // 0..1, mixed the same way
+
+    // The Rigidbody it moves with, or null for a static collider.
+    Rigidbody* attachedRigidbody() const;
+
+    void Awake() final;
+    void OnEnable() final;
+    void OnDisable() final;
+    void OnDestroy() final;
+    ~Collider() override;
+
+protected:
+    // The shape in the collider's own space with `scale` (positive) applied.
+    // `withData`: also the bulky parts (terrain samples).
+    virtual void Describe(ShapeDesc& d, Vec3 scale, bool withData) const = 0;
+    // Changes when data Describe leaves out without `withData` changes.
+    virtual uint64_t DataVersion() const { return 0; }
+    // Aligned with the world axes whatever the object's rotation (terrains).
+    virtual bool WorldAligned() const { return false; }
+
+private:
+    friend class PhysicsModule;
+    PhysicsModule* module_ = nullptr;  // the module that holds shape_
+    Handle<ShapeTag> shape_;
+    Ref<Rigidbody> attached_;
+    int64_t staticOwner_ = 0;  // instance id of the object whose static body holds shape_, or 0
+    uint64_t pushedVersion_ = 0;
+    bool reportedBad_ = false;  // an invalid shape was logged once
+};
+
+class BoxCollider final : public Collider {
+    ENGINE_OBJECT(BoxCollider, Collider)
+public:
+    Vec3 center;
+    Vec3 size{1, 1, 1};  // full extents
+
+protected:
+    void Describe(ShapeDesc& d, Vec3 scale, bool withData) const override;
+};
+
+class SphereCollider final : public Collider {
+    ENGINE_OBJECT(SphereCollider, Collider)
+public:
+    Vec3 center;
+    float radius = 0.5f;  // scaled by the largest scale axis
+
+protected:
+    void Describe(ShapeDesc& d, Vec3 scale, bool withData) const override;
+};
+
+class CapsuleCollider final : public Collider {
+    ENGINE_OBJECT(CapsuleCollider, Collider)
+public:
+    Vec3 center;
+    float radius = 0.5f;
+    float height = 2;   // end to end, caps included
+    int direction = 1;  // axis: 0 x, 1 y, 2 z
+
+protected:
+    void Describe(ShapeDesc& d, Vec3 scale, bool withData) const override;
+};
+
+}  // namespace engine

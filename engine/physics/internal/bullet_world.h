@@ -1,0 +1,193 @@
+// The Bullet side of PhysicsWorld: records behind the handles and the
+// library objects they own. Included only by the physics .cpp files.
+//
+// Layout of a body in the library's world:
+// - one btRigidBody for all its enabled solid shapes: the primitive itself when
+//   there is one shape without a local rotation, otherwise a compound whose
+//   children are placed around the centre of mass. Its frame is the body pose
+//   shifted by `offset` (body-local, no rotation).
+// - one response-less collision object per enabled trigger shape, kept at the
+//   shape's world pose, so trigger overlaps are tracked per shape and never
+//   push anything.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/physics/internal/physics_world.h"
+
+namespace engine {
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// Broadphase groups; the masks make solid pairs need a dynamic side.
+enum : int {
+    kGroupDynamic = 1,
+    kGroupKinematic = 2,
+    kGroupStatic = 4,
+    kGroupTrigger = 8,
+    kGroupAll = 15,
+};
+
+constexpr uint32_t kNoSlot = UINT32_MAX;
+constexpr float kMinExtent = 1e-3f;  // m; smaller shape sizes are raised to it
+
+// Where the library's shape origin sits in body space: a heightfield is
+// centred on its bounds, our grids start at their corner.
+Vec3 ShapeOrigin(const ShapeDesc& d);
+// The library shape for a description; a terrain's samples (in metres) go to
+// `heights`, which must outlive the shape.
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc& d, std::vector<float>& heights);
+
+struct ShapeRec {
+    ShapeDesc desc;
+    BodyHandle body;
+    uint64_t serial = 0;  // creation order, the stable key of contact pairs
+    std::unique_ptr<btCollisionShape> shape;           // while enabled
+    std::unique_ptr<btCollisionObject> triggerObject;  // while enabled and a trigger
+    std::vector<float> heights;                        // terrain samples in metres, read in place by Bullet
+};
+
+struct WheelRec {
+    WheelDesc desc;
+    BodyHandle body;
+    float motorTorque = 0, brakeTorque = 0, steerDegrees = 0;
+};
+
+
+// Wheel rays see the solid shapes of every other body.
+class WheelRaycaster : public btVehicleRaycaster {
+public:
+    WheelRaycaster(const PhysicsWorld::Impl& w, uint32_t body) : w_(w), body_(body) {}
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+
+private:
+    const PhysicsWorld::Impl& w_;
+    uint32_t body_;
+};
+
+struct BodyRec {
+    BodyDesc desc;  // pose fields unused: the rigid body holds the pose
+    uint64_t serial = 0;
+    bool comSet = false;
+    Vec3 com;     // the explicit centre of mass when comSet
+    Vec3 offset;  // body-local origin of the rigid body's frame
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<uint32_t> shapes;    // shape slots in creation order
+    std::vector<uint32_t> children;  // compound child index -> shape slot
+    uint32_t single = kNoSlot;       // shape slot used directly as the rigid body's shape
+    std::vector<uint32_t> triggers;  // shape slots with a trigger object in the world
+    uint32_t solidLayers = 0;        // layer bits of the enabled solid shapes
+    std::vector<uint32_t> wheels;    // wheel slots in creation order
+    std::unique_ptr<WheelRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    bool vehicleDriven = false;  // driven at each step (the chassis is dynamic)
+};
+
+// Admits a broadphase pair when the group masks agree and the two objects
+// belong to different bodies (a body's trigger objects never see the body).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        return a->getUserIndex() != b->getUserIndex();
+    }
+};
+
+// Two shapes touching after a step, keyed by their serials (lo < hi).
+struct PairState {
+    uint64_t lo = 0, hi = 0;
+    bool trigger = false;
+    ShapeHandle a, b;  // a has serial lo
+    Vec3 point, normal;
+    float distance = 0;
+
+    bool SameKey(const PairState& o) const { return lo == o.lo && hi == o.hi && trigger == o.trigger; }
+    bool KeyLess(const PairState& o) const {
+        if (lo != o.lo) return lo < o.lo;
+        if (hi != o.hi) return hi < o.hi;
+        return trigger < o.trigger;
+    }
+};
+
+struct RawHit {
+    const btCollisionObject* object = nullptr;
+    uint32_t shape = kNoSlot;
+    float fraction = 1;
+    btVector3 normal{0, 1, 0};
+};
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+    btEmptyShape emptyShape;  // the rigid body's shape while it has no solid shape
+
+    SlotPool<BodyRec, BodyTag> bodies;
+    SlotPool<ShapeRec, ShapeTag> shapes;
+    SlotPool<WheelRec, WheelTag> wheels;
+    uint64_t nextSerial = 1;
+    uint64_t steps = 0;
+    int triggerObjects = 0;  // in the world
+    float lastDt = 0.02f;
+    // Broadphase bounds lag behind bodies moved by a step until refreshed.
+    mutable bool boundsStale = false;
+
+    std::vector<PairState> pairs;    // touching after the last step, sorted by key
+    std::vector<PairState> current;  // scratch for the step being tracked
+    std::vector<ContactEvent> events;
+    std::vector<ContactEvent> begins;  // scratch
+    struct PendingEnd {
+        PairState pair;
+        ContactEvent event;
+    };
+    std::vector<PendingEnd> pendingEnds;  // of shapes removed with ReportEnds
+    std::vector<PendingEnd> ends;         // scratch
+
+    // --- bodies (physics_world.cpp) ---
+    void GetPose(const BodyRec& b, Vec3* p, Quat* q) const;
+    void Detach(BodyRec& b);
+    // Rebuilds the body's library objects from its enabled shapes, keeping its pose.
+    void Rebuild(uint32_t slot, Vec3 pos, Quat rot);
+    void Rebuild(uint32_t slot);
+    void SyncTriggers(BodyRec& b);
+    void WakeAround(const btVector3& mn, const btVector3& mx);
+    void ApplyGravity(BodyRec& b);
+    // Drops the shape's contacts; with `report`, they end at the next step.
+    void ForgetPairs(uint64_t serial, bool report = false);
+    ContactEvent MakeEvent(const PairState& p, bool begin) const;
+
+    // --- contacts (physics_contacts.cpp) ---
+    uint32_t ShapeOf(const btCollisionObject* o, int childIndex) const;
+    void ForgetTriggerPoints();
+    void TrackContacts();
+
+    // --- casts (physics_casts.cpp) ---
+    bool Cast(const btVector3& from, const btVector3& to, uint32_t layerMask, bool hitTriggers,
+              uint32_t excludeBody, RawHit* hit) const;
+
+    // --- wheels (physics_vehicle.cpp) ---
+    void RebuildVehicle(uint32_t bodySlot);
+    void DropVehicle(BodyRec& b);
+    void PrepareWheels(float dt);  // applies wheel inputs and runs the suspension
+};
+
+}  // namespace engine

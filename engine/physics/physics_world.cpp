@@ -1,0 +1,272 @@
+// PhysicsWorld: the world, the body API and stepping on Bullet. How a body is
+// laid out in the library is in physics_body_layout.cpp, shapes in
+// physics_shapes.cpp.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal/bullet_world.h"
+
+namespace engine {
+namespace {
+
+// Bullet's defaults (0.8 m/s, 1 rad/s) put slowly rolling things to sleep.
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+
+// Materials of two touching bodies mix by their mean, so one bouncy or slippery
+// shape behaves so against any default one.
+btScalar MeanFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+
+}  // namespace
+
+PhysicsWorld::Impl::Impl() {
+    gCalculateCombinedFrictionCallback = &MeanFriction;
+    gCalculateCombinedRestitutionCallback = &MeanRestitution;
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    world.setGravity(btVector3(0, -9.81f, 0));
+}
+
+PhysicsWorld::Impl::~Impl() {
+    // Bullet's world walks its objects when destroyed: take them all out first.
+    for (uint32_t i = 0; i < bodies.Capacity(); ++i)
+        if (BodyRec* b = bodies.At(i)) {
+            DropVehicle(*b);
+            Detach(*b);
+        }
+}
+
+void PhysicsWorld::Impl::GetPose(const BodyRec& b, Vec3* p, Quat* q) const {
+    const btTransform& t = b.rigid->getWorldTransform();
+    Quat rot = FromBt(t.getRotation());
+    if (q) *q = rot;
+    if (p) *p = FromBt(t.getOrigin()) - rot * b.offset;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+    impl_->world.setGravity(ToBt(g));
+    // The library only updates awake bodies; sleepers would wake with the old pull.
+    for (uint32_t i = 0; i < impl_->bodies.Capacity(); ++i)
+        if (BodyRec* b = impl_->bodies.At(i)) impl_->ApplyGravity(*b);
+}
+
+Vec3 PhysicsWorld::gravity() const { return FromBt(impl_->world.getGravity()); }
+
+BodyHandle PhysicsWorld::AddBody(const BodyDesc& desc) {
+    BodyRec rec;
+    rec.desc = desc;
+    rec.serial = impl_->nextSerial++;
+    btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, &impl_->emptyShape);
+    ci.m_linearSleepingThreshold = kSleepLinear;
+    ci.m_angularSleepingThreshold = kSleepAngular;
+    rec.rigid = std::make_unique<btRigidBody>(ci);
+    BodyHandle h = impl_->bodies.Add(std::move(rec));
+    BodyRec& b = *impl_->bodies.Get(h);
+    b.rigid->setUserIndex(static_cast<int>(h.index));
+    b.rigid->setUserIndex2(-1);
+    impl_->Rebuild(h.index, desc.position, desc.rotation.Normalized());
+    return h;
+}
+
+bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b) return false;
+    impl_->DropVehicle(*b);
+    impl_->Detach(*b);
+    for (uint32_t w : b->wheels) impl_->wheels.Remove(impl_->wheels.HandleAt(w));
+    for (uint32_t s : b->shapes) impl_->ForgetPairs(impl_->shapes.At(s)->serial, how == ContactRemoval::ReportEnds);
+    for (uint32_t s : b->shapes) impl_->shapes.Remove(impl_->shapes.HandleAt(s));
+    impl_->bodies.Remove(h);
+    return true;
+}
+
+bool PhysicsWorld::IsValid(BodyHandle h) const { return impl_->bodies.Get(h) != nullptr; }
+size_t PhysicsWorld::BodyCount() const { return impl_->bodies.Count(); }
+
+BodyType PhysicsWorld::GetBodyType(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b ? b->desc.type : BodyType::Static;
+}
+
+void PhysicsWorld::SetBodyType(BodyHandle h, BodyType type) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || b->desc.type == type) return;
+    b->desc.type = type;
+    impl_->Rebuild(h.index);
+}
+
+void PhysicsWorld::SetBodyPose(BodyHandle h, Vec3 position, Quat rotation) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b) return;
+    rotation = rotation.Normalized();
+    btRigidBody& rb = *b->rigid;
+    btTransform t = ToBt(position + rotation * b->offset, rotation);
+    btVector3 oldMin, oldMax;
+    rb.getCollisionShape()->getAabb(rb.getWorldTransform(), oldMin, oldMax);
+    rb.setWorldTransform(t);
+    switch (b->desc.type) {
+        case BodyType::Dynamic:
+            rb.setInterpolationWorldTransform(t);
+            rb.activate(true);
+            break;
+        case BodyType::Kinematic:
+            // The step derives the kinematic velocity from the previous transform.
+            break;
+        case BodyType::Static: {
+            rb.setInterpolationWorldTransform(t);
+            btVector3 newMin, newMax;
+            rb.getCollisionShape()->getAabb(t, newMin, newMax);
+            oldMin.setMin(newMin);
+            oldMax.setMax(newMax);
+            impl_->WakeAround(oldMin, oldMax);
+            break;
+        }
+    }
+    if (rb.getBroadphaseHandle()) impl_->world.updateSingleAabb(&rb);
+    impl_->SyncTriggers(*b);
+}
+
+void PhysicsWorld::GetBodyPose(BodyHandle h, Vec3* position, Quat* rotation) const {
+    if (const BodyRec* b = impl_->bodies.Get(h)) impl_->GetPose(*b, position, rotation);
+}
+
+void PhysicsWorld::SetMass(BodyHandle h, float kg) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || !(kg > 0) || b->desc.mass == kg) return;
+    b->desc.mass = kg;
+    if (b->desc.type != BodyType::Dynamic) return;
+    btRigidBody& rb = *b->rigid;
+    btVector3 inertia(0.1f * kg, 0.1f * kg, 0.1f * kg);
+    if (rb.getCollisionShape() != &impl_->emptyShape) rb.getCollisionShape()->calculateLocalInertia(kg, inertia);
+    rb.setMassProps(kg, inertia);
+    rb.updateInertiaTensor();
+    impl_->ApplyGravity(*b);
+}
+
+float PhysicsWorld::GetMass(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b ? b->desc.mass : 0;
+}
+
+void PhysicsWorld::SetUseGravity(BodyHandle h, bool on) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || b->desc.useGravity == on) return;
+    b->desc.useGravity = on;
+    impl_->ApplyGravity(*b);
+    if (b->desc.type == BodyType::Dynamic) b->rigid->activate(true);
+}
+
+bool PhysicsWorld::GetUseGravity(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b && b->desc.useGravity;
+}
+
+void PhysicsWorld::SetDamping(BodyHandle h, float linear, float angular) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b) return;
+    b->desc.linearDamping = linear;
+    b->desc.angularDamping = angular;
+    b->rigid->setDamping(linear, angular);
+}
+
+void PhysicsWorld::SetVelocity(BodyHandle h, Vec3 v) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || b->desc.type != BodyType::Dynamic) return;
+    b->rigid->setLinearVelocity(ToBt(v));
+    b->rigid->activate(true);
+}
+
+Vec3 PhysicsWorld::GetVelocity(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b ? FromBt(b->rigid->getLinearVelocity()) : Vec3{};
+}
+
+void PhysicsWorld::SetAngularVelocity(BodyHandle h, Vec3 w) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || b->desc.type != BodyType::Dynamic) return;
+    b->rigid->setAngularVelocity(ToBt(w));
+    b->rigid->activate(true);
+}
+
+Vec3 PhysicsWorld::GetAngularVelocity(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b ? FromBt(b->rigid->getAngularVelocity()) : Vec3{};
+}
+
+void PhysicsWorld::SetCenterOfMass(BodyHandle h, Vec3 local) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b) return;
+    b->comSet = true;
+    b->com = local;
+    impl_->Rebuild(h.index);
+}
+
+void PhysicsWorld::ResetCenterOfMass(BodyHandle h) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || !b->comSet) return;
+    b->comSet = false;
+    impl_->Rebuild(h.index);
+}
+
+Vec3 PhysicsWorld::GetCenterOfMass(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b ? b->offset : Vec3{};
+}
+
+void PhysicsWorld::AddForce(BodyHandle h, Vec3 v, ForceMode mode) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || b->desc.type != BodyType::Dynamic) return;
+    btRigidBody& rb = *b->rigid;
+    switch (mode) {
+        case ForceMode::Force: rb.applyCentralForce(ToBt(v)); break;
+        case ForceMode::Acceleration: rb.applyCentralForce(ToBt(v * b->desc.mass)); break;
+        case ForceMode::Impulse: rb.applyCentralImpulse(ToBt(v)); break;
+        case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(v)); break;
+    }
+    rb.activate(true);
+}
+
+bool PhysicsWorld::IsAwake(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b && b->rigid->isActive();
+}
+
+void PhysicsWorld::WakeUp(BodyHandle h) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (b && b->desc.type == BodyType::Dynamic) b->rigid->activate(true);
+}
+
+uint64_t PhysicsWorld::GetBodyUser(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b ? b->desc.user : 0;
+}
+
+// --- stepping -----------------------------------------------------------------
+
+void PhysicsWorld::Step(float dt) {
+    Impl& w = *impl_;
+    if (!(dt > 0)) return;
+    w.lastDt = dt;
+    w.PrepareWheels(dt);
+    w.ForgetTriggerPoints();
+    w.world.stepSimulation(dt, 0, dt);
+    ++w.steps;
+    w.boundsStale = true;
+    for (uint32_t i = 0; i < w.bodies.Capacity(); ++i) {
+        BodyRec* b = w.bodies.At(i);
+        if (b && !b->triggers.empty() && b->desc.type == BodyType::Dynamic && b->rigid->isActive()) w.SyncTriggers(*b);
+    }
+    w.TrackContacts();
+}
+
+const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl_->events; }
+uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+// A platform with no window: frames go to the renderer's own framebuffer (when
+// an EGL context can be made) or nowhere, and input comes only from the queue.
+#include <chrono>
+
+#include "engine/platform/internal/egl_context.h"
+#include "engine/platform/platform.h"
+
+namespace engine {
+
+namespace {
+
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(const PlatformConfig& config)
+        : width_(config.width > 0 ? config.width : 1),
+          height_(config.height > 0 ? config.height : 1),
+          start_(std::chrono::steady_clock::now()) {
+        if (config.offscreenGraphics) {
+            if (!egl_.Create(config.preferGles)) error_ = "no offscreen GL context: " + egl_.error();
+        } else {
+            error_ = "offscreen graphics switched off";
+        }
+        input_.width = width_;
+        input_.height = height_;
+    }
+
+    std::string_view Name() const override { return "headless"; }
+    GraphicsApi Graphics() const override { return egl_.api(); }
+    GlProcLoader ProcLoader() const override {
+        return egl_.api() == GraphicsApi::None ? nullptr : &platform_internal::EglContext::GetProc;
+    }
+    bool HasDefaultFramebuffer() const override { return false; }
+    const std::string& GraphicsError() const override { return error_; }
+
+    const InputSnapshot& PollEvents() override {
+        BeginPoll(width_, height_);
+        ApplyQueued();
+        return input_;
+    }
+    void SwapBuffers() override {}
+    bool ShouldClose() const override { return closeRequested_; }
+    void RequestClose() override { closeRequested_ = true; }
+    double Time() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    int width_, height_;
+    std::chrono::steady_clock::time_point start_;
+    platform_internal::EglContext egl_;
+    std::string error_;
+    bool closeRequested_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateHeadlessPlatform(const PlatformConfig& config) {
+    return std::make_unique<HeadlessPlatform>(config);
+}
+
+}  // namespace engine

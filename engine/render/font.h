@@ -1,0 +1,55 @@
+// TrueType fonts: metrics and glyph rasterisation (no GPU involved).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Vertical metrics in pixels for one font size; y up, so descent is negative.
+struct FontMetrics {
+    float ascent = 0;
+    float descent = 0;
+    float lineGap = 0;
+    float lineHeight = 0;  // ascent - descent + lineGap: baseline to baseline
+};
+
+// A glyph's coverage, top row first, with its placement relative to the pen on
+// the baseline: the bitmap's top-left corner sits at (pen.x + left, pen.y + top), y up.
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    std::vector<uint8_t> coverage;  // width * height, 0..255
+};
+
+class Font {
+public:
+    // On failure returns null and sets *error to a line naming the file and the cause.
+    static std::unique_ptr<Font> Load(const std::string& path, std::string* error);
+    static std::unique_ptr<Font> FromBytes(std::vector<uint8_t> bytes, std::string name, std::string* error);
+    ~Font();
+
+    const std::string& name() const;
+
+    // Sizes are the em size in pixels.
+    FontMetrics Metrics(float sizePx) const;
+    float Advance(uint32_t codepoint, float sizePx) const;
+    float Kerning(uint32_t left, uint32_t right, float sizePx) const;
+    bool HasGlyph(uint32_t codepoint) const;
+    // Glyphs the font lacks come out as its "missing glyph" box.
+    GlyphBitmap Rasterize(uint32_t codepoint, float sizePx) const;
+
+private:
+    Font();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The bundled system fonts, regular or bold.
+std::string DefaultFontPath(bool bold);
+
+}  // namespace engine

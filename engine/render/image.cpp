@@ -1,0 +1,212 @@
+#include "engine/render/image.h"
+
+#include <cmath>
+#include <cstring>
+
+// The decoder trips GCC's flow analysis once inlined into optimised builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_ONLY_BMP
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace engine {
+
+namespace {
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+int WrapCoord(int i, int n, WrapMode wrap) {
+    switch (wrap) {
+        case WrapMode::Clamp: return std::clamp(i, 0, n - 1);
+        case WrapMode::Repeat: return ((i % n) + n) % n;
+        case WrapMode::Mirror: {
+            int period = 2 * n;
+            int m = ((i % period) + period) % period;
+            return m < n ? m : period - 1 - m;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+Color32 ToColor32(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+Color ToColor(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+Image::Image(int w, int h, Color32 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+    pixels.resize(size_t(width) * height * 4);
+    Fill(fill);
+}
+
+Color32 Image::GetPixel(int x, int y) const {
+    if (Empty()) return {};
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::SetPixel(int x, int y, Color32 c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+void Image::Fill(Color32 c) {
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        pixels[i] = c.r;
+        pixels[i + 1] = c.g;
+        pixels[i + 2] = c.b;
+        pixels[i + 3] = c.a;
+    }
+}
+
+void Image::FlipVertically() {
+    size_t row = size_t(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = &pixels[size_t(y) * row];
+        uint8_t* b = &pixels[size_t(height - 1 - y) * row];
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+}
+
+Color Image::Sample(float u, float v, FilterMode filter, WrapMode wrap) const {
+    if (Empty()) return Color::Clear();
+    float fx = u * width - 0.5f, fy = v * height - 0.5f;
+    if (filter == FilterMode::Point) {
+        int x = WrapCoord(static_cast<int>(std::floor(fx + 0.5f)), width, wrap);
+        int y = WrapCoord(static_cast<int>(std::floor(fy + 0.5f)), height, wrap);
+        return ToColor(GetPixel(x, y));
+    }
+    int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    float tx = fx - x0, ty = fy - y0;
+    auto at = [&](int x, int y) { return ToColor(GetPixel(WrapCoord(x, width, wrap), WrapCoord(y, height, wrap))); };
+    Color bottom = Lerp(at(x0, y0), at(x0 + 1, y0), tx);
+    Color top = Lerp(at(x0, y0 + 1), at(x0 + 1, y0 + 1), tx);
+    return Lerp(bottom, top, ty);
+}
+
+int MipCount(int width, int height) {
+    int n = 1, s = std::max(width, height);
+    while (s > 1) {
+        s >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+Image Downsample(const Image& src) {
+    Image out(std::max(src.width / 2, 1), std::max(src.height / 2, 1));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    Color32 c = src.GetPixel(x * 2 + dx, y * 2 + dy);
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                    sum[3] += c.a;
+                }
+            out.SetPixel(x, y, {uint8_t((sum[0] + 2) / 4), uint8_t((sum[1] + 2) / 4), uint8_t((sum[2] + 2) / 4),
+                                uint8_t((sum[3] + 2) / 4)});
+        }
+    return out;
+}
+
+Image Resample(const Image& src, int width, int height, FilterMode filter, WrapMode wrap) {
+    Image out(width, height);
+    if (src.Empty() || out.Empty()) return out;
+    // Trilinear: pick the two levels around the minification, as the GPU's level of detail would.
+    const Image* lo = &src;
+    const Image* hi = nullptr;
+    float blend = 0;
+    std::vector<Image> chain;
+    if (filter == FilterMode::Trilinear) {
+        float ratio = std::max(float(src.width) / width, float(src.height) / height);
+        float lod = ratio > 1 ? std::log2(ratio) : 0.0f;
+        int levels = MipCount(src.width, src.height);
+        lod = std::min(lod, float(levels - 1));
+        int base = static_cast<int>(std::floor(lod));
+        blend = lod - base;
+        chain.reserve(size_t(base) + 2);
+        chain.push_back(src);
+        for (int i = 0; i < base + 1 && i + 1 < levels; ++i) chain.push_back(Downsample(chain.back()));
+        lo = &chain[size_t(base)];
+        hi = size_t(base) + 1 < chain.size() ? &chain[size_t(base) + 1] : nullptr;
+    }
+    FilterMode levelFilter = filter == FilterMode::Point ? FilterMode::Point : FilterMode::Bilinear;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+            Color c = lo->Sample(u, v, levelFilter, wrap);
+            if (hi && blend > 0) c = Lerp(c, hi->Sample(u, v, levelFilter, wrap), blend);
+            out.SetPixel(x, y, ToColor32(c));
+        }
+    return out;
+}
+
+bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!pixels) {
+        if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(pixels, pixels + size_t(w) * h * 4);
+    stbi_image_free(pixels);
+    out.FlipVertically();  // files store the top row first
+    return true;
+}
+
+bool LoadImageFile(const std::string& path, Image& out, std::string* error) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (error) *error = path + ": cannot open file";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    std::string why;
+    if (!DecodeImage(bytes.data(), bytes.size(), out, &why)) {
+        if (error) *error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool SavePng(const std::string& path, const Image& image, std::string* error) {
+    if (image.Empty()) {
+        if (error) *error = path + ": nothing to write (empty image)";
+        return false;
+    }
+    // PNG rows go top first; ours are bottom first.
+    Image topDown = image;
+    topDown.FlipVertically();
+    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, topDown.pixels.data(), image.width * 4)) {
+        if (error) *error = path + ": cannot write PNG file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// A frame worked out on the CPU: what each pass draws, culled and batched,
+// with the per-instance data laid out for upload. The GL renderer only
+// executes it, so the figures are the same with or without a GPU.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/draw_list.h"
+#include "engine/render/internal/resources.h"
+#include "engine/render/render_device.h"
+
+namespace engine::render_internal {
+
+// Per-instance vertex data: the model matrix and the normal matrix (columns).
+struct InstanceData {
+    float model[16];
+    float normal[9];
+};
+
+// Instances of one mesh with one material (or one skinned draw), one draw call.
+struct DrawBatch {
+    MeshHandle mesh;
+    MaterialHandle material;
+    uint32_t firstInstance = 0;
+    uint32_t instanceCount = 0;
+    int firstBone = -1;  // into the draw list's bones
+    int boneCount = 0;
+    bool receiveShadows = true;
+};
+
+struct PlannedCamera {
+    CameraDesc desc;
+    Mat4 view, projection, viewProjection;
+    int targetWidth = 0, targetHeight = 0;
+    int viewportX = 0, viewportY = 0, viewportWidth = 0, viewportHeight = 0;
+    bool toScreen = true;
+    std::vector<DrawBatch> opaque;
+    std::vector<DrawBatch> transparent;
+};
+
+struct PlannedShadow {
+    bool active = false;
+    Mat4 viewProjection;
+    Vec3 towardsLight;
+    float texelWorld = 0;  // world size of one shadow map texel
+    std::vector<DrawBatch> casters;
+};
+
+struct UiVertex {
+    float x, y, u, v;
+    uint8_t color[4];
+};
+
+struct UiBatch {
+    TextureHandle texture;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+struct FramePlan {
+    int width = 0, height = 0;
+    bool hasLight = false;
+    LightDesc light;
+    const std::vector<Mat4>* bones = nullptr;
+    std::vector<InstanceData> instances;
+    PlannedShadow shadow;
+    std::vector<PlannedCamera> cameras;
+    bool screenNeedsClear = true;  // no camera clears the whole screen itself
+    std::vector<UiVertex> uiVertices;
+    std::vector<UiBatch> uiBatches;
+    FrameStats stats;
+
+    void Clear();
+    int DrawCallCount() const;
+};
+
+// Cameras, culling, batching and the shadow map's fit.
+void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePlan& plan);
+
+// The 3x3 normal matrix (inverse transpose, up to scale) of a model matrix, columns.
+void NormalMatrix(const Mat4& model, float out[9]);
+
+// Projection of a camera for a viewport of the given aspect (width / height).
+Mat4 CameraProjection(const CameraDesc& camera, float aspect);
+
+}  // namespace engine::render_internal

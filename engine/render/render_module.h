@@ -1,0 +1,54 @@
+// The render step of the frame: collects the scene's cameras, light and
+// renderers, adds the 2D layers' draws, and submits it all to the render
+// device (RenderService::Device()).
+//
+// Registered with the engine's module list (Engine::InstallModules adds it);
+// RenderModule::Install adds it to one engine by hand (tests).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/render_device.h"
+
+namespace engine {
+
+class RenderModule final : public Module {
+public:
+    RenderModule();
+    static RenderModule* Install(Engine& engine);
+
+    const char* Name() const override { return "render"; }
+    // After every other module's render hook.
+    int Order() const override { return 1000; }
+    void Render() override;
+
+    // A 2D layer (the UI): called every frame after the scene's meshes are
+    // listed, to append screen-space quads and texts (pixels, origin
+    // bottom-left; list.width x list.height is the screen). Hooks run in the
+    // order of their names; setting a name again replaces its hook, an empty
+    // hook removes it.
+    using UiHook = std::function<void(DrawList& list, RenderDevice& device)>;
+    static void SetUiHook(const std::string& name, UiHook hook);
+
+    // The figures and the draw list of the last frame drawn.
+    const FrameStats& lastStats() const { return stats_; }
+    const DrawList& lastDrawList() const { return list_; }
+
+    // Writes the next frame drawn to a PNG file (errors go to the log).
+    void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    // Writes the last frame drawn now; call before the platform swaps buffers.
+    bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+
+private:
+    void BuildDrawList();
+
+    Engine* engine_;
+    DrawList list_;
+    FrameStats stats_;
+    std::string screenshotPath_;
+};
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "engine/render/internal/shaders.h"
+
+namespace engine::render_internal {
+
+std::string ShaderPrefix(GraphicsApi api, ShaderStage stage) {
+    if (api != GraphicsApi::GLES30) return "#version 330 core\n";
+    std::string s = "#version 300 es\n";
+    if (stage == ShaderStage::Vertex)
+        s += "precision highp float;\n";
+    else
+        s += "precision mediump float;\nprecision highp sampler2DShadow;\n";
+    return s;
+}
+
+std::string BuildShader(GraphicsApi api, ShaderStage stage, std::string_view defines, std::string_view body) {
+    std::string s = ShaderPrefix(api, stage);
+    s += "#define MAX_BONES " + std::to_string(kMaxBones) + "\n";
+    s += defines;
+    s += "\n";
+    s += body;
+    return s;
+}
+
+// Attribute locations shared by the mesh and depth shaders (see the renderer's VAO setup).
+const char* const kMeshVertexShader = R"GLSL(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in float aBone;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormalMatrix0;
+layout(location = 9) in vec3 aNormalMatrix1;
+layout(location = 10) in vec3 aNormalMatrix2;
+
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;   // world to shadow map texture space
+uniform vec4 uUvTransform;    // scale in xy, offset in zw
+uniform highp vec3 uLightDir;  // towards the light
+uniform float uNormalOffset;  // world units, about one shadow texel
+
+#ifdef SKINNED
+layout(std140) uniform Bones { mat4 uBones[MAX_BONES]; };
+#endif
+
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUv;
+out highp vec4 vShadow;
+
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    mat3 normalMatrix = mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2);
+    vec4 local = vec4(aPosition, 1.0);
+    vec3 normal = aNormal;
+#ifdef SKINNED
+    mat4 bone = uBones[int(aBone + 0.5)];
+    local = bone * local;
+    normal = mat3(bone) * normal;
+#endif
+    vec4 world = model * local;
+    vec3 n = normalize(normalMatrix * normal);
+    vWorld = world.xyz;
+    vNormal = n;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    // Looking the shadow up a little off the surface, more on grazing faces,
+    // keeps lit faces free of self-shadowing stripes.
+    float grazing = 1.0 - abs(dot(n, uLightDir));
+    vShadow = uShadowMatrix * vec4(world.xyz + n * uNormalOffset * (0.5 + 1.5 * grazing), 1.0);
+    gl_Position = uViewProj * world;
+}
+)GLSL";
+
+const char* const kMeshFragmentShader = R"GLSL(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUv;
+in highp vec4 vShadow;
+
+uniform sampler2D uMainTex;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uColor;            // as authored (sRGB)
+uniform highp vec3 uLightDir;   // towards the light, unit length
+uniform vec3 uLightColor;       // linear, intensity included
+uniform vec3 uSkyColor;         // linear ambient from above
+uniform vec3 uGroundColor;      // linear ambient from below
+uniform vec3 uCameraPos;
+uniform float uRim;
+uniform float uUnlit;           // 1: flat colour, no lighting
+uniform float uShadowOn;        // 1: receives shadows and the map is valid
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+
+out vec4 fragColor;
+
+float ShadowTap(highp vec3 c, vec2 offset) {
+    return texture(uShadowMap, vec3(c.xy + offset * uShadowTexel, c.z));
+}
+
+// Four filtered taps, each already a 2x2 comparison: soft edges, no banding.
+float Shadow() {
+    if (uShadowOn < 0.5) return 1.0;
+    highp vec3 c = vShadow.xyz / vShadow.w;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    float s = ShadowTap(c, vec2(-0.75, -0.75)) + ShadowTap(c, vec2(0.75, -0.75)) +
+              ShadowTap(c, vec2(-0.75, 0.75)) + ShadowTap(c, vec2(0.75, 0.75));
+    return s * 0.25;
+}
+
+void main() {
+    vec4 base = texture(uMainTex, vUv) * uColor;
+    if (uUnlit > 0.5) {
+        fragColor = base;
+        return;
+    }
+    vec3 albedo = pow(base.rgb, vec3(2.2));
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float ndl = dot(n, uLightDir);
+    // Wrapped diffuse: the terminator falls a little past the side, which reads softer.
+    float diffuse = clamp((ndl + 0.2) / 1.2, 0.0, 1.0);
+    float shadow = mix(1.0 - uShadowStrength, 1.0, Shadow());
+    vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+    vec3 toCamera = normalize(uCameraPos - vWorld);
+    float rim = pow(1.0 - clamp(dot(n, toCamera), 0.0, 1.0), 3.0) * uRim;
+    vec3 lit = albedo * (ambient + uLightColor * diffuse * shadow) + rim * (uSkyColor * 0.6 + albedo * 0.4);
+    fragColor = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), base.a);
+}
+)GLSL";
+
+const char* const kDepthVertexShader = R"GLSL(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in float aBone;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+
+uniform mat4 uViewProj;
+
+#ifdef SKINNED
+layout(std140) uniform Bones { mat4 uBones[MAX_BONES]; };
+#endif
+
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 local = vec4(aPosition, 1.0);
+#ifdef SKINNED
+    local = uBones[int(aBone + 0.5)] * local;
+#endif
+    gl_Position = uViewProj * (model * local);
+}
+)GLSL";
+
+const char* const kDepthFragmentShader = R"GLSL(
+void main() {}
+)GLSL";
+
+const char* const kUiVertexShader = R"GLSL(
+layout(location = 0) in vec2 aPosition;  // target pixels, origin bottom-left
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+
+uniform vec2 uTargetSize;
+
+out vec2 vUv;
+out vec4 vColor;
+
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)GLSL";
+
+const char* const kUiFragmentShader = R"GLSL(
+in vec2 vUv;
+in vec4 vColor;
+
+uniform sampler2D uTexture;
+
+out vec4 fragColor;
+
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)GLSL";
+
+}  // namespace engine::render_internal

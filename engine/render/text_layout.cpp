@@ -1,0 +1,122 @@
+#include "engine/render/text_layout.h"
+
+namespace engine {
+
+std::vector<uint32_t> DecodeUtf8(std::string_view text) {
+    std::vector<uint32_t> out;
+    out.reserve(text.size());
+    constexpr uint32_t kReplacement = 0xFFFD;
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+        uint8_t b = byte(i);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = i + extra < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            uint8_t c = byte(i + k);
+            if ((c & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
+namespace {
+
+struct RawLine {
+    std::vector<uint32_t> chars;
+    std::vector<float> offsets;  // pen x of each character from the line's start
+    float width = 0;
+};
+
+std::vector<RawLine> SplitAndMeasure(const Font& font, std::string_view text, float sizePx) {
+    std::vector<RawLine> lines(1);
+    uint32_t prev = 0;
+    for (uint32_t cp : DecodeUtf8(text)) {
+        if (cp == '\r') continue;
+        if (cp == '\n') {
+            lines.emplace_back();
+            prev = 0;
+            continue;
+        }
+        if (cp == '\t') cp = ' ';
+        RawLine& l = lines.back();
+        if (prev) l.width += font.Kerning(prev, cp, sizePx);
+        l.chars.push_back(cp);
+        l.offsets.push_back(l.width);
+        l.width += font.Advance(cp, sizePx);
+        prev = cp;
+    }
+    return lines;
+}
+
+float BlockHeight(const FontMetrics& m, size_t lineCount, float lineStep) {
+    return m.ascent - m.descent + float(lineCount - 1) * lineStep;
+}
+
+}  // namespace
+
+TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect) {
+    TextLayout out;
+    if (style.sizePx <= 0) return out;
+    FontMetrics m = font.Metrics(style.sizePx);
+    float step = m.lineHeight * style.lineSpacing;
+    std::vector<RawLine> raw = SplitAndMeasure(font, text, style.sizePx);
+    float height = BlockHeight(m, raw.size(), step);
+    float top = 0;
+    switch (style.vAlign) {
+        case VAlign::Top: top = rect.yMax(); break;
+        case VAlign::Middle: top = rect.center().y + height * 0.5f; break;
+        case VAlign::Bottom: top = rect.y + height; break;
+    }
+    float widest = 0;
+    float left = rect.xMax();
+    for (size_t li = 0; li < raw.size(); ++li) {
+        const RawLine& r = raw[li];
+        TextLine line;
+        line.width = r.width;
+        line.baseline = top - m.ascent - float(li) * step;
+        switch (style.hAlign) {
+            case HAlign::Left: line.x = rect.x; break;
+            case HAlign::Center: line.x = rect.center().x - r.width * 0.5f; break;
+            case HAlign::Right: line.x = rect.xMax() - r.width; break;
+        }
+        line.firstGlyph = static_cast<int>(out.glyphs.size());
+        line.glyphCount = static_cast<int>(r.chars.size());
+        for (size_t k = 0; k < r.chars.size(); ++k)
+            out.glyphs.push_back({r.chars[k], {line.x + r.offsets[k], line.baseline}, static_cast<int>(li)});
+        widest = std::max(widest, r.width);
+        left = std::min(left, line.x);
+        out.lines.push_back(line);
+    }
+    out.size = {widest, height};
+    out.bounds = {left, top - height, widest, height};
+    return out;
+}
+
+Vec2 MeasureText(const Font& font, std::string_view text, float sizePx, float lineSpacing) {
+    if (sizePx <= 0) return {};
+    FontMetrics m = font.Metrics(sizePx);
+    std::vector<RawLine> raw = SplitAndMeasure(font, text, sizePx);
+    float widest = 0;
+    for (const RawLine& r : raw) widest = std::max(widest, r.width);
+    return {widest, BlockHeight(m, raw.size(), m.lineHeight * lineSpacing)};
+}
+
+}  // namespace engine

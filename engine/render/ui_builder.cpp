@@ -1,0 +1,159 @@
+#include "engine/render/internal/ui_builder.h"
+
+#include <cmath>
+
+namespace engine::render_internal {
+
+namespace {
+
+struct Point {
+    float s, t;  // 0..1 across the quad's rect (and its uv rect)
+};
+
+// The polygon a radial fill leaves visible, in the quad's 0..1 square, as a
+// fan around the centre. The sweep is measured in that square, so a quarter
+// of the amount always reaches a corner whatever the rect's shape.
+std::vector<Point> RadialFan(float amount, int origin, bool clockwise) {
+    static constexpr float kStartDeg[] = {-90, 0, 90, 180};  // bottom, right, top, left
+    float start = kStartDeg[std::clamp(origin, 0, 3)];
+    float sweep = amount * 360.0f * (clockwise ? -1.0f : 1.0f);
+    auto edgePoint = [](float deg) {
+        float a = deg * kDeg2Rad;
+        float dx = std::cos(a), dy = std::sin(a);
+        float k = 1.0f / std::max(std::fabs(dx), std::fabs(dy));
+        return Point{0.5f + 0.5f * dx * k, 0.5f + 0.5f * dy * k};
+    };
+    std::vector<float> angles{start};
+    // The corners the sweep passes, at 45 + 90k degrees.
+    float dir = clockwise ? -1.0f : 1.0f;
+    float firstCorner = clockwise ? std::floor((start - 45) / 90) * 90 + 45 : std::ceil((start - 45) / 90) * 90 + 45;
+    if (firstCorner == start) firstCorner += 90 * dir;
+    for (float c = firstCorner; (c - start) * dir < std::fabs(sweep); c += 90 * dir) angles.push_back(c);
+    angles.push_back(start + sweep);
+    std::vector<Point> fan;
+    for (float a : angles) fan.push_back(edgePoint(a));
+    return fan;
+}
+
+void Emit(std::vector<UiVertex>& out, const UiQuad& q, Rect uv, Color32 color, Point p) {
+    float x = q.rect.x + p.s * q.rect.width, y = q.rect.y + p.t * q.rect.height;
+    if (q.rotation != 0) {
+        float px = q.rect.x + q.pivot.x * q.rect.width, py = q.rect.y + q.pivot.y * q.rect.height;
+        float a = q.rotation * kDeg2Rad, c = std::cos(a), s = std::sin(a);
+        float dx = x - px, dy = y - py;
+        x = px + dx * c - dy * s;
+        y = py + dx * s + dy * c;
+    }
+    out.push_back({x, y, uv.x + p.s * uv.width, uv.y + p.t * uv.height, {color.r, color.g, color.b, color.a}});
+}
+
+void EmitRect(std::vector<UiVertex>& out, const UiQuad& q, Rect uv, Color32 color, float s0, float t0, float s1,
+              float t1) {
+    Point bl{s0, t0}, br{s1, t0}, tr{s1, t1}, tl{s0, t1};
+    for (Point p : {bl, br, tr, bl, tr, tl}) Emit(out, q, uv, color, p);
+}
+
+}  // namespace
+
+void AppendQuadGeometry(const UiQuad& q, Rect uv, Color32 color, std::vector<UiVertex>& out) {
+    if (q.rect.width == 0 || q.rect.height == 0) return;
+    float a = std::clamp(q.fillAmount, 0.0f, 1.0f);
+    if (q.fill == UiFill::None || a >= 1.0f) {
+        EmitRect(out, q, uv, color, 0, 0, 1, 1);
+        return;
+    }
+    if (a <= 0) return;
+    switch (q.fill) {
+        case UiFill::Horizontal:
+            if (q.fillOrigin == 1)
+                EmitRect(out, q, uv, color, 1 - a, 0, 1, 1);
+            else
+                EmitRect(out, q, uv, color, 0, 0, a, 1);
+            break;
+        case UiFill::Vertical:
+            if (q.fillOrigin == 1)
+                EmitRect(out, q, uv, color, 0, 1 - a, 1, 1);
+            else
+                EmitRect(out, q, uv, color, 0, 0, 1, a);
+            break;
+        case UiFill::Radial360: {
+            std::vector<Point> fan = RadialFan(a, q.fillOrigin, q.fillClockwise);
+            for (size_t i = 0; i + 1 < fan.size(); ++i) {
+                Emit(out, q, uv, color, {0.5f, 0.5f});
+                Emit(out, q, uv, color, fan[i]);
+                Emit(out, q, uv, color, fan[i + 1]);
+            }
+            break;
+        }
+        case UiFill::None: break;
+    }
+}
+
+bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
+    plan.uiVertices.clear();
+    plan.uiBatches.clear();
+    FrameStats& st = plan.stats;
+    st.uiQuads = st.uiGlyphs = 0;
+    Vec2 white = ctx.atlas.WhiteUv();
+    Rect whiteUv{white.x, white.y, 0, 0};
+
+    auto draw = [&](TextureHandle tex, auto&& emit) {
+        uint32_t before = static_cast<uint32_t>(plan.uiVertices.size());
+        emit();
+        uint32_t added = static_cast<uint32_t>(plan.uiVertices.size()) - before;
+        if (added == 0) return;
+        if (!plan.uiBatches.empty() && plan.uiBatches.back().texture == tex)
+            plan.uiBatches.back().vertexCount += added;
+        else
+            plan.uiBatches.push_back({tex, before, added});
+    };
+
+    for (const DrawList::UiItem& item : list.ui) {
+        if (!item.isText) {
+            if (item.index >= list.quads.size()) continue;
+            const UiQuad& q = list.quads[item.index];
+            TextureHandle tex = ctx.atlasTexture;
+            Rect uv = whiteUv;
+            if (q.texture) {
+                if (!ctx.res.textures.Get(q.texture)) continue;  // its texture is gone
+                tex = q.texture;
+                uv = q.uv;
+            }
+            ++st.uiQuads;
+            draw(tex, [&] { AppendQuadGeometry(q, uv, ToColor32(q.color), plan.uiVertices); });
+            continue;
+        }
+        if (item.index >= list.texts.size()) continue;
+        const UiText& t = list.texts[item.index];
+        FontHandle fh = t.font ? t.font : ctx.defaultFont;
+        const FontRecord* fr = ctx.res.fonts.Get(fh);
+        if (!fr || !fr->font || t.style.sizePx <= 0 || t.text.empty()) continue;
+        TextLayout layout = LayoutText(*fr->font, t.text, t.style, t.rect);
+        int baked = std::max(1, static_cast<int>(std::lround(t.style.sizePx)));
+        float scale = t.style.sizePx / float(baked);
+        bool snap = scale == 1.0f;
+        Color32 color = ToColor32(t.color);
+        bool full = false;
+        draw(ctx.atlasTexture, [&] {
+            for (const PlacedGlyph& pg : layout.glyphs) {
+                const GlyphAtlas::Glyph* g = ctx.atlas.Get(*fr->font, fh.index, pg.codepoint, baked);
+                if (!g) {
+                    full = true;
+                    return;
+                }
+                if (g->width <= 0 || g->height <= 0) continue;
+                // At the baked size, whole pixels keep the glyphs crisp.
+                float px = snap ? std::round(pg.pen.x) : pg.pen.x, py = snap ? std::round(pg.pen.y) : pg.pen.y;
+                UiQuad gq;
+                gq.rect = {px + g->left * scale, py + g->bottom * scale, g->width * scale, g->height * scale};
+                AppendQuadGeometry(gq, g->uv, color, plan.uiVertices);
+                ++st.uiGlyphs;
+            }
+        });
+        if (full) return false;
+    }
+    st.uiDrawCalls = static_cast<int>(plan.uiBatches.size());
+    return true;
+}
+
+}  // namespace engine::render_internal

@@ -1,0 +1,103 @@
+#include "engine/ui/button.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/log.h"
+
+namespace engine::ui {
+
+ENGINE_REGISTER(ButtonCall) {
+    t.Field("target", &ButtonCall::target);
+    t.Field("component", &ButtonCall::component);
+    t.Field("method", &ButtonCall::method);
+}
+
+ENGINE_REGISTER(Button) {
+    t.Field("interactable", &Button::interactable);
+    t.Field("onClick", &Button::onClick);
+    t.Field("targetGraphic", &Button::targetGraphic);
+    t.Field("normalColor", &Button::normalColor);
+    t.Field("pressedColor", &Button::pressedColor);
+    t.Field("disabledColor", &Button::disabledColor);
+    t.Method("Click", &Button::Click);
+}
+
+namespace {
+std::vector<Button*>& registry() {
+    static std::vector<Button*> all;
+    return all;
+}
+
+std::string Where(const Button& b, size_t i) {
+    return "Button on '" + (b.gameObject() ? b.gameObject()->name() : std::string("?")) + "': onClick/" +
+           std::to_string(i);
+}
+}  // namespace
+
+Button::Button() { registry().push_back(this); }
+
+Button::~Button() {
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+const std::vector<Button*>& Button::All() { return registry(); }
+
+std::string Button::Resolve(const ButtonCall& call, Component** component, const MethodInfo** method) const {
+    GameObject* g = call.target.get();
+    if (!g) return "the target object is not set or is gone";
+    const TypeInfo* type = TypeInfo::Find(call.component);
+    if (!type) return "unknown component class '" + call.component + "'";
+    Component* c = g->GetComponent(*type);
+    if (!c) return "'" + g->name() + "' has no " + call.component + " component";
+    const MethodInfo* m = c->ClassInfo().FindMethod(call.method);
+    if (!m) return call.component + " has no registered method '" + call.method + "'";
+    if (!m->params.empty()) return call.component + "." + call.method + " takes arguments; a button passes none";
+    *component = c;
+    *method = m;
+    return "";
+}
+
+void Button::Start() {
+    if (!targetGraphic) targetGraphic = gameObject()->GetComponent<Graphic>();
+    for (size_t i = 0; i < onClick.size(); ++i) {
+        Component* c = nullptr;
+        const MethodInfo* m = nullptr;
+        std::string problem = Resolve(onClick[i], &c, &m);
+        if (!problem.empty()) Log::Error(Where(*this, i) + ": " + problem);
+    }
+    RefreshTint();
+}
+
+void Button::Click() {
+    if (!interactable || !IsAlive()) return;
+    // Copies: a call may change the list or destroy this button.
+    std::vector<ButtonCall> calls = onClick;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        Component* c = nullptr;
+        const MethodInfo* m = nullptr;
+        std::string problem = Resolve(calls[i], &c, &m);
+        if (!problem.empty()) {
+            Log::Error(Where(*this, i) + ": " + problem);
+            continue;
+        }
+        try {
+            m->invoke(m->owner->fromObject(c), {});
+        } catch (const std::exception& e) {
+            Log::Error(Where(*this, i) + ": " + calls[i].component + "." + calls[i].method + " failed: " + e.what());
+        }
+    }
+    if (IsAlive()) clicked.Invoke();
+}
+
+void Button::SetPressed(bool p) {
+    pressed_ = p;
+    RefreshTint();
+}
+
+void Button::RefreshTint() {
+    if (Graphic* g = targetGraphic.get()) g->SetTint(!interactable ? disabledColor : pressed_ ? pressedColor : normalColor);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,10 @@
+#include "engine/ui/graphic.h"
+
+namespace engine::ui {
+
+ENGINE_REGISTER(Graphic) {
+    t.Field("color", &Graphic::color);
+    t.Field("raycastTarget", &Graphic::raycastTarget);
+}
+
+}  // namespace engine::ui

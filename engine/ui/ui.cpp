@@ -1,0 +1,93 @@
+#include "engine/ui/ui.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/core/input.h"
+#include "engine/render/render_service.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_resources.h"
+
+namespace engine {
+
+namespace {
+
+void Visit(GameObject& g, const ui::UiSpace& space, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
+    fn(g, space);
+    for (Transform* child : g.transform()->children()) {
+        GameObject* c = child->gameObject();
+        if (c->IsAlive() && c->activeInHierarchy()) Visit(*c, ui::ChildSpace(space, *c), fn);
+    }
+}
+
+}  // namespace
+
+void UI::ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
+    std::vector<ui::Canvas*> roots;
+    for (ui::Canvas* c : ui::Canvas::All()) {
+        GameObject* g = c->gameObject();
+        if (!g || g->world() != &world || !c->IsActiveAndEnabled()) continue;
+        if (ui::FindCanvas(*g) != c) continue;  // part of an outer canvas
+        roots.push_back(c);
+    }
+    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
+    for (ui::Canvas* c : roots) Visit(*c->gameObject(), ui::CanvasSpace(*c), fn);
+}
+
+std::vector<ui::Graphic*> UI::RaycastAll(World& world, Vec2 p) {
+    std::vector<ui::Graphic*> hits;
+    ForEachElement(world, [&](GameObject& g, const ui::UiSpace& space) {
+        Rect r = space.ScreenRect();
+        if (!r.Contains(p)) return;
+        for (auto& c : g.components())
+            if (auto* gr = dynamic_cast<ui::Graphic*>(c.get()); gr && gr->raycastTarget && gr->IsActiveAndEnabled())
+                hits.push_back(gr);
+    });
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+std::vector<ui::Graphic*> UI::RaycastAll(Vec2 p) {
+    Engine* e = Engine::Current();
+    return e ? RaycastAll(e->world(), p) : std::vector<ui::Graphic*>{};
+}
+
+GameObject* UI::Raycast(Vec2 p) {
+    auto hits = RaycastAll(p);
+    return hits.empty() ? nullptr : hits.front()->gameObject();
+}
+
+bool UI::IsPointerOverUI() {
+    Vec3 m = Input::mousePosition();
+    return Raycast({m.x, m.y}) != nullptr;
+}
+
+void UI::Draw(DrawList& out, ui::UiResources& resources) {
+    Engine* e = Engine::Current();
+    if (!e) return;
+    ForEachElement(e->world(), [&](GameObject& g, const ui::UiSpace& space) {
+        for (auto& c : g.components())
+            if (auto* gr = dynamic_cast<ui::Graphic*>(c.get()); gr && gr->IsActiveAndEnabled())
+                gr->Draw(space, out, resources);
+    });
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void UI::Draw(DrawList& out, RenderDevice& device) {
+    // Font handles belong to one device: start over when it is replaced.
+    static RenderDevice* last = nullptr;
+    static uint64_t generation = 0;
+    static std::unique_ptr<ui::UiResources> resources;
+    if (!resources || last != &device || generation != RenderService::Generation()) {
+        last = &device;
+        generation = RenderService::Generation();
+        resources = std::make_unique<ui::UiResources>(&device);
+    }
+    Draw(out, *resources);
+}
+
+}  // namespace engine

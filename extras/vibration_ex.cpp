@@ -1,0 +1,7 @@
+#include "extras/vibration_ex.h"
+
+#include "engine/core/haptics.h"
+
+ENGINE_REGISTER(VibrationEX) { t.Method("TapVibrate", &VibrationEX::TapVibrate); }
+
+void VibrationEX::TapVibrate() { engine::Haptics::Vibrate(); }

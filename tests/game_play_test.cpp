@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/input.h"
+#include "game/destructible.h"
+#include "game/game_settings.h"
+#include "game/level_finish.h"
+#include "game/presentation.h"
+#include "support/game_fixture.h"
+
+using namespace engine;
+using Brastel::EGamestate;
+using testing_support::GameTest;
+
+namespace {
+
+class GamePlay : public GameTest {
+protected:
+    void Start(const std::string& controls = "", const std::string& list = "", int level = 0) {
+        if (level) Prefs::SetString("saveKey", R"({"ConveyorGame":true,"Level":)" + std::to_string(level) + "}");
+        Load(GameScene(true, 4, controls, list));
+        Frames(1, 0.1f);  // the systems' update lists come back after the first frame
+    }
+    PlayerControls* Controls() { return System<PlayerControls>(); }
+    Destructible* Place(int kind, float durability) {
+        GameObject* g = Spawn(kind);
+        auto* d = g->GetComponent<Destructible>();
+        d->Durability = durability;
+        Controls()->Touched(g->transform());
+        return d;
+    }
+    AnimationState* Sit() { return Controls()->Anim->GetState("Scene"); }
+    ui::Image* Image(const char* name) { return Find(name)->GetComponent<ui::Image>(); }
+};
+
+TEST_F(GamePlay, CrushComesOnTheFirstFrameAfterDurabilityOverPowerSeconds) {
+    Start(R"(,"ButtPower":2)");
+    Destructible* d = Place(1, 0.5f);  // 0.25 s of contact
+    Frames(2, 0.1f);
+    EXPECT_TRUE(Controls()->Target);
+    Frames(1, 0.1f);  // 0.3 s: spent, but the crush is the next frame's
+    EXPECT_LE(d->Durability, 0);
+    EXPECT_TRUE(Controls()->Target);
+    Frames(1, 0.1f);
+    EXPECT_FALSE(Controls()->Target);
+    EXPECT_FLOAT_EQ(Game().progress, 0.05f);
+    Place(2, 0);  // no durability: crushed on the first frame of contact
+    Frames(1, 0.1f);
+    EXPECT_FLOAT_EQ(Game().progress, 0.1f);
+}
+
+TEST_F(GamePlay, TwentyGoodItemsWinAndTheFinishAdvancesTheLevel) {
+    Start();
+    for (int i = 0; i < 20; ++i) {
+        Place(1 + i % 3, 0);
+        Frames(1, 0.1f);
+    }
+    EXPECT_GE(Game().progress, 1.0f);
+    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    EXPECT_FALSE(Game().Fail);
+    EXPECT_EQ(Player().Level, 1);
+    EXPECT_EQ(Find("LevelCompleteText")->GetComponent<ui::Text>()->text, "LEVEL 1\nCOMPLETE");
+    EXPECT_EQ(Find("LevelFailedText"), nullptr);
+    EXPECT_EQ(analytics.back(), R"({"event":"progression","status":"complete","progression":"0","time":)" +
+                                    analytics.back().substr(analytics.back().find("\"time\":") + 7));
+    EXPECT_FLOAT_EQ(Image("ProgressBar")->fillAmount, Game().progress);
+}
+
+TEST_F(GamePlay, ThreeHarmfulItemsCostTheLivesAndLoseTheLevel) {
+    Start();
+    struct Step {
+        int lives;
+        float blood;
+        const char* needle;
+    };
+    for (Step s : {Step{2, 0.5f, "Igolki_R_1"}, Step{1, 1.0f, "Igolki_L_2"}, Step{0, 1.0f, nullptr}}) {
+        Place(0, 0);
+        Frames(1, 0.0001f);
+        EXPECT_EQ(Game().Lives, s.lives);
+        if (s.needle) {
+            EXPECT_EQ(Find(s.needle)->transform()->localScale(), (Vec3{1, 1, 1}));
+        }
+        EXPECT_NEAR(Image("BloodScreen")->color.a, s.blood, 0.01f);
+        Frames(2, 0.1f);  // the next loss comes while this flash still fades
+    }
+    Frames(30, 0.1f);  // the last flash has no fade of its own
+    EXPECT_FLOAT_EQ(Image("BloodScreen")->color.a, 1);
+    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    EXPECT_TRUE(Game().Fail);
+    EXPECT_EQ(Player().Level, 0);
+    EXPECT_EQ(Find("LevelCompleteText"), nullptr);
+    EXPECT_NE(analytics.back().find(R"("status":"fail","progression":"0")"), std::string::npos);
+}
+
+TEST_F(GamePlay, SpikedObjectLosesAtOnce) {
+    Start();
+    GameObject* spikes = world().CreateObject("Spikes");
+    spikes->SetTag("UnDestructible");
+    Controls()->Touched(spikes->transform());
+    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    EXPECT_TRUE(Game().Fail);
+    EXPECT_EQ(Sit()->speed, 0);
+}
+
+TEST_F(GamePlay, TargetsFollowTheLastEnteredAndLeavingKeepsWear) {
+    Start();
+    GameObject* a = Spawn(1);
+    GameObject* b = Spawn(2);
+    auto* c = Controls();
+    c->Touched(a->transform());
+    c->Touched(b->transform());
+    c->UnTouched(a->transform());
+    EXPECT_EQ(c->Target.get(), b);
+    Frames(2, 0.1f);
+    float worn = b->GetComponent<Destructible>()->Durability;
+    EXPECT_NEAR(worn, 0.8f, 1e-4f);
+    c->UnTouched(b->transform());
+    EXPECT_FALSE(c->Target);
+    Frames(3, 0.1f);
+    EXPECT_FLOAT_EQ(b->GetComponent<Destructible>()->Durability, worn);
+    c->Touched(b->transform());
+    Frames(1, 0.1f);
+    EXPECT_NEAR(b->GetComponent<Destructible>()->Durability, 0.7f, 1e-4f);
+    Destroy(b);  // a destroyed target counts as absent
+    Frames(1, 0.1f);
+    EXPECT_FALSE(c->Target);
+}
+
+TEST_F(GamePlay, HoldModeSitsWhileHeldAndStandsFromThePoseReached) {
+    Start();
+    Input::PointerDown({500, 500});
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, 1.5f);
+    Frames(2, 0.1f);
+    float reached = Sit()->time;
+    EXPECT_GT(reached, 0.2f);
+    Input::PointerUp({500, 500});
+    Frames(1, 0.1f);
+    EXPECT_FALSE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, -2);
+    EXPECT_LT(Sit()->time, reached);
+    // Released at exactly 0: the backward play starts from the seated pose.
+    Sit()->time = 0;
+    Controls()->ButtUp();
+    EXPECT_FLOAT_EQ(Sit()->time, Sit()->length());
+}
+
+TEST_F(GamePlay, SwipeModeScrubsTheClipByPixels) {
+    Start(R"(,"Swipe":true)");
+    Input::PointerDown({500, 1500});
+    Frames(1, 0.01f);
+    Input::PointerMove({500, 1000});  // 500 px down: 1 s at 0.002 s/px, clamped to the 1 s clip
+    Frames(1, 0.01f);
+    EXPECT_FLOAT_EQ(Sit()->time, 1.0f);
+    Input::PointerMove({500, 1250});
+    Frames(1, 0.01f);
+    EXPECT_FLOAT_EQ(Sit()->time, 0.5f);
+    Input::PointerUp({500, 1250});
+    Frames(1, 0.01f);
+    EXPECT_TRUE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->time, 0.5f);
+}
+
+struct LevelCase {
+    int level;
+    float settingsSpeed;
+    int toWin;
+    float stepDistance;
+};
+class GameLevels : public GameTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
+    const LevelCase& c = GetParam();
+    Prefs::SetString("saveKey", R"({"Level":)" + std::to_string(c.level) + "}");
+    Load(GameScene());
+    EXPECT_EQ(Game().ObjectsToWin, c.toWin);
+    EXPECT_FLOAT_EQ(Game().PlatesMaxSpeed, c.stepDistance);
+    EXPECT_FLOAT_EQ(Game().PlatesSpeed, c.stepDistance);  // the plates' value replaces the setting's
+    System<GameSettings>()->OnInit();
+    EXPECT_FLOAT_EQ(Game().PlatesSpeed, c.settingsSpeed);
+    EXPECT_NE(analytics[2].find(R"("status":"start","progression":")" + std::to_string(c.level) + "\""),
+              std::string::npos);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, GameLevels,
+                         ::testing::Values(LevelCase{0, 0.01f, 3, 0.01f}, LevelCase{8, 0.014f, 25, 0.014f},
+                                           LevelCase{20, 0.02f, 25, 0.02f}, LevelCase{30, 0.025f, 25, 0.025f},
+                                           LevelCase{40, 0.025f, 25, 0.03f}));
+
+TEST_F(GamePlay, PlatesMoveOneStepAndAreReplacedJustPastFive) {
+    Start();
+    auto* plates = System<Plates>();
+    ASSERT_EQ(plates->PlatesObjects.size(), 2u);  // the scene's plate and the one built at start
+    GameObject* front = plates->PlatesObjects.front().get();
+    Ref<GameObject> frontRef(front);
+    front->transform()->SetPosition({0, 0, 4.99f});
+    Frames(1, 0.02f);
+    EXPECT_NEAR(front->transform()->position().z, 5.0f, 1e-5f);
+    EXPECT_EQ(plates->PlatesObjects.front().get(), front);  // exactly 5 stays
+    Frames(1, 0.02f);
+    EXPECT_FALSE(frontRef);
+    ASSERT_EQ(plates->PlatesObjects.size(), 2u);
+    float z0 = plates->PlatesObjects[0]->transform()->position().z;
+    EXPECT_NEAR(plates->PlatesObjects[1]->transform()->position().z, z0 - 1, 1e-5f);
+    // Every plate carries one, three, five or seven objects of the kinds in play.
+    for (int i = 0; i < 200; ++i) plates->BuildPlate();
+    for (auto& p : plates->PlatesObjects) {
+        int n = p->transform()->childCount() - 1;
+        EXPECT_TRUE(n == 1 || n == 3 || n == 5 || n == 7) << n;
+        for (Transform* c : p->transform()->children())
+            if (auto* d = c->gameObject()->GetComponent<Destructible>()) {
+                EXPECT_LT(d->Type, 4);
+            }
+    }
+}
+
+TEST_F(GamePlay, ChecklistDrawsThreeGoodKindsAndCountsThemDown) {
+    Start(R"(,"ButtPower":1)", R"(,"ProgressBar":false,"ButtResize":true)");
+    auto* list = System<ConveyorListSettings>();
+    EXPECT_EQ(Find("LevelNumberText")->GetComponent<ui::Text>()->text, "Level 1");
+    ASSERT_EQ(list->ObjectsToDestroy.size(), 4u);
+    EXPECT_EQ(list->ObjectsToDestroy[0], 0);
+    int total = 0;
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_GE(list->ObjectsToDestroy[k], 1);
+        EXPECT_LE(list->ObjectsToDestroy[k], 3);
+        total += list->ObjectsToDestroy[k];
+    }
+    EXPECT_EQ(list->TotalItems, total);
+    list->Destroyed(0);  // harmful: not on the list
+    EXPECT_EQ(list->ObjectsToDestroy[0], 0);
+    Vec3 thigh = Find("Girl_L_UpLeg")->transform()->localScale();
+    for (int k = 1; k < 4; ++k)
+        while (list->ObjectsToDestroy[k] > 0) list->Destroyed(k);
+    EXPECT_NEAR(Find("Girl_L_UpLeg")->transform()->localScale().x - thigh.x, 0.66f, 1e-4f);
+    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+    EXPECT_FALSE(Game().Fail);
+    for (auto& check : list->ItemsGalochka) EXPECT_TRUE(check->gameObject()->activeSelf());
+}
+
+TEST_F(GamePlay, RestartAfterAWinStartsTheNextLevel) {
+    Start();
+    for (int i = 0; i < 20; ++i) {
+        Place(1, 0);
+        Frames(1, 0.1f);
+    }
+    System<LevelFinish>()->RestartGame();
+    EXPECT_EQ(Prefs::GetString("saveKey"), R"({"ConveyorGame":true,"Level":1})");
+    Frames(2, 0.1f);
+    EXPECT_EQ(Find("LevelNumberText")->GetComponent<ui::Text>()->text, "Level 2");
+    EXPECT_EQ(Game().Lives, 3);
+    EXPECT_NE(analytics.back().find(R"("status":"start","progression":"1")"), std::string::npos);
+}
+
+TEST_F(GamePlay, CameraRigStaysPutWithoutShakeDistance) {
+    Start();
+    Vec3 rest = Find("CameraShaker")->transform()->position();
+    Place(1, 0);
+    Frames(30, 0.05f);
+    EXPECT_EQ(Find("CameraShaker")->transform()->position(), rest);
+}
+
+TEST_F(GamePlay, SameSeedSameConveyor) {
+    auto run = [this]() {
+        Random::Seed(42);
+        Brastel::Bootstrap::ResetRegistry();
+        Load(GameScene());
+        Frames(400, 0.02f);
+        std::string trace;
+        for (auto& p : System<Plates>()->PlatesObjects)
+            for (Transform* c : p->transform()->children())
+                trace += c->name() + "@" + std::to_string(c->position().z) + "/" + std::to_string(c->eulerAngles().y) + ";";
+        return trace;
+    };
+    std::string a = run();
+    std::string b = run();
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a.empty());
+}
+
+}  // namespace

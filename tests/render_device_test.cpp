@@ -1,0 +1,321 @@
+// The render device without a GPU: handles, textures, materials, blits, and
+// the culling, batching and draw-call figures of submitted frames.
+#include <gtest/gtest.h>
+
+#include "engine/render/render_device.h"
+
+namespace engine {
+namespace {
+
+class RenderDeviceTest : public ::testing::Test {
+protected:
+    RenderDevice device;  // no context: the CPU path
+
+    DrawList FrameWithCamera() {
+        DrawList list;
+        list.width = 540;
+        list.height = 960;
+        CameraDesc cam;
+        cam.position = {0, 0, -10};
+        list.cameras.push_back(cam);
+        return list;
+    }
+};
+
+TEST_F(RenderDeviceTest, RunsWithoutGpu) {
+    EXPECT_FALSE(device.HasGpu());
+    EXPECT_FALSE(device.GpuError().empty());
+    DrawList list = FrameWithCamera();
+    const FrameStats& st = device.Submit(list);
+    EXPECT_FALSE(st.drawn);
+    Image img;
+    std::string error;
+    EXPECT_FALSE(device.ReadFramePixels(img, &error));
+    EXPECT_NE(error.find("nothing was drawn"), std::string::npos) << error;
+    EXPECT_FALSE(device.SaveScreenshot("/tmp/never.png", &error));
+    EXPECT_EQ(error.rfind("/tmp/never.png: ", 0), 0u);
+}
+
+TEST_F(RenderDeviceTest, HandlesGoStaleWhenDestroyed) {
+    MeshHandle a = device.CreateMesh(MakeBox());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(device.GetMeshInfo(a)->vertexCount, 24u);
+    device.DestroyMesh(a);
+    EXPECT_EQ(device.GetMeshInfo(a), nullptr);
+    MeshHandle b = device.CreateMesh(MakeQuad());  // may reuse the slot
+    EXPECT_EQ(device.GetMeshInfo(a), nullptr);
+    ASSERT_NE(device.GetMeshInfo(b), nullptr);
+    EXPECT_EQ(device.GetMeshInfo(b)->vertexCount, 4u);
+    device.DestroyMesh(a);  // stale: ignored, b survives
+    EXPECT_NE(device.GetMeshInfo(b), nullptr);
+
+    MaterialHandle m = device.CreateMaterial();
+    device.DestroyMaterial(m);
+    EXPECT_EQ(device.GetMaterial(m), nullptr);
+    TextureHandle t = device.CreateTexture(Image(2, 2));
+    device.DestroyTexture(t);
+    EXPECT_EQ(device.GetTextureInfo(t), nullptr);
+    EXPECT_FALSE(device.SetPixels(t, Image(1, 1)));
+}
+
+TEST_F(RenderDeviceTest, BadMeshDataIsRefused) {
+    MeshData m = MakeBox();
+    m.indices.push_back(999);
+    std::string error;
+    EXPECT_FALSE(device.CreateMesh(m, &error));
+    EXPECT_EQ(error.rfind("mesh data: indices", 0), 0u) << error;
+    MeshHandle ok = device.CreateMesh(MakeBox());
+    EXPECT_FALSE(device.UpdateMesh(ok, m, &error));
+    EXPECT_EQ(device.GetMeshInfo(ok)->indexCount, 36u);  // unchanged
+}
+
+TEST_F(RenderDeviceTest, PrimitiveMeshesAreSharedAndInfoIsKept) {
+    MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
+    EXPECT_EQ(device.PrimitiveMesh(PrimitiveType::Box), box);
+    EXPECT_NE(device.PrimitiveMesh(PrimitiveType::Sphere), box);
+    const MeshInfo* info = device.GetMeshInfo(box);
+    EXPECT_FLOAT_EQ(info->bounds.max.x, 0.5f);
+    EXPECT_FALSE(info->skinned);
+
+    MeshData skinned = MakeBox();
+    skinned.boneIndices.assign(skinned.VertexCount(), 0);
+    skinned.boneIndices[5] = 3;
+    MeshHandle s = device.CreateMesh(skinned);
+    EXPECT_TRUE(device.GetMeshInfo(s)->skinned);
+    EXPECT_EQ(device.GetMeshInfo(s)->boneCount, 4);
+}
+
+TEST_F(RenderDeviceTest, TexturesKeepCpuPixelsAndSamplerState) {
+    TextureHandle t = device.CreateTexture(Image(64, 32, {9, 9, 9, 255}),
+                                           {FilterMode::Trilinear, WrapMode::Clamp, true});
+    const TextureInfo* info = device.GetTextureInfo(t);
+    EXPECT_EQ(info->width, 64);
+    EXPECT_EQ(info->height, 32);
+    EXPECT_EQ(info->mipCount, 7);
+    EXPECT_TRUE(info->uploadPending);
+    EXPECT_EQ(info->sampler.filter, FilterMode::Trilinear);
+
+    uint64_t v = info->version;
+    Image* px = device.EditPixels(t);
+    px->SetPixel(3, 4, {1, 2, 3, 4});
+    device.ApplyTexture(t);
+    EXPECT_GT(device.GetTextureInfo(t)->version, v);
+    EXPECT_EQ(device.GetPixels(t)->GetPixel(3, 4), (Color32{1, 2, 3, 4}));
+
+    device.SetSampler(t, {FilterMode::Point, WrapMode::Repeat, false});
+    EXPECT_EQ(device.GetTextureInfo(t)->sampler.filter, FilterMode::Point);
+    EXPECT_EQ(device.GetTextureInfo(t)->mipCount, 1);
+
+    ASSERT_TRUE(device.SetPixels(t, Image(8, 8)));
+    EXPECT_EQ(device.GetTextureInfo(t)->width, 8);
+
+    // The device's white texture is not the caller's to destroy.
+    device.DestroyTexture(device.WhiteTexture());
+    EXPECT_NE(device.GetTextureInfo(device.WhiteTexture()), nullptr);
+}
+
+TEST_F(RenderDeviceTest, RenderTargetsBlitAndReadBackOnTheCpu) {
+    Image src(2, 2);
+    src.SetPixel(0, 0, {255, 0, 0, 255});
+    src.SetPixel(1, 0, {0, 255, 0, 255});
+    src.SetPixel(0, 1, {0, 0, 255, 255});
+    src.SetPixel(1, 1, {255, 255, 255, 0});
+    TextureHandle tex = device.CreateTexture(src, {FilterMode::Point, WrapMode::Clamp, true});
+    RenderTargetHandle rt = device.CreateRenderTarget(4, 6);
+    TextureHandle color = device.RenderTargetTexture(rt);
+    ASSERT_TRUE(color);
+    EXPECT_TRUE(device.GetTextureInfo(color)->isRenderTarget);
+    EXPECT_FALSE(device.SetPixels(color, Image(1, 1)));
+
+    ASSERT_TRUE(device.Blit(tex, rt));
+    Image out;
+    ASSERT_TRUE(device.ReadPixels(rt, out));
+    ASSERT_EQ(out.width, 4);
+    ASSERT_EQ(out.height, 6);
+    EXPECT_EQ(out.GetPixel(0, 0), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(out.GetPixel(3, 0), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(out.GetPixel(0, 5), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(out.GetPixel(3, 5), (Color32{255, 255, 255, 0}));  // alpha copied, not blended
+
+    // An empty source leaves the clear colour.
+    TextureHandle empty = device.CreateTexture(Image());
+    ASSERT_TRUE(device.Blit(empty, rt, {0, 0, 0, 0}));
+    device.ReadPixels(rt, out);
+    EXPECT_EQ(out.GetPixel(2, 2), (Color32{0, 0, 0, 0}));
+
+    device.DestroyRenderTarget(rt);
+    EXPECT_EQ(device.GetTextureInfo(color), nullptr);
+    EXPECT_FALSE(device.Blit(tex, rt));
+    std::string error;
+    EXPECT_FALSE(device.ReadPixels(rt, out, &error));
+    EXPECT_EQ(error, "render target handle is stale");
+}
+
+TEST_F(RenderDeviceTest, ClonedMaterialsChangeAlone) {
+    MaterialDesc desc;
+    desc.color = {1, 0, 0, 1};
+    MaterialHandle shared = device.CreateMaterial(desc);
+    MaterialHandle own = device.CloneMaterial(shared);
+    device.GetMaterial(own)->color = {0, 1, 0, 1};
+    TextureHandle tex = device.CreateTexture(Image(1, 1));
+    device.GetMaterial(own)->SetTexture(kMainTexture, tex);
+    EXPECT_EQ(device.GetMaterial(shared)->color, (Color{1, 0, 0, 1}));
+    EXPECT_FALSE(device.GetMaterial(shared)->Texture(kMainTexture));
+    EXPECT_EQ(device.GetMaterial(own)->Texture(kMainTexture), tex);
+    device.GetMaterial(own)->SetTexture(kMainTexture, {});
+    EXPECT_TRUE(device.GetMaterial(own)->textures.empty());
+    EXPECT_FALSE(device.CloneMaterial(MaterialHandle{}));
+}
+
+TEST_F(RenderDeviceTest, FontsLoadOnceAndMeasureWithTheDefault) {
+    FontHandle def = device.DefaultFont();
+    if (!def) GTEST_SKIP() << "default font missing";
+    EXPECT_EQ(device.LoadFont(DefaultFontPath(false)), def);
+    FontHandle bold = device.DefaultFont(true);
+    EXPECT_NE(bold, def);
+    Vec2 a = device.MeasureText({}, "Level 1", 30);
+    Vec2 b = device.MeasureText(def, "Level 1", 30);
+    EXPECT_GT(a.x, 0);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_GT(device.MeasureText(bold, "Level 1", 30).x, a.x);  // bold runs wider
+    std::string error;
+    EXPECT_FALSE(device.LoadFont("/missing.ttf", &error));
+    EXPECT_FALSE(device.SetDefaultFont(false, "/missing.ttf", &error));
+    EXPECT_EQ(device.DefaultFont(), def);
+}
+
+// ---- frames
+
+struct BatchCase {
+    const char* what;
+    int meshes;          // distinct meshes cycled through
+    int materials;       // distinct materials cycled through
+    int draws;
+    bool light;
+    bool transparent;    // the materials blend
+    int expectedCalls;
+    int expectedShadowCalls;
+};
+
+class RenderBatchingTest : public RenderDeviceTest, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(RenderBatchingTest, CountsDrawCalls) {
+    const BatchCase& c = GetParam();
+    std::vector<MeshHandle> meshes;
+    for (int i = 0; i < c.meshes; ++i) meshes.push_back(device.CreateMesh(MakeBox({1.0f + i, 1, 1})));
+    std::vector<MaterialHandle> mats;
+    for (int i = 0; i < c.materials; ++i) {
+        MaterialDesc d;
+        d.blend = c.transparent ? BlendMode::Transparent : BlendMode::Opaque;
+        mats.push_back(device.CreateMaterial(d));
+    }
+    DrawList list = FrameWithCamera();
+    list.hasLight = c.light;
+    for (int i = 0; i < c.draws; ++i)
+        list.AddMesh(meshes[size_t(i % c.meshes)], mats[size_t(i % c.materials)],
+                     Mat4::TRS({float(i % 5) - 2, float(i / 5) * 0.5f - 2, 0}, {}, {0.3f, 0.3f, 0.3f}));
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.meshDraws, c.draws);
+    EXPECT_EQ(st.visibleDraws, c.draws);
+    EXPECT_EQ(st.drawCalls, c.expectedCalls);
+    EXPECT_EQ(st.shadowDrawCalls, c.expectedShadowCalls);
+    EXPECT_EQ(st.triangles, 12 * c.draws);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderBatchingTest,
+    ::testing::Values(BatchCase{"one mesh one material", 1, 1, 10, false, false, 1, 0},
+                      BatchCase{"with shadows", 1, 1, 10, true, false, 2, 1},
+                      BatchCase{"materials interleaved", 1, 2, 10, false, false, 2, 0},
+                      BatchCase{"shadows ignore materials", 1, 3, 12, true, false, 3 + 1, 1},
+                      BatchCase{"meshes times materials", 3, 2, 30, true, false, 6 + 3, 3},
+                      // Alternating meshes cannot merge once sorted back to front.
+                      BatchCase{"transparent ones cast none", 2, 1, 8, true, true, 8, 0}),
+    [](const auto& info) {
+        std::string s = info.param.what;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
+
+TEST_F(RenderDeviceTest, CullingMasksAndStaleHandles) {
+    MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
+    MaterialHandle mat = device.CreateMaterial();
+    DrawList list = FrameWithCamera();
+    list.AddMesh(box, mat, Mat4::TRS({0, 0, 0}, {}, {1, 1, 1}));
+    list.AddMesh(box, mat, Mat4::TRS({0, 0, -20}, {}, {1, 1, 1}));  // behind the camera
+    list.AddMesh(box, mat, Mat4::TRS({0, 1, 0}, {}, {1, 1, 1}), 5);  // layer 5
+    list.AddMesh(MeshHandle{77, 3}, mat, Mat4());                    // never existed
+    MaterialHandle gone = device.CreateMaterial();
+    device.DestroyMaterial(gone);
+    list.AddMesh(box, gone, Mat4());
+    list.cameras[0].cullingMask = ~(1u << 5);
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.meshDraws, 5);
+    EXPECT_EQ(st.rejectedDraws, 2);
+    EXPECT_EQ(st.visibleDraws, 1);
+    EXPECT_EQ(st.drawCalls, 1);
+}
+
+TEST_F(RenderDeviceTest, CamerasDrawInDepthOrderEachWithItsOwnPass) {
+    MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
+    MaterialHandle mat = device.CreateMaterial();
+    DrawList list = FrameWithCamera();
+    CameraDesc second = list.cameras[0];
+    second.depth = -1;
+    second.viewport = {0, 0, 0.5f, 0.5f};
+    list.cameras.push_back(second);
+    CameraDesc broken = list.cameras[0];
+    broken.target = RenderTargetHandle{5, 9};  // no such target: skipped
+    list.cameras.push_back(broken);
+    list.AddMesh(box, mat, Mat4());
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.cameras, 2);
+    EXPECT_EQ(st.drawCalls, 2);
+}
+
+TEST_F(RenderDeviceTest, SkinnedDrawsNeedTheirBones) {
+    MeshData data = MakeBox();
+    data.boneIndices.assign(data.VertexCount(), 0);
+    for (size_t i = 12; i < data.VertexCount(); ++i) data.boneIndices[i] = 1;
+    MeshHandle mesh = device.CreateMesh(data);
+    MaterialHandle mat = device.CreateMaterial();
+    DrawList list = FrameWithCamera();
+    std::vector<Mat4> two(2), one(1);
+    list.AddSkinnedMesh(mesh, mat, two);
+    list.AddSkinnedMesh(mesh, mat, two);
+    list.AddSkinnedMesh(mesh, mat, one);  // bone 1 missing: refused
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.rejectedDraws, 1);
+    EXPECT_EQ(st.drawCalls, 2);  // skinned draws never merge
+}
+
+TEST_F(RenderDeviceTest, UiBatchesByTextureInOrder) {
+    if (!device.DefaultFont()) GTEST_SKIP() << "default font missing";
+    TextureHandle tex = device.CreateTexture(Image(4, 4, {255, 255, 255, 255}));
+    DrawList list = FrameWithCamera();
+    UiQuad panel;
+    panel.rect = {10, 10, 200, 100};
+    list.AddQuad(panel);
+    UiText label;
+    label.text = "Level 1";
+    label.rect = panel.rect;
+    list.AddText(label);   // text and plain quads share the glyph atlas
+    list.AddQuad(panel);
+    UiQuad image = panel;
+    image.texture = tex;
+    list.AddQuad(image);
+    list.AddQuad(image);
+    list.AddText(label);
+    UiQuad gone = panel;
+    gone.texture = TextureHandle{999, 1};
+    list.AddQuad(gone);    // skipped
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.uiQuads, 4);
+    EXPECT_EQ(st.uiGlyphs, 2 * 6);  // "Level 1" without the space
+    EXPECT_EQ(st.uiDrawCalls, 3);
+    EXPECT_EQ(st.drawCalls, 3);      // the camera sees no meshes
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,215 @@
+// Real frames through an offscreen GL context (Mesa's software renderer does
+// here), once with desktop GL 3.3 and once with GLES 3.0, the browser's
+// dialect. Skipped where no context can be made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/platform/platform.h"
+#include "engine/render/render_device.h"
+
+namespace engine {
+namespace {
+
+constexpr int kWidth = 96, kHeight = 128;
+const Color kClear{0.2f, 0.3f, 0.5f, 1};
+
+class RenderGpuTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        PlatformConfig config;
+        config.width = kWidth;
+        config.height = kHeight;
+        config.preferGles = GetParam();
+        platform_ = CreateHeadlessPlatform(config);
+        if (platform_->Graphics() == GraphicsApi::None) GTEST_SKIP() << platform_->GraphicsError();
+        device_ = std::make_unique<RenderDevice>(RenderContext::FromPlatform(*platform_), RenderOptions{512});
+        // A context that exists but cannot run the renderer is a real fault.
+        ASSERT_TRUE(device_->HasGpu()) << device_->GpuError();
+    }
+    void TearDown() override {
+        device_.reset();
+        platform_.reset();
+    }
+
+    DrawList Frame(Vec3 cameraPos = {0, 0, -4}, Quat cameraRot = {}) {
+        DrawList list;
+        list.width = kWidth;
+        list.height = kHeight;
+        CameraDesc cam;
+        cam.position = cameraPos;
+        cam.rotation = cameraRot;
+        cam.clearColor = kClear;
+        cam.main = true;
+        list.cameras.push_back(cam);
+        list.hasLight = true;
+        return list;
+    }
+
+    Image Capture() {
+        Image img;
+        std::string error;
+        EXPECT_TRUE(device_->ReadFramePixels(img, &error)) << error;
+        return img;
+    }
+
+    static int Brightness(Color32 c) { return c.r + c.g + c.b; }
+    // GL may round a channel's last bit either way.
+    static bool Near(Color32 a, Color32 b) {
+        return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 && std::abs(a.a - b.a) <= 1;
+    }
+
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<RenderDevice> device_;
+};
+
+TEST_P(RenderGpuTest, LitBoxCoversTheCentre) {
+    MaterialDesc red;
+    red.color = {0.9f, 0.2f, 0.2f, 1};
+    MaterialHandle mat = device_->CreateMaterial(red);
+    DrawList list = Frame();
+    list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Box), mat, Mat4::TRS({}, Quat::Euler(20, 30, 0), {1, 1, 1}));
+    const FrameStats& st = device_->Submit(list);
+    EXPECT_TRUE(st.drawn);
+    EXPECT_EQ(st.drawCalls, 2);  // shadow map + camera
+    Image img = Capture();
+    ASSERT_EQ(img.width, kWidth);
+    ASSERT_EQ(img.height, kHeight);
+    Color32 centre = img.GetPixel(kWidth / 2, kHeight / 2);
+    Color32 clear = ToColor32(kClear);
+    EXPECT_FALSE(Near(centre, clear));
+    EXPECT_GT(centre.r, centre.b);  // the box's red, lit
+    EXPECT_GT(centre.r, 60);
+    EXPECT_TRUE(Near(img.GetPixel(2, 2), clear));  // the corner stays clear
+}
+
+TEST_P(RenderGpuTest, BoxShadowsThePlaneBelow) {
+    MaterialHandle mat = device_->CreateMaterial();
+    DrawList list = Frame({0, 6, -6}, Quat::Euler(45, 0, 0));
+    list.light.direction = {0, -1, 0};
+    list.light.shadowStrength = 1;
+    list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Plane), mat, Mat4());
+    list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Box), mat, Mat4::TRS({0, 1.5f, 0}, {}, {2, 0.2f, 2}));
+    device_->Submit(list);
+    Image lit = Capture();
+
+    // The same view without the box: the pixel where the shadow fell must be brighter.
+    DrawList bare = Frame({0, 6, -6}, Quat::Euler(45, 0, 0));
+    bare.light = list.light;
+    bare.AddMesh(device_->PrimitiveMesh(PrimitiveType::Plane), mat, Mat4());
+    device_->Submit(bare);
+    Image open = Capture();
+    // The middle of the screen sees the plane's centre just past the near
+    // edge of the floating box, inside its shadow.
+    Color32 shadowed = lit.GetPixel(kWidth / 2, kHeight / 2);
+    Color32 unshadowed = open.GetPixel(kWidth / 2, kHeight / 2);
+    EXPECT_LT(Brightness(shadowed) + 60, Brightness(unshadowed));
+}
+
+TEST_P(RenderGpuTest, UiQuadsAndTextLandWhereAsked) {
+    DrawList list = Frame();
+    UiQuad q;
+    q.rect = {10, 20, 30, 40};
+    q.color = {1, 0, 0, 1};
+    list.AddQuad(q);
+    UiQuad half = q;
+    half.rect = {50, 20, 40, 40};
+    half.color = {0, 1, 0, 1};
+    half.fill = UiFill::Horizontal;
+    half.fillAmount = 0.5f;
+    list.AddQuad(half);
+    UiText t;
+    t.text = "88";
+    t.rect = {0, 80, kWidth, 40};
+    t.color = {1, 1, 0, 1};
+    t.style.sizePx = 30;
+    t.style.hAlign = HAlign::Center;
+    t.style.vAlign = VAlign::Middle;
+    list.AddText(t);
+    const FrameStats& st = device_->Submit(list);
+    EXPECT_EQ(st.uiDrawCalls, 1);
+    Image img = Capture();
+    EXPECT_EQ(img.GetPixel(25, 40), (Color32{255, 0, 0, 255}));
+    EXPECT_TRUE(Near(img.GetPixel(45, 40), ToColor32(kClear)));
+    EXPECT_EQ(img.GetPixel(60, 40), (Color32{0, 255, 0, 255}));
+    EXPECT_TRUE(Near(img.GetPixel(80, 40), ToColor32(kClear)));  // past the fill
+    int yellow = 0;
+    for (int y = 80; y < 120; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Color32 c = img.GetPixel(x, y);
+            if (c.r > 200 && c.g > 200 && c.b < 120) ++yellow;
+        }
+    EXPECT_GT(yellow, 40);
+}
+
+TEST_P(RenderGpuTest, BlitMatchesTheCpuResample) {
+    Image src(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) src.SetPixel(x, y, {uint8_t(x * 60), uint8_t(y * 60), uint8_t(200 - x * 40), 255});
+    for (FilterMode f : {FilterMode::Point, FilterMode::Bilinear}) {
+        TextureHandle tex = device_->CreateTexture(src, {f, WrapMode::Clamp, true});
+        RenderTargetHandle rt = device_->CreateRenderTarget(8, 12);
+        ASSERT_TRUE(device_->Blit(tex, rt));
+        Image gpu;
+        ASSERT_TRUE(device_->ReadPixels(rt, gpu));
+        Image cpu = Resample(src, 8, 12, f, WrapMode::Clamp);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 8; ++x) {
+                Color32 a = gpu.GetPixel(x, y), b = cpu.GetPixel(x, y);
+                ASSERT_NEAR(a.r, b.r, 3) << "filter " << int(f) << " at " << x << "," << y;
+                ASSERT_NEAR(a.g, b.g, 3) << "filter " << int(f) << " at " << x << "," << y;
+                ASSERT_NEAR(a.b, b.b, 3) << "filter " << int(f) << " at " << x << "," << y;
+            }
+        EXPECT_EQ(device_->GetPixels(device_->RenderTargetTexture(rt))->width, 8);
+    }
+}
+
+TEST_P(RenderGpuTest, CameraIntoRenderTargetAndScreenshot) {
+    RenderTargetHandle rt = device_->CreateRenderTarget(32, 32);
+    DrawList list = Frame();
+    list.cameras[0].target = rt;
+    list.cameras[0].clearColor = {0, 1, 0, 1};
+    device_->Submit(list);
+    Image out;
+    ASSERT_TRUE(device_->ReadPixels(rt, out));
+    EXPECT_EQ(out.GetPixel(16, 16), (Color32{0, 255, 0, 255}));
+
+    // No camera drew on the screen: it is cleared to black, never left undefined.
+    Image screen = Capture();
+    EXPECT_EQ(screen.GetPixel(5, 5), (Color32{0, 0, 0, 255}));
+
+    std::string path = (std::filesystem::temp_directory_path() / "crush_render_shot.png").string();
+    std::string error;
+    ASSERT_TRUE(device_->SaveScreenshot(path, &error)) << error;
+    Image back;
+    ASSERT_TRUE(LoadImageFile(path, back, &error)) << error;
+    EXPECT_EQ(back.width, kWidth);
+    EXPECT_EQ(back.height, kHeight);
+    std::filesystem::remove(path);
+}
+
+TEST_P(RenderGpuTest, SkinnedVerticesFollowTheirBones) {
+    // A quad whose vertices all follow bone 0; moving the bone moves the picture.
+    MeshData quad = MakeQuad(1);
+    quad.boneIndices.assign(quad.VertexCount(), 0);
+    MeshHandle mesh = device_->CreateMesh(quad);
+    MaterialDesc flat;
+    flat.shading = Shading::Unlit;
+    flat.color = {1, 1, 0, 1};
+    MaterialHandle mat = device_->CreateMaterial(flat);
+    DrawList list = Frame();
+    list.hasLight = false;
+    Mat4 bone = Mat4::TRS({1.0f, 0, 0}, {}, {1, 1, 1});
+    list.AddSkinnedMesh(mesh, mat, std::span<const Mat4>(&bone, 1));
+    device_->Submit(list);
+    Image img = Capture();
+    EXPECT_TRUE(Near(img.GetPixel(kWidth / 2, kHeight / 2), ToColor32(kClear)));  // moved away from the centre
+    // One unit right at distance 4 with a 60 degree view of 128 pixels: about 28 pixels.
+    EXPECT_EQ(img.GetPixel(kWidth / 2 + 28, kHeight / 2), (Color32{255, 255, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, RenderGpuTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "GLES30" : "OpenGL33"; });
+
+}  // namespace
+}  // namespace engine

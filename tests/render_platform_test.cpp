@@ -1,0 +1,119 @@
+// The platform layer: input snapshots from queued events, their hand-over to
+// engine::Input, and the desktop backend's failure without a display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/input.h"
+#include "engine/platform/input_bridge.h"
+#include "engine/platform/platform.h"
+
+namespace engine {
+namespace {
+
+class RenderPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Input::Reset();
+        PlatformConfig config;
+        config.offscreenGraphics = false;  // input only
+        platform_ = CreateHeadlessPlatform(config);
+    }
+    void TearDown() override { Input::Reset(); }
+    std::unique_ptr<Platform> platform_;
+};
+
+TEST_F(RenderPlatformTest, HeadlessDefaultsToAPortraitFrameWithoutGraphics) {
+    EXPECT_EQ(platform_->Name(), "headless");
+    EXPECT_EQ(platform_->Graphics(), GraphicsApi::None);
+    EXPECT_EQ(platform_->ProcLoader(), nullptr);
+    EXPECT_FALSE(platform_->GraphicsError().empty());
+    const InputSnapshot& s = platform_->PollEvents();
+    EXPECT_EQ(s.width, 540);
+    EXPECT_EQ(s.height, 960);
+    EXPECT_FALSE(platform_->ShouldClose());
+    platform_->RequestClose();
+    EXPECT_TRUE(platform_->ShouldClose());
+    double t0 = platform_->Time();
+    EXPECT_GE(platform_->Time(), t0);
+}
+
+TEST_F(RenderPlatformTest, PointerEdgesLastOnePoll) {
+    platform_->QueuePointer(true, {10, 20});
+    const InputSnapshot& a = platform_->PollEvents();
+    EXPECT_TRUE(a.pointer.pressed);
+    EXPECT_TRUE(a.pointer.down);
+    EXPECT_FALSE(a.pointer.released);
+    EXPECT_EQ(a.pointer.position, (Vec2{10, 20}));
+
+    platform_->QueuePointerMove({30, 40});
+    const InputSnapshot& b = platform_->PollEvents();
+    EXPECT_FALSE(b.pointer.pressed);
+    EXPECT_TRUE(b.pointer.down);
+    EXPECT_EQ(b.pointer.position, (Vec2{30, 40}));
+
+    // A tap inside one poll shows both edges and ends up.
+    platform_->QueuePointer(false, {30, 40});
+    platform_->QueuePointer(true, {50, 60});
+    platform_->QueuePointer(false, {50, 60});
+    const InputSnapshot& c = platform_->PollEvents();
+    EXPECT_TRUE(c.pointer.pressed);
+    EXPECT_TRUE(c.pointer.released);
+    EXPECT_FALSE(c.pointer.down);
+}
+
+TEST_F(RenderPlatformTest, KeysHeldUntilReleased) {
+    platform_->QueueKeyDown("Space");
+    const InputSnapshot& a = platform_->PollEvents();
+    EXPECT_TRUE(a.KeyPressed("Space"));
+    EXPECT_TRUE(a.KeyHeld("Space"));
+    const InputSnapshot& b = platform_->PollEvents();
+    EXPECT_FALSE(b.KeyPressed("Space"));
+    EXPECT_TRUE(b.KeyHeld("Space"));
+    platform_->QueueKeyUp("Space");
+    EXPECT_FALSE(platform_->PollEvents().KeyHeld("Space"));
+}
+
+TEST_F(RenderPlatformTest, FeedInputReplaysEdgesIntoTheEngine) {
+    platform_->QueuePointer(true, {5, 6});
+    platform_->QueueKeyDown("A");
+    FeedInput(platform_->PollEvents());
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::mousePosition(), (Vec3{5, 6, 0}));
+    EXPECT_TRUE(Input::GetKeyDown("A"));
+    EXPECT_EQ(Screen::width(), 540);
+    Input::EndFrame();
+
+    platform_->QueueKeyUp("A");
+    platform_->QueuePointer(false, {7, 8});
+    FeedInput(platform_->PollEvents());
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_FALSE(Input::GetKey("A"));
+    Input::EndFrame();
+
+    // A quick tap within one poll still reads as a press this frame.
+    platform_->QueuePointer(true, {1, 1});
+    platform_->QueuePointer(false, {1, 1});
+    platform_->QueueKeyDown("Escape");
+    platform_->QueueKeyUp("Escape");
+    FeedInput(platform_->PollEvents());
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::GetKeyDown("Escape"));
+    EXPECT_FALSE(Input::GetKey("Escape"));
+}
+
+TEST(RenderDesktopPlatform, NoDisplayPointsToHeadless) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display is available";
+    std::string error;
+    auto p = CreateDesktopPlatform({}, &error);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+}
+
+}  // namespace
+}  // namespace engine
