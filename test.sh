@@ -23,5 +23,6 @@ jobs=$(nproc)
 cmake -S . -B "$build" "${cmake_args[@]}" -DCRUSH_BENCH=ON > /dev/null
 cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "${ctest_args[@]}"

@@ -128,21 +128,27 @@ Image Downsample(const Image& src) {
     return out;
 }
 
-Image Resample(const Image& src, int width, int height, FilterMode filter, WrapMode wrap) {
+Image Resample(const Image& src, int width, int height, FilterMode filter, WrapMode wrap, bool mipmaps) {
     Image out(width, height);
     if (src.Empty() || out.Empty()) return out;
-    // Trilinear: pick the two levels around the minification, as the GPU's level of detail would.
+    // With mipmaps the level of detail picks the levels as the GPU would:
+    // trilinear blends the two around the minification, point and bilinear
+    // read the nearest one.
     const Image* lo = &src;
     const Image* hi = nullptr;
     float blend = 0;
     std::vector<Image> chain;
-    if (filter == FilterMode::Trilinear) {
+    if (filter == FilterMode::Trilinear || mipmaps) {
         float ratio = std::max(float(src.width) / width, float(src.height) / height);
         float lod = ratio > 1 ? std::log2(ratio) : 0.0f;
         int levels = MipCount(src.width, src.height);
         lod = std::min(lod, float(levels - 1));
         int base = static_cast<int>(std::floor(lod));
         blend = lod - base;
+        if (filter != FilterMode::Trilinear) {
+            base = std::min(static_cast<int>(std::floor(lod + 0.5f)), levels - 1);
+            blend = 0;
+        }
         chain.reserve(size_t(base) + 2);
         chain.push_back(src);
         for (int i = 0; i < base + 1 && i + 1 < levels; ++i) chain.push_back(Downsample(chain.back()));

@@ -47,9 +47,11 @@ Image Downsample(const Image& src);
 int MipCount(int width, int height);
 
 // Draws `src` over the whole of a width x height image, as a GPU blit with the
-// given filter would: point or bilinear from level 0, trilinear blending the two
+// given filter would: without mipmaps point or bilinear from level 0; with
+// them point or bilinear from the nearest level; trilinear blending the two
 // mip levels nearest to the minification.
-Image Resample(const Image& src, int width, int height, FilterMode filter, WrapMode wrap = WrapMode::Clamp);
+Image Resample(const Image& src, int width, int height, FilterMode filter, WrapMode wrap = WrapMode::Clamp,
+              bool mipmaps = false);
 
 // PNG (and the other formats the decoder knows) into RGBA8, bottom row first.
 // On failure returns false and sets *error to a line naming the file and the cause.

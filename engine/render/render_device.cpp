@@ -266,7 +266,7 @@ bool RenderDevice::Blit(TextureHandle source, RenderTargetHandle target, Color c
         // Without mipmaps a trilinear sampler samples like a bilinear one, on the GPU as here.
         FilterMode f = src->info.sampler.filter;
         if (f == FilterMode::Trilinear && !src->info.sampler.mipmaps) f = FilterMode::Bilinear;
-        out->pixels = Resample(src->pixels, dst->width, dst->height, f, src->info.sampler.wrap);
+        out->pixels = Resample(src->pixels, dst->width, dst->height, f, src->info.sampler.wrap, src->info.sampler.mipmaps);
     }
     ++out->info.version;
     return true;
