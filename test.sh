@@ -11,7 +11,7 @@ cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sanitize) build=build-sanitize; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCRUSH_SANITIZE=ON) ;;
+    --sanitize) build=build-sanitize; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCRUSH_SANITIZE=ON); export CRUSH_NO_GL=1 ;;
     -R) ctest_args+=(-R "$2"); shift ;;
     *) echo "test.sh: unknown option '$1'" >&2; exit 2 ;;
   esac

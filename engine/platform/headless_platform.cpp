@@ -1,6 +1,8 @@
 // A platform with no window: frames go to the renderer's own framebuffer (when
 // an EGL context can be made) or nowhere, and input comes only from the queue.
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "engine/platform/internal/egl_context.h"
 #include "engine/platform/platform.h"
@@ -15,7 +17,12 @@ public:
         : width_(config.width > 0 ? config.width : 1),
           height_(config.height > 0 ? config.height : 1),
           start_(std::chrono::steady_clock::now()) {
-        if (config.offscreenGraphics) {
+        // CRUSH_NO_GL=1 keeps the system's GL driver out of the process (the
+        // sanitizer runs: the driver's own leaks are not ours to report).
+        const char* noGl = std::getenv("CRUSH_NO_GL");
+        if (noGl && *noGl && std::string(noGl) != "0") {
+            error_ = "offscreen graphics switched off by CRUSH_NO_GL";
+        } else if (config.offscreenGraphics) {
             if (!egl_.Create(config.preferGles)) error_ = "no offscreen GL context: " + egl_.error();
         } else {
             error_ = "offscreen graphics switched off";
