@@ -130,11 +130,12 @@ TEST_F(Physics2DScene, SwitchingOffEndsContactsAndDestroyingDropsThem) {
         GameObject* box = Make("Box", {0, 0.5f, 0}, true);
         StepsUntilLogged();
         ASSERT_EQ(Take(), (Lines{"Ground enter Box", "Box enter Ground"}));
+        Ref<GameObject> keep(box);  // reads empty once destroyed (and freed)
         c.apply(box);
         Steps(1);
         EXPECT_EQ(Take(), c.expected);
         Destroy(ground);
-        Destroy(box);
+        if (keep) Destroy(keep.get());
         Steps(1);
     }
 }

@@ -224,13 +224,14 @@ TEST_F(PhysicsScene, SwitchingOffMidContactEndsItAtTheNextStep) {
         GameObject* box = Box("Box", {0, 0.5f, 0});
         Steps(2);
         ASSERT_EQ(Take(), (Lines{"Floor enter Box", "Box enter Floor"}));
+        Ref<GameObject> keep(box);  // reads empty once destroyed (and freed)
         c.apply(box);
         Steps(1);
         EXPECT_EQ(Take(), c.expected);
         Steps(3);
         EXPECT_TRUE(log_.empty());
         Destroy(floor);
-        Destroy(box);
+        if (keep) Destroy(keep.get());
         Steps(1);
     }
 }
@@ -253,16 +254,16 @@ TEST_F(PhysicsScene, DestroyingInACallbackSkipsTheDeadAndDeliversTheRest) {
     GameObject* floor = Floor();
     floor->AddComponent<PhysDestroyOnContact>();
     // Two boxes land in the same step; a third pair touches elsewhere then too.
-    GameObject* a = Box("A", {0, 0.55f, 0});
-    GameObject* b = Box("B", {3, 0.55f, 0});
+    Ref<GameObject> a(Box("A", {0, 0.55f, 0}));
+    Ref<GameObject> b(Box("B", {3, 0.55f, 0}));
     GameObject* shelf = Box("Shelf", {10, 5, 0}, false);
     Box("Cup", {10, 6.05f, 0});
     StepsUntilLogged();
     // The floor hears both (and destroys them); the dead boxes hear nothing;
     // the shelf and cup, after them in order, still hear each other.
     EXPECT_EQ(Take(), (Lines{"Floor enter A", "Floor enter B", "Shelf enter Cup", "Cup enter Shelf"}));
-    EXPECT_FALSE(a->IsAlive());
-    EXPECT_FALSE(b->IsAlive());
+    EXPECT_FALSE(a);  // destroyed, and freed at the end of that frame
+    EXPECT_FALSE(b);
     EXPECT_EQ(Find("A"), nullptr);
     Steps(5);
     EXPECT_TRUE(log_.empty());  // their contacts vanished: no exits

@@ -62,7 +62,6 @@ Vec3 PhysicsWorld::gravity() const { return FromBt(impl_->world.getGravity()); }
 BodyHandle PhysicsWorld::AddBody(const BodyDesc& desc) {
     BodyRec rec;
     rec.desc = desc;
-    rec.serial = impl_->nextSerial++;
     btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, &impl_->emptyShape);
     ci.m_linearSleepingThreshold = kSleepLinear;
     ci.m_angularSleepingThreshold = kSleepAngular;

@@ -108,7 +108,6 @@ Vec2 PhysicsWorld2D::gravity() const { return FromB2(impl_->world.GetGravity());
 Body2DHandle PhysicsWorld2D::AddBody(const Body2DDesc& desc) {
     Body2DRec rec;
     rec.desc = desc;
-    rec.serial = impl_->nextSerial++;
     b2BodyDef def;
     def.type = ToB2(desc.type);
     def.position = ToB2(desc.position);

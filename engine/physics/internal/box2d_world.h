@@ -23,7 +23,6 @@ struct FixtureRec {
 
 struct Body2DRec {
     Body2DDesc desc;
-    uint64_t serial = 0;
     b2Body* body = nullptr;
     std::vector<uint32_t> fixtures;  // creation order
     // A kinematic move waiting for the next step.

@@ -76,7 +76,6 @@ private:
 
 struct BodyRec {
     BodyDesc desc;  // pose fields unused: the rigid body holds the pose
-    uint64_t serial = 0;
     bool comSet = false;
     Vec3 com;     // the explicit centre of mass when comSet
     Vec3 offset;  // body-local origin of the rigid body's frame
