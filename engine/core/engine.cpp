@@ -34,8 +34,9 @@ std::vector<std::pair<const char*, ModuleRegistry::Factory>>& factories() {
 void ModuleRegistry::Register(const char* name, Factory f) { factories().emplace_back(name, f); }
 const std::vector<std::pair<const char*, ModuleRegistry::Factory>>& ModuleRegistry::All() { return factories(); }
 
-void Engine::InstallModules() {
-    for (auto& [name, f] : ModuleRegistry::All()) AddModule(f());
+void Engine::InstallModules(const std::function<bool(const std::string&)>& accept) {
+    for (auto& [name, f] : ModuleRegistry::All())
+        if (!accept || accept(name)) AddModule(f());
 }
 
 Module* Engine::AddModule(std::unique_ptr<Module> m) {

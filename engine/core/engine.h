@@ -9,6 +9,7 @@
 // rendering; end of frame (timed and pending destruction, a pending scene load).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,8 +54,9 @@ public:
 
 class Engine {
 public:
-    // Adds one instance of every registered module.
-    void InstallModules();
+    // Adds one instance of every registered module (those `accept` takes, by
+    // class name, when given).
+    void InstallModules(const std::function<bool(const std::string&)>& accept = {});
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
