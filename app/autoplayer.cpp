@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "game/destructible.h"
@@ -13,10 +14,14 @@ namespace {
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
 engine::Vec2 Thumb() { return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.35f}; }
 
-// The region of the conveyor the hips can reach, in world z around them.
-constexpr float kAhead = 1.0f;
-constexpr float kBehind = 0.35f;
-constexpr float kHalfWidth = 0.6f;
+// Stretches of the conveyor around the hips, in world z (objects arrive from
+// lower z). Worth sitting for: what the hips can reach. Reason to stand: a
+// danger that will be under them before she is up again.
+constexpr float kReachAhead = 1.1f;
+constexpr float kReachBehind = 0.2f;
+constexpr float kDangerAhead = 1.6f;
+constexpr float kDangerBehind = 0.35f;
+constexpr float kHalfWidth = 0.5f;
 
 }  // namespace
 
@@ -44,14 +49,22 @@ Autoplayer::Want Autoplayer::Decide() const {
         bool crushable = g->CompareTag("Destructible");
         if (!spiky && !crushable) continue;
         engine::Vec3 p = g->transform()->position();
-        if (std::fabs(p.x - h.x) > kHalfWidth || p.z < h.z - kAhead || p.z > h.z + kBehind) continue;
-        if (spiky) return Want::Stand;
+        if (std::fabs(p.x - h.x) > kHalfWidth) continue;
+        bool inDanger = p.z >= h.z - kDangerAhead && p.z <= h.z + kDangerBehind;
+        bool inReach = p.z >= h.z - kReachAhead && p.z <= h.z + kReachBehind;
+        if (spiky) {
+            if (inDanger) return Want::Stand;
+            continue;
+        }
         auto* d = g->GetComponent<Destructible>();
-        if (!d) continue;
-        // A flattened or burst object is no longer worth sitting on.
-        if (g->transform()->localScale().y < 0.05f) continue;
-        if (d->Type == 0) return Want::Stand;
-        good = true;
+        // Already flattened or burst: nothing left to sit on.
+        auto* body = g->GetComponent<engine::Collider>();
+        if (!d || !body || !body->enabled) continue;
+        if (d->Type == 0) {
+            if (inDanger) return Want::Stand;
+            continue;
+        }
+        good |= inReach;
     }
     return good ? Want::Sit : Want::Stand;
 }
