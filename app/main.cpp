@@ -129,7 +129,13 @@ int main(int argc, char** argv) {
         }
         eng.LoadSceneNow(0);
     } catch (const std::exception& e) {
-        engine::Log::Error(e.what());
+        // Name a scene given on the command line as the user wrote it.
+        std::string msg = e.what();
+        if (!opt.scene.empty()) {
+            std::string given = fs::path(opt.scene).filename().string() + ":";
+            if (msg.rfind(given, 0) == 0) msg = opt.scene + ":" + msg.substr(given.size());
+        }
+        engine::Log::Error(msg);
         return 2;
     }
 
