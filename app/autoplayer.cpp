@@ -22,6 +22,7 @@ constexpr float kReachBehind = 0.2f;
 constexpr float kDangerAhead = 1.6f;
 constexpr float kDangerBehind = 0.35f;
 constexpr float kHalfWidth = 0.5f;
+constexpr int kLookAtResultFrames = 90;
 
 }  // namespace
 
@@ -87,6 +88,9 @@ void Autoplayer::BeginFrame() {
             holding_ = false;
             return;
         }
+        // A player reads the result before tapping on.
+        if (++looked_ < kLookAtResultFrames) return;
+        looked_ = 0;
         engine::Input::PointerDown(clickAt_);
         clickFrames_ = 2;
         return;

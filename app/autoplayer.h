@@ -22,5 +22,6 @@ private:
     bool holding_ = false;
     int clickFrames_ = 0;  // >0: a click is under way
     int settle_ = 0;       // frames to wait after a click
+    int looked_ = 0;       // frames spent looking at the finish screen
     engine::Vec2 clickAt_;
 };
