@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Makes the game's generated content: pictures, meshes, animation clips and
-the character template.
+"""Makes the game's generated content: the pictures, and the models that are
+numbers rather than layout (meshes, animation clips, the character and the
+crush effects).
 
-    python3 scripts/make_art.py
+    python3 scripts/make_art.py [pictures|models]
 
-Writes under assets/: textures/** (PNG), meshes/*.json, clips/*.json and
-templates/red_girl.json. Everything is drawn from code with fixed random
-seeds, so a run always writes byte-identical files. Standard library only.
+"pictures" writes assets/textures/** (PNG); "models" writes assets/meshes/,
+assets/clips/, the character's materials (materials/girl_*, pin_*),
+templates/red_girl.json and templates/effects/. The scenes, the other
+templates and materials are hand-kept data files and are not touched.
+Everything is drawn from code with fixed random seeds, so a run always
+writes byte-identical files. Standard library only.
 
 The character is defined once here (bone layout, body mesh, poses), because
 the body mesh is modelled in the standing pose of the same bones that the
@@ -19,6 +23,7 @@ import math
 import os
 import random
 import struct
+import sys
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
@@ -343,29 +348,29 @@ def icon_tomato():
 
 def icon_cupcake():
     cv = Canvas(256, 256)
-    wp = [(46, 138), (210, 138), (184, 232), (72, 232)]
+    wp = [(50, 146), (206, 146), (182, 234), (74, 234)]
 
     def wrapper_col(x, y):
         stripe = int((x - 30) // 20) % 2
         return hexc("#2fb8c9") if stripe else hexc("#5fd6e3")
     wrapper = (polygon(wp), wrapper_col, bbox_of(wp))
-    f1 = (ellipse(128, 134, 96, 34), hexc("#ff8ac4"), bb(128, 134, 96, 34))
-    f2 = (ellipse(128, 106, 76, 30), hexc("#ff9fce"), bb(128, 106, 76, 30))
-    f3 = (ellipse(128, 80, 52, 24), hexc("#ffb3d8"), bb(128, 80, 52, 24))
-    cherry = (circle(128, 44, 22), hexc("#e8203a"), bb(128, 44, 22))
-    stem = (segment(130, 24, 146, 6, 4), hexc("#4e8a2e"), (126, 2, 150, 28))
+    f1 = (ellipse(128, 142, 92, 32), hexc("#ff8ac4"), bb(128, 142, 92, 32))
+    f2 = (ellipse(128, 116, 72, 28), hexc("#ff9fce"), bb(128, 116, 72, 28))
+    f3 = (ellipse(128, 92, 50, 22), hexc("#ffb3d8"), bb(128, 92, 50, 22))
+    cherry = (circle(128, 58, 21), hexc("#e8203a"), bb(128, 58, 21))
+    stem = (segment(131, 40, 146, 22, 4), hexc("#4e8a2e"), (126, 18, 150, 44))
     sticker(cv, [wrapper, f1, f2, f3, cherry, stem])
     rnd = random.Random(5)
     cols = [hexc("#ffe14d"), hexc("#6ee7ff"), hexc("#ffffff"), hexc("#8cff6e")]
     for i in range(14):
         x = rnd.uniform(62, 194)
-        y = rnd.uniform(96, 146)
-        if ellipse(128, 134, 90, 30)(x, y) > 0 and ellipse(128, 106, 70, 26)(x, y) > 0:
+        y = rnd.uniform(104, 152)
+        if ellipse(128, 142, 86, 28)(x, y) > 0 and ellipse(128, 116, 66, 24)(x, y) > 0:
             continue
         a = rnd.uniform(0, 180)
         cv.fill(rot_ellipse(x, y, 7, 2.6, a), cols[i % 4], bb(x, y, 8))
-    shine(cv, 100, 72, 16, 8, 0.5)
-    shine(cv, 114, 36, 7, 5, 0.7)
+    shine(cv, 102, 84, 15, 7, 0.5)
+    shine(cv, 115, 50, 7, 5, 0.7)
     return cv
 
 
@@ -391,9 +396,9 @@ def icon_gift():
     sticker(cv, [box, lid, loop_l, loop_r])
     cv.fill(rot_ellipse(94, 58, 16, 8, -25), hexc("#e0a800"), bb(94, 58, 18))
     cv.fill(rot_ellipse(162, 58, 16, 8, 25), hexc("#e0a800"), bb(162, 58, 18))
-    cv.fill(rbox(128, 150, 17, 96, 2), hexc("#ffd23f"), bb(128, 150, 18, 97))
+    body = union(rbox(128, 166, 84, 60, 8), rbox(128, 100, 98, 22, 8))
+    cv.fill(inter(rbox(128, 150, 17, 96, 2), body), hexc("#ffd23f"), bb(128, 150, 18, 97))
     cv.fill(circle(128, 66, 16), hexc("#ffc107"), bb(128, 66, 17))
-    cv.fill(rbox(128, 100, 98, 22, 8), lambda x, y: (1, 1, 1, 0.0), bb(128, 100, 98, 22))
     cv.fill(rbox(92, 92, 28, 6, 6), (1, 1, 1, 0.35), bb(92, 92, 28, 7))
     return cv
 
@@ -543,7 +548,7 @@ def ui_blood():
     w, h = 540, 960
     cv = Canvas(w, h)
     rnd = random.Random(77)
-    dark, red = hexc("#7a0010"), hexc("#c8001e")
+    dark, red = hexc("#6e000c"), hexc("#b8001b")
     spots = []
     for i in range(16):
         side = i % 4
@@ -576,10 +581,10 @@ def ui_blood():
             sx, sy = x + d * math.cos(a), y + d * math.sin(a)
             sr = rnd.uniform(4, 11)
             cv.fill(circle(sx, sy, sr), red, bb(sx, sy, sr))
-    for k in range(7):
+    for k in range(4):
         x = rnd.uniform(30, w - 30)
-        length = rnd.uniform(80, 220)
-        rr = rnd.uniform(7, 13)
+        length = rnd.uniform(70, 160)
+        rr = rnd.uniform(5, 9)
         cv.fill(union(segment(x, 0, x, length, rr), circle(x, length, rr * 1.35)), red, (x - 30, 0, x + 30, length + 30))
     return cv
 
@@ -669,18 +674,17 @@ def body_canvas():
     half = n // 2
     cv.fill(lambda x, y: -1.0, vgrad(0, half, hexc("#ffe3d2"), hexc("#ffd2bb")), (0, 0, half, half))
     cv.fill(lambda x, y: -1.0, hexc("#ff3d6e"), (half, 0, n, half))
-    for j in range(5):
-        for i in range(5):
-            x = half + 8 + i * 26 + (13 if j % 2 else 0)
-            y = 24 + j * 22
-            cv.fill(circle(x, y, 6), hexc("#ffffff"), bb(x, y, 7))
+    for j in range(7):
+        for i in range(8):
+            x = half + 5 + i * 16 + (8 if j % 2 else 0)
+            y = 30 + j * 15
+            cv.fill(circle(x, y, 3.2), hexc("#ffffff"), bb(x, y, 4))
     cv.fill(lambda x, y: y - 20, SKIN, (half, 0, n, 22))
     cv.fill(lambda x, y: abs(y - 20) - 2.5, hexc("#d61e52"), (half, 14, n, 26))
     cv.fill(lambda x, y: -1.0, hexc("#ffffff"), (0, half, half, n))
     for k in range(3):
         y = half + 16 + k * 14
         cv.fill(lambda x, yy, y=y: abs(yy - y) - 3.5, hexc("#ff6f9a"), (0, y - 5, half, y + 5))
-    cv.fill(lambda x, y: (half + 110) - y, SKIN, (0, half + 108, half, n))
     cv.fill(lambda x, y: -1.0, hexc("#ff3d6e"), (half, half, n, n))
     return cv
 
@@ -690,9 +694,9 @@ def stained(colour, seed):
     rnd = random.Random(seed)
     n = BODY_TEX
     dark = tuple(c * 0.78 for c in colour[:3]) + (colour[3],)
-    for i in range(22):
+    for i in range(15):
         x, y = rnd.uniform(0, n), rnd.uniform(0, n)
-        r = rnd.uniform(8, 20)
+        r = rnd.uniform(7, 16)
         blobs = [circle(x, y, r)]
         for k in range(6):
             a = rnd.uniform(0, 2 * math.pi)
@@ -700,7 +704,8 @@ def stained(colour, seed):
             blobs.append(circle(x + d * math.cos(a), y + d * math.sin(a), r * rnd.uniform(0.3, 0.55)))
         shape = union(*blobs)
         cv.fill(shape, colour, bb(x, y, r * 2))
-        cv.fill(grow(shape, -r * 0.4), dark, bb(x, y, r * 2))
+        cv.fill(grow(shape, -r * 0.45), dark, bb(x, y, r * 2))
+        cv.fill(circle(x - r * 0.3, y - r * 0.3, r * 0.22), (1, 1, 1, 0.45), bb(x, y, r))
         for k in range(5):
             a = rnd.uniform(0, 2 * math.pi)
             d = r * rnd.uniform(1.4, 2.4)
@@ -709,8 +714,8 @@ def stained(colour, seed):
     return cv
 
 
-STAINS = [("stain_red", hexc("#d4122d", 0.92), 21), ("stain_yellow", hexc("#ffc21a", 0.95), 22),
-          ("stain_pink", hexc("#ff8fd0", 0.95), 23)]
+STAINS = [("stain_red", hexc("#ff4a2a", 0.9), 21), ("stain_yellow", hexc("#ffc21a", 0.95), 22),
+          ("stain_pink", hexc("#ff9ad5", 0.95), 23)]
 
 
 # ---------------------------------------------------------------------------
@@ -903,9 +908,9 @@ def legs_ik(pose):
 # Body parts of the skinned mesh: bone, centre and radii in the bone's frame
 # (metres, scale ignored), texture region.
 BODY_PARTS = [
-    ("Girl_Hips", (0, -0.045, -0.01), (0.135, 0.095, 0.115), "suit"),
-    ("Girl_Spine", (0, 0.05, 0.0), (0.122, 0.1, 0.102), "suit"),
-    ("Girl_Chest", (0, 0.035, 0.005), (0.13, 0.098, 0.105), "suit"),
+    ("Girl_Hips", (0, -0.035, -0.01), (0.14, 0.105, 0.12), "suit"),
+    ("Girl_Spine", (0, 0.085, 0.0), (0.125, 0.165, 0.105), "suit"),
+    ("Girl_Chest", (0, 0.045, 0.0), (0.145, 0.07, 0.1), "suit"),
     ("Girl_Neck", (0, 0.03, 0), (0.042, 0.055, 0.042), "skin"),
     ("Girl_L_but_1", (0, 0, 0), (0.108, 0.1, 0.1), "suit"),
     ("Girl_R_but_1", (0, 0, 0), (0.108, 0.1, 0.1), "suit"),
@@ -975,7 +980,7 @@ def body_mesh():
     return out
 
 
-def wedge_mesh(radius=0.4, height=0.13, inner=0.05, steps=6):
+def wedge_mesh(radius=0.19, height=0.13, inner=0.0, steps=6):
     """One eighth of a cylinder around +z, its axis at the origin: a segment of
     the cylinder stack (its outer face carries the stripe colour)."""
     half = math.pi / 8
@@ -1092,12 +1097,12 @@ def burst_clip(bits, length=0.7):
     return {"class": "AnimationClip", "name": "Burst", "length": length, "curves": curves}
 
 
-def make_effect(path, clip_path, colours, seed, count=14, speed=1.0, size=0.07, shape="sphere", timer=1.0):
+def make_effect(path, clip_path, colours, seed, count=16, speed=1.5, size=0.075, shape="sphere", timer=1.0):
     rnd = random.Random(seed)
     bits, children = [], []
     for i in range(count):
         a = 2 * math.pi * (i + rnd.uniform(-0.3, 0.3)) / count
-        up = rnd.uniform(0.25, 1.0)
+        up = rnd.uniform(0.6, 1.6)
         d = vnorm((math.cos(a), up, math.sin(a)))
         name = "Bit%02d" % i
         sz = size * rnd.uniform(0.7, 1.3)
@@ -1157,7 +1162,7 @@ def head_parts():
         prim("Bun_R", "sphere", "girl_hair", (0.17, 0.3, -0.04), (0.17, 0.17, 0.17)),
         prim("Bow_L", "sphere", "girl_bow", (-0.14, 0.36, 0.02), (0.09, 0.05, 0.04), (0, 0, 30)),
         prim("Bow_R", "sphere", "girl_bow", (0.14, 0.36, 0.02), (0.09, 0.05, 0.04), (0, 0, -30)),
-        prim("Mouth", "sphere", "girl_mouth", (0, 0.062, 0.178), (0.05, 0.022, 0.02), shadows=False),
+        prim("Mouth", "sphere", "girl_mouth", (0, 0.066, 0.176), (0.06, 0.016, 0.02), shadows=False),
     ]
     for side, sx in (("L", -1), ("R", 1)):
         parts += [
@@ -1177,8 +1182,8 @@ def needles(name, pos, directions):
     for i, d in enumerate(directions):
         q = qfromto((0, 1, 0), d)
         pins.append({"name": "Pin%d" % i, "rotation": r4(list(q)), "children": [
-            prim("Shaft", "cylinder", "pin_metal", (0, 0.06, 0), (0.012, 0.06, 0.012)),
-            prim("Head", "sphere", heads[i % 3], (0, 0.125, 0), (0.04, 0.04, 0.04))]})
+            prim("Shaft", "cylinder", "pin_metal", (0, 0.08, 0), (0.014, 0.08, 0.014)),
+            prim("Head", "sphere", heads[i % 3], (0, 0.165, 0), (0.055, 0.055, 0.055))]})
     return {"name": name, "position": r4(list(pos)), "scale": [0, 0, 0], "children": pins}
 
 
@@ -1231,7 +1236,7 @@ def girl_template():
 
 # ---------------------------------------------------------------------------
 
-def main():
+def pictures():
     for i, (name, fn) in enumerate(ICONS):
         fn().save("textures/icons/%d_%s.png" % (i, name))
     ui_checkmark().save("textures/ui/checkmark.png")
@@ -1241,8 +1246,7 @@ def main():
     ui_progress_fill().save("textures/ui/progress_fill.png")
     ui_button("#7cf06a", "#25b84a", "#17803a").save("textures/ui/button_green.png")
     ui_button("#ffb347", "#ff7a1a", "#c2520a").save("textures/ui/button_orange.png")
-    ui_panel(660, 240, 44).save("textures/ui/panel_list.png")
-    ui_panel(860, 460, 60).save("textures/ui/panel_finish.png")
+    ui_panel(190, 520, 40).save("textures/ui/panel_list.png")
     ui_star().save("textures/ui/star.png")
     ui_hand().save("textures/ui/hand.png")
     ui_blood().save("textures/ui/blood.png")
@@ -1256,6 +1260,8 @@ def main():
     for name, colour, seed in STAINS:
         stained(colour, seed).save("textures/girl/%s.png" % name)
 
+
+def models():
     write_json("meshes/girl_body.json", r4(body_mesh()), compact_lists=True)
     write_json("meshes/cilinder_segment.json", wedge_mesh(), compact_lists=True)
     for name, fields in GIRL_MATERIALS.items():
@@ -1273,13 +1279,21 @@ def main():
     make_effect("templates/effects/crush_burst.json", "clips/fx_crush_burst.json",
                 [fx % c for c in ("pink", "yellow", "cyan", "white", "green")], seed=3)
     make_effect("templates/effects/juice_burst.json", "clips/fx_juice_burst.json",
-                [fx % c for c in ("red", "pink", "green", "white")], seed=4, count=16)
+                [fx % c for c in ("red", "pink", "green", "white")], seed=4, count=18)
     make_effect("templates/effects/bomb_burst.json", "clips/fx_bomb_burst.json",
-                [fx % c for c in ("black", "red", "orange", "yellow")], seed=5, count=18, speed=1.4, size=0.09,
+                [fx % c for c in ("black", "red", "orange", "yellow")], seed=5, count=20, speed=1.7, size=0.09,
                 shape="box")
     make_effect("templates/effects/fail_poof.json", "clips/fx_fail_poof.json",
-                [fx % c for c in ("white", "red", "black")], seed=6, count=16, speed=1.1, size=0.1)
+                [fx % c for c in ("white", "red", "black")], seed=6, count=18, speed=1.4, size=0.12)
+
+
+def main(args):
+    """No arguments: everything. "pictures" or "models": only that part."""
+    if not args or "pictures" in args:
+        pictures()
+    if not args or "models" in args:
+        models()
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -1,0 +1,373 @@
+// The shipped scenes against what the gameplay looks up in them (names, tags,
+// clips, screens), the geometry of the sit-down, and short plays through the
+// real scenes with the pointer, both variants.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/animation.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/tasks.h"
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/skinned_mesh_renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "framework/bootstrap.h"
+#include "framework/pooling/pooling_system.h"
+#include "framework/ui/ui_manager.h"
+#include "framework/ui/ui_screen.h"
+#include "game/cilinders.h"
+#include "game/level_finish.h"
+#include "game/plates.h"
+#include "game/trigger_listener_component.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+
+struct SceneCase {
+    const char* path;
+    bool conveyor;
+};
+
+void ResetProcessState() {
+    engine::Time::Reset();
+    engine::Tasks::Clear();
+    engine::Input::Reset();
+    engine::Assets::Clear();
+    Brastel::Bootstrap::ResetRegistry();
+    Brastel::UIManager::ResetRegistry();
+    Brastel::Pooling::PoolingSystem::ResetRegistry();
+}
+
+class ContentScene : public ::testing::TestWithParam<SceneCase> {
+protected:
+    void SetUp() override {
+        ResetProcessState();
+        engine::Random::Seed(1);
+        engine::Prefs::OpenMemory();
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+        engine::Screen::SetSize(1080, 1920);
+        eng_ = std::make_unique<engine::Engine>();
+        eng_->InstallModules();
+        eng_->SetSceneList({GetParam().path});
+        eng_->LoadSceneNow(0);
+    }
+    void TearDown() override {
+        eng_.reset();
+        ResetProcessState();
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);
+    }
+    engine::World& world() { return eng_->world(); }
+
+    // The object of that name, inactive ones included (screens not shown yet).
+    GameObject* Named(const std::string& name) {
+        for (GameObject* g : world().objects())
+            if (g->IsAlive() && g->name() == name) return g;
+        return nullptr;
+    }
+    std::string Problems() const {
+        std::string out;
+        for (auto& l : log_.lines())
+            if (l.level >= engine::LogLevel::Warning) out += l.text + "\n";
+        return out;
+    }
+    Brastel::EGamestate State() { return Brastel::Bootstrap::GetCurrentGamestate(); }
+
+    void Hold(bool down) {
+        engine::Vec2 thumb{540, 600};
+        if (down)
+            engine::Input::PointerDown(thumb);
+        else
+            engine::Input::PointerUp(thumb);
+    }
+
+    // Lowest world height of the hips trigger with the sit clip at `time`.
+    float TriggerBottom(float time) {
+        auto* anim = Named("RedGirl")->GetComponent<engine::Animation>();
+        engine::AnimationState& s = (*anim)["Scene"];
+        anim->Play("Scene");
+        s.speed = 0;
+        s.time = time;
+        anim->Sample();
+        GameObject* hips = Named("Girl_Hips");
+        auto* box = hips->GetComponent<engine::BoxCollider>();
+        engine::Mat4 m = hips->transform()->LocalToWorld();
+        float low = 1e9f;
+        for (int i = 0; i < 8; ++i) {
+            Vec3 corner{box->center.x + box->size.x * ((i & 1) ? 0.5f : -0.5f),
+                        box->center.y + box->size.y * ((i & 2) ? 0.5f : -0.5f),
+                        box->center.z + box->size.z * ((i & 4) ? 0.5f : -0.5f)};
+            low = std::min(low, m.MultiplyPoint(corner).y);
+        }
+        return low;
+    }
+
+    std::unique_ptr<engine::Engine> eng_;
+    engine::LogCapture log_;
+};
+
+TEST_P(ContentScene, StartsInTheGameStateWithoutComplaint) {
+    Frames(5);
+    EXPECT_EQ(State(), Brastel::EGamestate::Game);
+    EXPECT_EQ(Problems(), "");
+}
+
+TEST_P(ContentScene, HoldsEveryObjectTheGameplayLooksUp) {
+    Frames(1);
+    for (const char* name : {"RedGirl", "CameraShaker", "Girl_Hips", "Girl_L_UpLeg", "Girl_R_UpLeg", "Girl_L_but_1",
+                             "Girl_R_but_1", "Ravioli_girl_body", "Igolki_R_1", "Igolki_L_1", "Igolki_R_2",
+                             "Igolki_L_2", "LivesCounter", "ProgressBar", "BloodScreen", "LevelNumberText", "Floor",
+                             "LevelCompleteText", "LevelFailedText", "ConveyorListGUI"}) {
+        GameObject* g = Named(name);
+        ASSERT_NE(g, nullptr) << name;
+        int count = 0;
+        for (GameObject* o : world().objects()) count += o->IsAlive() && o->name() == name;
+        EXPECT_EQ(count, 1) << name << " must be unique: the gameplay finds it by name";
+    }
+    // Lookups by name see active objects only: these must be there while playing.
+    for (const char* name : {"RedGirl", "CameraShaker", "Girl_Hips", "Igolki_R_1", "Igolki_L_2", "Ravioli_girl_body",
+                             "ProgressBar", "LivesCounter", "BloodScreen", "Floor", "LevelNumberText"})
+        EXPECT_NE(engine::Find(name), nullptr) << name << " is not active during play";
+
+    GameObject* hips = Named("Girl_Hips");
+    auto* trigger = hips->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isTrigger);
+    EXPECT_NE(hips->GetComponent<TriggerListenerComponent>(), nullptr);
+    GameObject* floor = Named("Floor");
+    EXPECT_NE(floor->GetComponent<engine::Collider>(), nullptr);
+    EXPECT_NE(floor->GetComponent<TriggerListenerComponent>(), nullptr);
+
+    auto* anim = Named("RedGirl")->GetComponent<engine::Animation>();
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->GetState("Scene"), nullptr);
+    ASSERT_NE(anim->GetState("Twerk"), nullptr);
+    EXPECT_NEAR(anim->GetState("Scene")->length(), 0.6f, 0.2f);
+
+    auto* body = Named("Ravioli_girl_body")->GetComponent<engine::SkinnedMeshRenderer>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->drawnMesh(), nullptr);
+    for (auto& b : body->bones) EXPECT_TRUE(b) << "a body bone did not resolve";
+    ASSERT_NE(body->drawnMaterial(), nullptr);
+    EXPECT_TRUE(body->drawnMaterial()->HasTexture("_MainTex"));
+
+    for (const char* n : {"Igolki_R_1", "Igolki_L_1", "Igolki_R_2", "Igolki_L_2"})
+        EXPECT_EQ(Named(n)->transform()->localScale(), (Vec3{0, 0, 0})) << n << " must be hidden until shown";
+
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_TRUE(cam->gameObject()->CompareTag("MainCamera"));
+    EXPECT_TRUE(cam->transform()->IsChildOf(Named("CameraShaker")->transform()));
+    ASSERT_NE(engine::Light::main(), nullptr);
+    EXPECT_TRUE(engine::Light::main()->shadows);
+}
+
+TEST_P(ContentScene, HudStartsEmptyFullAndClear) {
+    Frames(1);
+    auto* bar = Named("ProgressBar")->GetComponent<engine::ui::Image>();
+    auto* lives = Named("LivesCounter")->GetComponent<engine::ui::Image>();
+    auto* blood = Named("BloodScreen")->GetComponent<engine::ui::Image>();
+    ASSERT_TRUE(bar && lives && blood);
+    EXPECT_EQ(bar->fillMethod, engine::ui::FillMethod::Horizontal);
+    EXPECT_FLOAT_EQ(bar->fillAmount, 0);
+    EXPECT_EQ(lives->fillMethod, engine::ui::FillMethod::Horizontal);
+    EXPECT_FLOAT_EQ(lives->fillAmount, 1);
+    EXPECT_FLOAT_EQ(blood->color.a, 0);
+    EXPECT_FALSE(blood->raycastTarget) << "the blood flash must not swallow the player's touches";
+    EXPECT_NE(Named("LevelCompleteText")->GetComponent<engine::ui::Text>(), nullptr);
+    EXPECT_NE(Named("LevelFailedText")->GetComponent<engine::ui::Text>(), nullptr);
+    // Only the finish screen dims the game behind it.
+    EXPECT_FALSE(Brastel::UIManager::registry().background->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(Brastel::UIManager::GetUIScreen(Brastel::EGamestate::Finish)->UseBackground());
+    EXPECT_FALSE(Brastel::UIManager::GetUIScreen(Brastel::EGamestate::Game)->UseBackground());
+
+    GameObject* list = Named("ConveyorListGUI");
+    ASSERT_GE(list->transform()->childCount(), 3);
+    for (int k = 0; k < 3; ++k) {
+        engine::Transform* slot = list->transform()->GetChild(k);
+        EXPECT_NE(slot->gameObject()->GetComponent<engine::ui::Image>(), nullptr) << "slot " << k;
+        ASSERT_NE(slot->GetChild(0), nullptr);
+        EXPECT_NE(slot->GetChild(0)->gameObject()->GetComponent<engine::ui::Text>(), nullptr) << "slot " << k;
+        ASSERT_NE(slot->GetChild(1), nullptr);
+        ASSERT_NE(slot->GetChild(1)->GetChild(0), nullptr);
+        EXPECT_NE(slot->GetChild(1)->GetChild(0)->gameObject()->GetComponent<engine::ui::Image>(), nullptr);
+    }
+    EXPECT_EQ(list->activeInHierarchy(), GetParam().conveyor) << "the cylinder variant hides the checklist";
+}
+
+TEST_P(ContentScene, EveryRestartButtonCallsTheFinishSystem) {
+    int buttons = 0;
+    for (engine::ui::Button* b : world().FindObjectsOfType<engine::ui::Button>(true)) {
+        if (b->gameObject()->name() != "RestartButton") continue;
+        ++buttons;
+        ASSERT_EQ(b->onClick.size(), 1u);
+        const engine::ui::ButtonCall& call = b->onClick[0];
+        ASSERT_TRUE(call.target);
+        EXPECT_NE(call.target->GetComponent<LevelFinish>(), nullptr);
+        EXPECT_EQ(call.component, "LevelFinish");
+        EXPECT_EQ(call.method, "RestartGame");
+        EXPECT_NE(b->gameObject()->GetComponent<engine::ui::RectTransform>(), nullptr);
+    }
+    EXPECT_GE(buttons, 1);
+}
+
+TEST_P(ContentScene, BottomBonesRestInsideTheirBoxes) {
+    Frames(2);
+    Vec3 l = Named("Girl_L_but_1")->transform()->localPosition();
+    Vec3 r = Named("Girl_R_but_1")->transform()->localPosition();
+    EXPECT_TRUE(l.x >= -4.75f && l.x <= -0.75f && l.y >= 4.5f && l.y <= 5.75f && l.z >= 0.3f && l.z <= 4.3f);
+    EXPECT_TRUE(r.x >= 0.75f && r.x <= 4.75f && r.y >= 4.5f && r.y <= 5.75f && r.z >= 0.3f && r.z <= 4.3f);
+}
+
+// Standing, the hips trigger clears whatever can come under her; fully seated
+// it reaches down into it.
+TEST_P(ContentScene, SittingDownReachesWhatStandingClears) {
+    Frames(2);
+    float standing = TriggerBottom(0);
+    float seated = TriggerBottom(100);
+    constexpr float kMargin = 0.02f;
+    if (GetParam().conveyor) {
+        auto* plates = Brastel::Bootstrap::GetSystem<Plates>();
+        engine::Transform* point = plates->PlatesObjects.front()->transform()->Find("Point");
+        ASSERT_NE(point, nullptr);
+        std::vector<engine::Prefab*> kinds = plates->DestructiblePrefans;
+        kinds.push_back(engine::Assets::Load<engine::Prefab>("templates/spikes.json"));
+        for (engine::Prefab* p : kinds) {
+            auto* box = p->root()->GetComponent<engine::BoxCollider>();
+            ASSERT_NE(box, nullptr) << p->assetPath;
+            float top = point->position().y + box->center.y + box->size.y / 2;
+            EXPECT_LT(top, standing - kMargin) << p->assetPath << " touches the standing hips";
+            EXPECT_GT(top, seated + kMargin) << p->assetPath << " is out of reach when seated";
+        }
+    } else {
+        auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
+        ASSERT_GE(stack->AllCilinders.size(), 2u);
+        auto topOf = [](GameObject* cilinder) {
+            float top = -1e9f;
+            for (engine::Transform* seg : cilinder->transform()->children())
+                if (auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>())
+                    top = std::max(top, seg->position().y + box->center.y + box->size.y / 2);
+            return top;
+        };
+        float first = topOf(stack->AllCilinders[0].get());
+        float second = topOf(stack->AllCilinders[1].get());
+        EXPECT_LT(first, standing - kMargin);
+        EXPECT_GT(first, seated + kMargin);
+        EXPECT_LT(second, seated) << "seated, the hips must touch the top cylinder only";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ContentScene,
+                         ::testing::Values(SceneCase{"scenes/game.json", true}, SceneCase{"scenes/cylinders.json", false}),
+                         [](const auto& info) { return info.param.conveyor ? "Conveyor" : "Cylinders"; });
+
+class ContentPlay : public ContentScene {};
+
+TEST_P(ContentPlay, HoldingCrushesAndEndsTheLevel) {
+    Frames(3);
+    Hold(true);
+    auto* bar = Named("ProgressBar")->GetComponent<engine::ui::Image>();
+    int frames = 0;
+    while (State() == Brastel::EGamestate::Game && frames < 1500) {
+        Frames(1);
+        ++frames;
+    }
+    ASSERT_EQ(State(), Brastel::EGamestate::Finish) << "holding never ended the level";
+    EXPECT_GT(bar->fillAmount, 0) << "nothing was crushed on the way";
+    EXPECT_EQ(Problems(), "");
+    Frames(30);
+    EXPECT_EQ(Problems(), "");
+}
+
+TEST_P(ContentPlay, TheRestartButtonOnTheFinishScreenStartsTheNextRun) {
+    Frames(3);
+    Hold(true);
+    for (int i = 0; i < 1500 && State() == Brastel::EGamestate::Game; ++i) Frames(1);
+    Hold(false);
+    ASSERT_EQ(State(), Brastel::EGamestate::Finish);
+    Frames(10);
+    engine::ui::Button* shown = nullptr;
+    for (engine::ui::Button* b : world().FindObjectsOfType<engine::ui::Button>())
+        if (b->gameObject()->name() == "RestartButton" && b->interactable) shown = b;
+    ASSERT_NE(shown, nullptr) << "no restart button is shown after the level";
+    engine::Ref<GameObject> girl(engine::Find("RedGirl"));
+    engine::Vec2 at = shown->gameObject()->GetComponent<engine::ui::RectTransform>()->ScreenRect().center();
+    engine::Input::PointerDown(at);
+    Frames(1);
+    engine::Input::PointerUp(at);
+    Frames(5);
+    EXPECT_FALSE(girl) << "the scene was not loaded again";
+    EXPECT_NE(engine::Find("RedGirl"), nullptr);
+    EXPECT_EQ(State(), Brastel::EGamestate::Game);
+    EXPECT_EQ(Problems(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ContentPlay,
+                         ::testing::Values(SceneCase{"scenes/game.json", true}, SceneCase{"scenes/cylinders.json", false}),
+                         [](const auto& info) { return info.param.conveyor ? "Conveyor" : "Cylinders"; });
+
+// A win plays the victory dance and names the level just played; a loss
+// keeps only the failure message.
+TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
+    struct Case {
+        const char* scene;
+        const char* shown;
+        const char* hidden;
+    };
+    // Holding through the conveyor meets the spikes early (a loss); holding on
+    // the cylinder stack wears four cylinders away (a win).
+    for (const Case& c : {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText"},
+                          Case{"scenes/cylinders.json", "LevelCompleteText", "LevelFailedText"}}) {
+        SCOPED_TRACE(c.scene);
+        ResetProcessState();
+        engine::Random::Seed(1);
+        engine::Prefs::OpenMemory();
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+        engine::Screen::SetSize(1080, 1920);
+        engine::LogCapture log;
+        {
+            engine::Engine eng;
+            eng.InstallModules();
+            eng.SetSceneList({c.scene});
+            eng.LoadSceneNow(0);
+            for (int i = 0; i < 3; ++i) eng.Frame(1.0f / 60.0f);
+            engine::Input::PointerDown({540, 600});
+            for (int i = 0; i < 1500 && Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Finish; ++i)
+                eng.Frame(1.0f / 60.0f);
+            ASSERT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), Brastel::EGamestate::Finish);
+            eng.Frame(1.0f / 60.0f);
+            EXPECT_NE(engine::Find(c.shown), nullptr);
+            EXPECT_EQ(engine::Find(c.hidden), nullptr);
+            if (std::string(c.shown) == "LevelCompleteText") {
+                auto* anim = engine::Find("RedGirl")->GetComponent<engine::Animation>();
+                EXPECT_TRUE(anim->IsPlaying("Twerk"));
+                EXPECT_EQ(engine::Find("LevelCompleteText")->GetComponent<engine::ui::Text>()->text, "LEVEL 1\nCOMPLETE");
+            }
+            eng.Shutdown();
+        }
+        for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
+    }
+    ResetProcessState();
+}
+
+}  // namespace
