@@ -177,6 +177,9 @@ int main(int argc, char** argv) {
         }
     }
     eng.Shutdown();
+    // Templates hold component prototypes: release them while every engine
+    // service still exists, not in static destruction.
+    engine::Assets::Clear();
     engine::RenderService::Shutdown();
     return rc;
 }

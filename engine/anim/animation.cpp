@@ -17,8 +17,10 @@ ENGINE_REGISTER(Animation) {
 
 namespace {
 std::vector<Animation*>& registry() {
-    static std::vector<Animation*> all;
-    return all;
+    // Never destroyed: components of templates may go during static
+    // destruction, after an ordinary static list would be gone.
+    static auto* all = new std::vector<Animation*>;
+    return *all;
 }
 
 std::string ObjectName(const Component& c) { return c.gameObject() ? c.gameObject()->name() : "?"; }

@@ -25,8 +25,10 @@ ENGINE_REGISTER(Button) {
 
 namespace {
 std::vector<Button*>& registry() {
-    static std::vector<Button*> all;
-    return all;
+    // Never destroyed: components of templates may go during static
+    // destruction, after an ordinary static list would be gone.
+    static auto* all = new std::vector<Button*>;
+    return *all;
 }
 
 std::string Where(const Button& b, size_t i) {

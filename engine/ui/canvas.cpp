@@ -15,8 +15,10 @@ ENGINE_REGISTER(Canvas) {
 
 namespace {
 std::vector<Canvas*>& registry() {
-    static std::vector<Canvas*> all;
-    return all;
+    // Never destroyed: components of templates may go during static
+    // destruction, after an ordinary static list would be gone.
+    static auto* all = new std::vector<Canvas*>;
+    return *all;
 }
 }  // namespace
 
