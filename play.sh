@@ -3,6 +3,32 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# ./play.sh --web [--port N] [--no-serve]: builds the web version into dist/web/
+# and serves it on 127.0.0.1:N (default 8000) for a browser; --no-serve only builds.
+if printf '%s\n' "$@" | grep -qx -- --web; then
+  port=8000
+  serve=1
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --web) ;;
+      --port)
+        if [ $# -lt 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]] || [ "$2" -lt 1 ] || [ "$2" -gt 65535 ]; then
+          echo "play.sh: --port needs a port number (1-65535)" >&2
+          exit 2
+        fi
+        port=$2
+        shift ;;
+      --no-serve) serve=0 ;;
+      *) echo "play.sh: '$1' is not an option of the web version (--web [--port N] [--no-serve])" >&2; exit 2 ;;
+    esac
+    shift
+  done
+  scripts/build_web.sh
+  [ "$serve" -eq 1 ] || exit 0
+  echo "Serving dist/web/: open http://127.0.0.1:$port/ in a browser (Ctrl-C stops)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory dist/web
+fi
+
 scripts/deps.sh
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
 cmake --build build-release -j"$(nproc)" --target crush

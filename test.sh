@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.
-#   ./test.sh              the normal build (build/)
+#   ./test.sh              the normal build (build/), then the browser test of the web build
 #   ./test.sh --sanitize   with address and undefined-behaviour sanitizers (build-sanitize/)
 #   ./test.sh -R PATTERN   only the tests whose names match (passed to ctest)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build=build
-cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# -O1 without debug info: the quickest build whose tests still run fast.
+cmake_args=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1")
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -18,7 +19,15 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-scripts/deps.sh
+# The browser test of the web build runs with the whole suite when its tools
+# are there: scripts/deps.sh --web installs them as root (CI); elsewhere the
+# test is skipped while they are missing.
+web_test=0
+if [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ] && scripts/deps.sh --web 2>/dev/null; then
+  web_test=1
+else
+  scripts/deps.sh
+fi
 jobs=$(nproc)
 cmake -S . -B "$build" "${cmake_args[@]}" -DCRUSH_BENCH=ON > /dev/null
 cmake --build "$build" -j"$jobs"
@@ -26,3 +35,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "${ctest_args[@]}"
+
+if [ "$web_test" -eq 1 ]; then
+  scripts/build_web.sh
+  web/test/run.sh
+elif [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ]; then
+  echo "test.sh: skipped the browser test (no web toolchain or Chromium; scripts/deps.sh --web lists them)"
+fi

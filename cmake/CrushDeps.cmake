@@ -1,4 +1,10 @@
 # Third-party libraries, all from the system's packages.
+if(CRUSH_WEB)
+  # The browser build compiles them from Debian's sources instead.
+  include(WebDeps)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)

@@ -25,9 +25,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# A node that isn't Debian's (e.g. from a version manager) serves as well.
-if printf '%s\n' "${missing[@]}" | grep -qx nodejs && command -v node >/dev/null; then
-  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+# A node or npm that isn't Debian's (a version manager, another vendor's
+# nodejs package that brings its own npm) serves as well.
+if command -v node >/dev/null; then
+  for i in "${!missing[@]}"; do [ "${missing[$i]}" = nodejs ] && unset 'missing[i]'; done
+fi
+if command -v npm >/dev/null; then
+  for i in "${!missing[@]}"; do [ "${missing[$i]}" = npm ] && unset 'missing[i]'; done
 fi
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sed '/^$/d')
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -515,7 +515,10 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
     }
     DrawUi(plan, res);
     gl.BindVertexArray(0);
-    if (lastError.empty()) {
+    // Asking for errors waits for the GPU (in a browser, for the whole frame),
+    // so ask only now and then; errors stick until asked, so none is missed.
+    if (lastError.empty() && errorCheckCountdown_-- <= 0) {
+        errorCheckCountdown_ = kFramesBetweenErrorChecks;
         GLenum err = gl.GetError();
         if (err != GL_NO_ERROR) lastError = "GL error " + std::to_string(err) + " while drawing a frame";
     }

@@ -48,7 +48,8 @@ void UIManager::Awake() {
         fresh.stateScreens.emplace_back(s->Type(), s);
     }
     for (auto& [type, s] : fresh.stateScreens) {
-        std::type_index cls(typeid(*s.get()));
+        const UIScreen& screenRef = *s.get();
+        std::type_index cls(typeid(screenRef));
         if (cls == std::type_index(typeid(UIScreen))) continue;
         for (auto& [c, other] : fresh.uiScreens)
             if (c == cls)

@@ -42,8 +42,10 @@ public:
     bool PrepareTarget(RenderTargetRecord& target, Resources& res);
 
     std::string lastError;  // the first GL problem met while drawing, for diagnostics
+    static constexpr int kFramesBetweenErrorChecks = 120;
 
 private:
+    int errorCheckCountdown_ = 0;  // the first frame is checked
     struct Program {
         GLuint id = 0;
         GLint viewProj = -1, shadowMatrix = -1, uvTransform = -1, lightDir = -1, normalOffset = -1;

@@ -1,0 +1,46 @@
+# The web page's program (CRUSH_WEB): crush.js, crush.wasm and crush.data (the
+# packed assets and the default fonts) in ${CMAKE_BINARY_DIR}/app.
+# scripts/build_web.sh puts them next to web/index.html in dist/web.
+#
+# It links to a .js file, not an .html one: the page is ours (web/), and the
+# toolchain's HTML minifier does not run on every machine.
+
+file(GLOB CRUSH_WEB_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web_*.cpp)
+add_executable(crush_web ${CRUSH_WEB_APP_SOURCES})
+set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
+                                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+crush_link_layers(crush_web game extras utils framework ${ENGINE_LAYERS})
+target_link_libraries(crush_web PRIVATE engine)
+
+# The renderer's default fonts, at the same paths as on a Debian desktop.
+set(CRUSH_WEB_FONTS
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+set(CRUSH_WEB_PACKED "--preload-file=${PROJECT_SOURCE_DIR}/assets@/assets")
+foreach(font ${CRUSH_WEB_FONTS})
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "${font} is missing; install fonts-dejavu-core (scripts/deps.sh)")
+  endif()
+  list(APPEND CRUSH_WEB_PACKED "--preload-file=${font}@${font}")
+endforeach()
+
+target_link_options(crush_web PRIVATE
+  ${CRUSH_WEB_PACKED}
+  -sENVIRONMENT=web
+  -sMIN_WEBGL_VERSION=2
+  -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=64MB
+  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
+
+# The packed files go into crush.data at link time, so a change in them must
+# relink; a stamp that changes with them (checked at every build) says so.
+set(CRUSH_WEB_ASSETS_STAMP ${CMAKE_BINARY_DIR}/assets.stamp)
+add_custom_target(crush_web_assets
+  COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/assets -DSTAMP=${CRUSH_WEB_ASSETS_STAMP}
+          -P ${PROJECT_SOURCE_DIR}/cmake/WebAssetsStamp.cmake
+  BYPRODUCTS ${CRUSH_WEB_ASSETS_STAMP}
+  COMMENT "Checking the packed assets")
+add_dependencies(crush_web crush_web_assets)
+set_property(TARGET crush_web APPEND PROPERTY LINK_DEPENDS ${CRUSH_WEB_ASSETS_STAMP})

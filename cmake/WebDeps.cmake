@@ -1,0 +1,78 @@
+# Third-party libraries for the browser build (CRUSH_WEB).
+#
+# The system's libraries are native code, so the physics libraries are
+# compiled here from Debian's source packages, which scripts/build_web.sh
+# fetches into CRUSH_WEB_DEPS_DIR. Header-only libraries come from the
+# system's include folder, each through a folder of its own so the compiler
+# never sees the native C library's headers.
+#
+# Defines the same targets the native branch of CrushDeps.cmake finds:
+# nlohmann_json::nlohmann_json, Threads::Threads, stb, plus crush_web_bullet
+# and crush_web_box2d for engine_physics.
+
+# The engine reports unusable data files by throwing, so every object file
+# and the link use the C++ runtime built with exception catching.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# The engine quiets some GCC-only warnings by name; clang would warn about the names.
+add_compile_options(-Wno-unknown-warning-option)
+# Its C++ library lacks the floating-point std::to_chars; this supplies them.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/engine/platform/web_charconv.h>")
+
+set(CRUSH_WEB_DEPS_DIR "${PROJECT_SOURCE_DIR}/.cache/web-deps" CACHE PATH
+    "Unpacked Debian source packages of Bullet and Box2D (scripts/build_web.sh fetches them)")
+
+function(crush_web_find_source out pattern marker)
+  file(GLOB candidates LIST_DIRECTORIES true "${CRUSH_WEB_DEPS_DIR}/${pattern}")
+  foreach(dir ${candidates})
+    if(EXISTS "${dir}/${marker}")
+      set(${out} "${dir}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${CRUSH_WEB_DEPS_DIR}: no unpacked source of ${pattern} with ${marker}; "
+                      "run scripts/build_web.sh, which fetches it with apt-get source")
+endfunction()
+
+# One folder holding only a link to a system header folder.
+function(crush_web_header_folder out name system_dir)
+  if(NOT IS_DIRECTORY "${system_dir}")
+    message(FATAL_ERROR "${system_dir} is missing; install the Debian package that provides it (scripts/deps.sh)")
+  endif()
+  set(dir "${CMAKE_BINARY_DIR}/web-include/${name}")
+  file(MAKE_DIRECTORY "${dir}")
+  file(CREATE_LINK "${system_dir}" "${dir}/${name}" SYMBOLIC)
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+crush_web_header_folder(json_dir nlohmann /usr/include/nlohmann)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${json_dir}")
+
+# The web build is single-threaded: a -pthread build would need cross-origin
+# isolation headers that a plain static host doesn't send.
+add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
+
+if(NOT EXISTS /usr/include/stb/stb_truetype.h)
+  message(FATAL_ERROR "/usr/include/stb/stb_truetype.h is missing; install libstb-dev (scripts/deps.sh)")
+endif()
+add_library(stb INTERFACE)
+target_include_directories(stb SYSTEM INTERFACE /usr/include/stb)
+
+# Bullet, single precision (BT_USE_DOUBLE_PRECISION stays undefined, as in
+# Debian's libbullet-dev), from its three amalgamated sources.
+crush_web_find_source(bullet_dir "bullet-*" "src/btBulletDynamicsAll.cpp")
+add_library(crush_web_bullet STATIC
+  "${bullet_dir}/src/btLinearMathAll.cpp"
+  "${bullet_dir}/src/btBulletCollisionAll.cpp"
+  "${bullet_dir}/src/btBulletDynamicsAll.cpp")
+target_include_directories(crush_web_bullet SYSTEM PUBLIC "${bullet_dir}/src")
+# Someone else's code: its warnings are not ours to fix.
+target_compile_options(crush_web_bullet PRIVATE -w)
+
+crush_web_find_source(box2d_dir "box2d-*" "include/box2d/box2d.h")
+file(GLOB_RECURSE box2d_sources "${box2d_dir}/src/*.cpp")
+add_library(crush_web_box2d STATIC ${box2d_sources})
+target_include_directories(crush_web_box2d SYSTEM PUBLIC "${box2d_dir}/include")
+target_include_directories(crush_web_box2d PRIVATE "${box2d_dir}/src")
+target_compile_options(crush_web_box2d PRIVATE -w)

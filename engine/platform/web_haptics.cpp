@@ -1,0 +1,57 @@
+// Haptics on navigator.vibrate. Browsers only vibrate after the user has
+// touched the page and ignore the call otherwise; some (Safari) lack it.
+#include <emscripten/emscripten.h>
+
+#include <vector>
+
+#include "engine/core/haptics.h"
+#include "engine/platform/web_platform.h"
+
+namespace engine {
+
+namespace {
+
+// `pattern` is `count` ints: on, off, on... milliseconds.
+EM_JS(void, crush_vibrate, (const int* pattern, int count), {
+    if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
+    var p = [];
+    for (var i = 0; i < count; ++i) p.push(HEAP32[(pattern >> 2) + i]);
+    try {
+        navigator.vibrate(p);
+    } catch (e) {
+    }
+});
+
+void Vibrate(const std::vector<int>& pattern) { crush_vibrate(pattern.data(), static_cast<int>(pattern.size())); }
+
+// A phone's haptic kinds as short pulses: impacts by strength, outcomes as rhythms.
+std::vector<int> Pattern(HapticType type) {
+    switch (type) {
+        case HapticType::Selection: return {8};
+        case HapticType::Success: return {15, 60, 25};
+        case HapticType::Warning: return {30, 80, 30};
+        case HapticType::Failure: return {40, 60, 40, 60, 60};
+        case HapticType::LightImpact: return {12};
+        case HapticType::MediumImpact: return {22};
+        case HapticType::HeavyImpact: return {35};
+        case HapticType::RigidImpact: return {18};
+        case HapticType::SoftImpact: return {28};
+        case HapticType::None: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void InstallWebHaptics() {
+    Haptics::Backend b;
+    b.play = [](HapticType type) {
+        std::vector<int> p = Pattern(type);
+        if (!p.empty()) Vibrate(p);
+    };
+    // A phone's standard buzz.
+    b.vibrate = [] { Vibrate({400}); };
+    Haptics::SetBackend(std::move(b));
+}
+
+}  // namespace engine

@@ -1,0 +1,285 @@
+// The browser backend: a canvas with a WebGL 2 context, its touch and mouse
+// events, the window's keys and the page's clock.
+//
+// The browser delivers events between frames, while Platform's input state
+// belongs to one poll; so events are kept in arrival order and replayed at
+// the next PollEvents, after the poll's edges are cleared. Positions are kept
+// in CSS pixels relative to the page and turned into drawing-buffer pixels at
+// the poll, with the size the frame will be drawn at.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/platform/web_platform.h"
+
+namespace engine {
+
+namespace {
+
+// The canvas's top-left corner in the page's client coordinates (CSS pixels).
+EM_JS(void, crush_canvas_origin, (const char* id, double* left, double* top), {
+    var c = document.getElementById(UTF8ToString(id));
+    var r = c ? c.getBoundingClientRect() : { left: 0, top: 0 };
+    HEAPF64[left >> 3] = r.left;
+    HEAPF64[top >> 3] = r.top;
+});
+
+// KeyboardEvent.code to the names engine::Input uses; empty for other keys.
+std::string KeyName(const char* code) {
+    std::string c = code;
+    if (c.size() == 4 && c.compare(0, 3, "Key") == 0 && c[3] >= 'A' && c[3] <= 'Z') return c.substr(3);
+    if (c.size() == 6 && c.compare(0, 5, "Digit") == 0) return c.substr(5);
+    if (c.size() >= 2 && c.size() <= 3 && c[0] == 'F' && c[1] >= '1' && c[1] <= '9') {
+        int n = std::atoi(c.c_str() + 1);
+        if (n >= 1 && n <= 12) return c;
+    }
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"Space", "Space"},         {"Enter", "Enter"},          {"NumpadEnter", "Enter"},
+        {"Escape", "Escape"},       {"Backspace", "Backspace"},  {"Tab", "Tab"},
+        {"ArrowUp", "Up"},          {"ArrowDown", "Down"},       {"ArrowLeft", "Left"},
+        {"ArrowRight", "Right"},    {"ShiftLeft", "LeftShift"},  {"ShiftRight", "RightShift"},
+        {"ControlLeft", "LeftCtrl"}, {"ControlRight", "RightCtrl"}, {"AltLeft", "LeftAlt"},
+        {"AltRight", "RightAlt"},   {"Minus", "Minus"},          {"Equal", "Equals"},
+        {"Comma", "Comma"},         {"Period", "Period"},        {"Slash", "Slash"},
+    };
+    for (auto& [from, to] : kNames)
+        if (c == from) return to;
+    return {};
+}
+
+// Keys whose browser default (scrolling the page) would fight the game.
+bool SwallowsDefault(const std::string& name) {
+    return name == "Space" || name == "Up" || name == "Down" || name == "Left" || name == "Right";
+}
+
+// The mouse events a browser may synthesise after a touch arrive within this
+// long (milliseconds); they are the same finger and are ignored.
+constexpr double kTouchMouseGuardMs = 800;
+
+class WebPlatform final : public Platform {
+public:
+    explicit WebPlatform(const std::string& canvasId) : id_(canvasId), selector_("#" + canvasId) {
+        start_ = emscripten_get_now();
+        CreateContext();
+        const char* sel = selector_.c_str();
+        emscripten_set_touchstart_callback(sel, this, true, &WebPlatform::OnTouch);
+        emscripten_set_touchmove_callback(sel, this, true, &WebPlatform::OnTouch);
+        emscripten_set_touchend_callback(sel, this, true, &WebPlatform::OnTouch);
+        emscripten_set_touchcancel_callback(sel, this, true, &WebPlatform::OnTouch);
+        emscripten_set_mousedown_callback(sel, this, true, &WebPlatform::OnMouse);
+        // Up and move from the whole window, so a drag that leaves the canvas still ends.
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnMouse);
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnMouse);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnKeyEvent);
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnKeyEvent);
+        emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnBlur);
+        emscripten_set_webglcontextlost_callback(sel, this, true, &WebPlatform::OnContextLost);
+        UpdateSize();
+        input_.width = width_;
+        input_.height = height_;
+    }
+
+    ~WebPlatform() override {
+        emscripten_html5_remove_all_event_listeners();
+        if (context_ > 0) emscripten_webgl_destroy_context(context_);
+    }
+
+    std::string_view Name() const override { return "web"; }
+    GraphicsApi Graphics() const override { return context_ > 0 ? GraphicsApi::GLES30 : GraphicsApi::None; }
+    GlProcLoader ProcLoader() const override {
+        return context_ > 0 ? &emscripten_webgl_get_proc_address : nullptr;
+    }
+    bool HasDefaultFramebuffer() const override { return true; }
+    const std::string& GraphicsError() const override { return error_; }
+
+    const InputSnapshot& PollEvents() override {
+        UpdateSize();
+        BeginPoll(width_, height_);
+        for (const Pending& e : pending_) {
+            switch (e.kind) {
+                case Pending::Down: OnPointerButton(true, ToPixels(e.x, e.y)); break;
+                case Pending::Up: OnPointerButton(false, ToPixels(e.x, e.y)); break;
+                case Pending::Move: OnPointerMove(ToPixels(e.x, e.y)); break;
+                case Pending::KeyDown: OnKey(e.key, true); break;
+                case Pending::KeyUp: OnKey(e.key, false); break;
+            }
+        }
+        pending_.clear();
+        ApplyQueued();
+        return input_;
+    }
+
+    // The browser shows the frame when the animation-frame callback returns.
+    void SwapBuffers() override {}
+    bool ShouldClose() const override { return closeRequested_; }
+    void RequestClose() override { closeRequested_ = true; }
+    double Time() const override { return (emscripten_get_now() - start_) / 1000.0; }
+
+private:
+    struct Pending {
+        enum Kind { Down, Up, Move, KeyDown, KeyUp } kind;
+        double x = 0, y = 0;  // client CSS pixels
+        std::string key;
+    };
+
+    void CreateContext() {
+        EmscriptenWebGLContextAttributes attrs;
+        emscripten_webgl_init_context_attributes(&attrs);
+        attrs.majorVersion = 2;
+        attrs.minorVersion = 0;
+        attrs.alpha = false;
+        attrs.depth = true;
+        attrs.stencil = false;
+        // Phone screens have small pixels; multisampling would cost more than it shows.
+        attrs.antialias = false;
+        attrs.preserveDrawingBuffer = false;
+        attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+        context_ = emscripten_webgl_create_context(selector_.c_str(), &attrs);
+        if (context_ <= 0) {
+            error_ = "the browser gave no WebGL 2 context for " + selector_ + " (error " + std::to_string(context_) + ")";
+            context_ = 0;
+            return;
+        }
+        if (emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
+            error_ = "the WebGL 2 context of " + selector_ + " could not be made current";
+            emscripten_webgl_destroy_context(context_);
+            context_ = 0;
+        }
+    }
+
+    // The drawing buffer follows the canvas's CSS size times the pixel ratio.
+    void UpdateSize() {
+        double cssW = 0, cssH = 0;
+        emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);
+        double ratio = emscripten_get_device_pixel_ratio();
+        if (!(ratio > 0)) ratio = 1;
+        cssW_ = cssW > 0 ? cssW : 1;
+        cssH_ = cssH > 0 ? cssH : 1;
+        int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
+        int h = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
+        if (w != width_ || h != height_) {
+            emscripten_set_canvas_element_size(selector_.c_str(), w, h);
+            width_ = w;
+            height_ = h;
+        }
+        Screen::SetDpiScale(static_cast<float>(ratio));
+        crush_canvas_origin(id_.c_str(), &left_, &top_);
+    }
+
+    Vec2 ToPixels(double clientX, double clientY) const {
+        double x = (clientX - left_) * width_ / cssW_;
+        double yDown = (clientY - top_) * height_ / cssH_;
+        return {static_cast<float>(x), static_cast<float>(height_ - yDown)};
+    }
+
+    void Push(Pending::Kind kind, double x, double y) { pending_.push_back({kind, x, y, {}}); }
+
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        self->lastTouchMs_ = emscripten_get_now();
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            double x = t.clientX, y = t.clientY;
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+                // Later fingers are ignored while the first one is down.
+                if (self->finger_ >= 0) continue;
+                self->finger_ = t.identifier;
+                self->Push(Pending::Down, x, y);
+            } else if (t.identifier == self->finger_) {
+                if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                    self->Push(Pending::Move, x, y);
+                } else {
+                    self->finger_ = -1;
+                    self->Push(Pending::Up, x, y);
+                }
+            }
+        }
+        // No scrolling, zooming or synthesised mouse events under the game.
+        return EM_TRUE;
+    }
+
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        if (self->finger_ >= 0 || emscripten_get_now() - self->lastTouchMs_ < kTouchMouseGuardMs) return EM_FALSE;
+        double x = e->clientX, y = e->clientY;
+        switch (type) {
+            case EMSCRIPTEN_EVENT_MOUSEDOWN:
+                if (e->button != 0) return EM_FALSE;
+                self->mouseDown_ = true;
+                self->Push(Pending::Down, x, y);
+                return EM_TRUE;
+            case EMSCRIPTEN_EVENT_MOUSEUP:
+                if (e->button != 0 || !self->mouseDown_) return EM_FALSE;
+                self->mouseDown_ = false;
+                self->Push(Pending::Up, x, y);
+                return EM_FALSE;
+            default:
+                self->Push(Pending::Move, x, y);
+                return EM_FALSE;
+        }
+    }
+
+    static EM_BOOL OnKeyEvent(int type, const EmscriptenKeyboardEvent* e, void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        std::string name = KeyName(e->code);
+        if (name.empty()) return EM_FALSE;
+        if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+            if (!e->repeat) self->pending_.push_back({Pending::KeyDown, 0, 0, name});
+        } else {
+            self->pending_.push_back({Pending::KeyUp, 0, 0, name});
+        }
+        return SwallowsDefault(name) ? EM_TRUE : EM_FALSE;
+    }
+
+    // Releases that happen while the page has no focus never arrive; let go of everything.
+    static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        for (const std::string& k : self->input_.keysHeld) self->pending_.push_back({Pending::KeyUp, 0, 0, k});
+        if (self->mouseDown_ || self->finger_ >= 0) {
+            Vec2 p = self->input_.pointer.position;
+            // Back to client coordinates, so the release lands where the pointer was.
+            double x = self->left_ + p.x * self->cssW_ / self->width_;
+            double y = self->top_ + (self->height_ - p.y) * self->cssH_ / self->height_;
+            self->Push(Pending::Up, x, y);
+        }
+        self->mouseDown_ = false;
+        self->finger_ = -1;
+        return EM_FALSE;
+    }
+
+    static EM_BOOL OnContextLost(int, const void*, void*) {
+        Log::Error("the WebGL context was lost; reload the page to draw again");
+        return EM_FALSE;
+    }
+
+    std::string id_;
+    std::string selector_;
+    double start_ = 0;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    std::string error_;
+    int width_ = 0, height_ = 0;
+    double cssW_ = 1, cssH_ = 1;
+    double left_ = 0, top_ = 0;
+    std::vector<Pending> pending_;
+    long finger_ = -1;  // identifier of the touch that is the pointer; -1 when none
+    bool mouseDown_ = false;
+    double lastTouchMs_ = -1e9;
+    bool closeRequested_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId) {
+    return std::make_unique<WebPlatform>(canvasId);
+}
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+// A phone in headless Chromium for the browser test: the page at a phone's
+// size with touch, read through the page's status calls (web/page.js) and
+// played with real touch events.
+import { createRequire } from "node:module";
+import { accessSync, constants } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// playwright-core is installed outside the source tree (web/test/run.sh puts
+// it in build-webtest/node_modules); CRUSH_WEBTEST_MODULES names another place.
+const modules = process.env.CRUSH_WEBTEST_MODULES || path.resolve(here, "../../build-webtest/node_modules");
+const { chromium } = createRequire(path.join(modules, "..", "resolve-from-here.js"))("playwright-core");
+
+// The Chromium on PATH (CRUSH_CHROMIUM overrides).
+export function findChromium() {
+  if (process.env.CRUSH_CHROMIUM) return process.env.CRUSH_CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const file = path.join(dir, name);
+      try {
+        accessSync(file, constants.X_OK);
+        return file;
+      } catch {}
+    }
+  }
+  throw new Error("no chromium on PATH (scripts/deps.sh --web installs it)");
+}
+
+// WebGL 2 without a GPU: ANGLE on SwiftShader, the software Vulkan.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
+  });
+}
+
+// A phone's page size in CSS pixels.
+export const PHONE = { width: 390, height: 844 };
+
+// Sit for a good object within the hips' reach, unless a danger comes close
+// enough to be under them before she is up again; the danger zone is wide
+// because the page runs at a software renderer's frame rate and every look
+// at it takes a round trip.
+const REACH = { ahead: 1.1, behind: 0.2 };
+const DANGER = { ahead: 2.0, behind: 0.35 };
+const within = (o, zone) => o.ahead <= zone.ahead && o.ahead >= -zone.behind;
+
+export function wantsToSit(nearHips) {
+  if (nearHips.some((o) => o.kind !== "good" && within(o, DANGER))) return false;
+  return nearHips.some((o) => o.kind === "good" && within(o, REACH));
+}
+
+export class Phone {
+  // `touch: false` makes a desktop browser with a mouse at the phone's size.
+  static async open(browser, baseUrl, { touch = true, dpr = 2 } = {}) {
+    const context = await browser.newContext({
+      viewport: PHONE,
+      deviceScaleFactor: dpr,
+      hasTouch: touch,
+      isMobile: touch,
+    });
+    const page = await context.newPage();
+    const phone = new Phone(context, page, baseUrl, dpr, touch);
+    phone.cdp = await context.newCDPSession(page);
+    return phone;
+  }
+
+  constructor(context, page, baseUrl, dpr, touch) {
+    this.context = context;
+    this.touch = touch;
+    this.page = page;
+    this.baseUrl = baseUrl;
+    this.dpr = dpr;
+    // Everything the page printed, and its errors, for the failure messages.
+    this.console = [];
+    this.errors = [];
+    page.on("console", (m) => {
+      this.console.push(`${m.type()}: ${m.text()}`);
+      if (m.type() === "error") this.errors.push(m.text());
+    });
+    page.on("pageerror", (e) => this.errors.push(String(e)));
+    this.finger = null;
+  }
+
+  close() {
+    return this.context.close();
+  }
+
+  // Opens the page (`query` like "?scene=scenes/game.json") and waits for its first frame.
+  async load(query = "") {
+    await this.page.goto(this.baseUrl + query);
+    return this.waitForFirstFrame();
+  }
+
+  async reload() {
+    this.finger = null;
+    await this.page.reload();
+    return this.waitForFirstFrame();
+  }
+
+  waitForFirstFrame() {
+    return this.waitFor((s) => s.firstFrameMs !== null, "the first frame", 60000);
+  }
+
+  status() {
+    return this.page.evaluate(() => window.crushStatus && window.crushStatus());
+  }
+
+  buttonRect(name) {
+    return this.page.evaluate((n) => window.crushButtonRect(n), name);
+  }
+
+  // Polls the status until `pred` holds; returns that status.
+  async waitFor(pred, what, timeoutMs = 30000) {
+    const end = Date.now() + timeoutMs;
+    let s = null;
+    for (;;) {
+      s = await this.status();
+      if (s && pred(s)) return s;
+      if (Date.now() > end) {
+        throw new Error(`waited ${timeoutMs} ms for ${what}; last status ${JSON.stringify(s)}\n` +
+                        `page errors: ${JSON.stringify(this.errors)}\nlast console lines:\n  ` +
+                        this.console.slice(-15).join("\n  "));
+      }
+      await this.page.waitForTimeout(40);
+    }
+  }
+
+  // Where a thumb rests: low in the middle, away from the HUD (page pixels).
+  thumb() {
+    const v = this.page.viewportSize();
+    return { x: Math.round(v.width * 0.5), y: Math.round(v.height * 0.65) };
+  }
+
+  // One finger down and held (touch), or the left mouse button.
+  async press(at = this.thumb()) {
+    this.finger = at;
+    if (this.touch) {
+      await this.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: at.x, y: at.y }] });
+    } else {
+      await this.page.mouse.move(at.x, at.y);
+      await this.page.mouse.down();
+    }
+  }
+
+  async release() {
+    if (!this.finger) return;
+    this.finger = null;
+    if (this.touch) await this.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    else await this.page.mouse.up();
+  }
+
+  // A press and release a few frames apart, so the game sees both.
+  async tap(at) {
+    await this.press(at);
+    await this.page.waitForTimeout(120);
+    await this.release();
+  }
+
+  // Taps the middle of the named button once it is shown and has stopped moving.
+  async tapButton(name, timeoutMs = 20000) {
+    const end = Date.now() + timeoutMs;
+    let last = null;
+    for (;;) {
+      const r = await this.buttonRect(name);
+      if (r && last && Math.abs(r.x - last.x) < 0.5 && Math.abs(r.y - last.y) < 0.5 &&
+          Math.abs(r.width - last.width) < 0.5) {
+        await this.tap({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
+        return r;
+      }
+      if (Date.now() > end) throw new Error(`no still "${name}" within ${timeoutMs} ms (last rect ${JSON.stringify(r)})`);
+      last = r;
+      await this.page.waitForTimeout(150);
+    }
+  }
+
+  // Plays from wherever the level is until the finish screen, as a player
+  // would: a tap to start, then holding while wantsToSit. Returns the status
+  // at the finish.
+  async playToFinish(timeoutMs = 360000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const s = await this.status();
+      if (s.state === "Finish") {
+        await this.release();
+        return s;
+      }
+      if (Date.now() > end) throw new Error(`the level did not finish within ${timeoutMs} ms: ${JSON.stringify(s)}`);
+      if (s.state === "TapToStart") {
+        await this.tap(this.thumb());
+        await this.page.waitForTimeout(300);
+        continue;
+      }
+      if (s.state === "Game") {
+        const sit = wantsToSit(s.nearHips);
+        if (sit && !this.finger) await this.press();
+        else if (!sit && this.finger) await this.release();
+      }
+      await this.page.waitForTimeout(15);
+    }
+  }
+}
