@@ -23,6 +23,8 @@ constexpr float kDangerAhead = 1.6f;
 constexpr float kDangerBehind = 0.35f;
 constexpr float kHalfWidth = 0.5f;
 constexpr int kLookAtResultFrames = 90;
+// Twenty seconds of play without any progress.
+constexpr int kGiveUpFrames = 1200;
 
 }  // namespace
 
@@ -70,6 +72,22 @@ Autoplayer::Want Autoplayer::Decide() const {
     return good ? Want::Sit : Want::Stand;
 }
 
+bool Autoplayer::GivenUp() {
+    if (!bar_) {
+        engine::GameObject* g = engine::Engine::Current()->world().Find("ProgressBar");
+        bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
+        lastFill_ = -1;
+        stuckFrames_ = 0;
+        if (!bar_) return false;
+    }
+    if (bar_->fillAmount != lastFill_) {
+        lastFill_ = bar_->fillAmount;
+        stuckFrames_ = 0;
+        return false;
+    }
+    return ++stuckFrames_ >= kGiveUpFrames;
+}
+
 void Autoplayer::BeginFrame() {
     if (settle_ > 0) {
         --settle_;
@@ -95,7 +113,7 @@ void Autoplayer::BeginFrame() {
         clickFrames_ = 2;
         return;
     }
-    Want want = Decide();
+    Want want = GivenUp() ? Want::Sit : Decide();
     if (want == Want::Sit && !holding_) {
         engine::Input::PointerDown(Thumb());
         holding_ = true;

@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/ui/image.h"
 
 class Autoplayer : public engine::Module {
 public:
@@ -19,7 +20,14 @@ private:
     Want Decide() const;
     bool ClickRestartIfShown();
 
+    // Whether the level has moved on lately, read off the progress bar as a
+    // player would; on a level too fast to score on she stops dodging.
+    bool GivenUp();
+
     bool holding_ = false;
+    engine::Ref<engine::ui::Image> bar_;
+    float lastFill_ = -1;
+    int stuckFrames_ = 0;
     int clickFrames_ = 0;  // >0: a click is under way
     int settle_ = 0;       // frames to wait after a click
     int looked_ = 0;       // frames spent looking at the finish screen
