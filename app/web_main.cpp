@@ -18,6 +18,7 @@
 
 #include "app/web_status.h"
 #include "engine/core/analytics.h"
+#include "app/scene_list.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
@@ -53,21 +54,6 @@ EM_JS(char*, crush_query_scene, (), {
     var v = new URLSearchParams(window.location.search).get("scene");
     return v ? allocateUTF8(v) : 0;
 });
-
-// A scene list {"scenes": [...]} or a single scene {"objects": [...]}.
-std::vector<std::string> ReadSceneList(const std::string& assetPath) {
-    engine::Json j = engine::SceneLoader::ParseJson(engine::Assets::ReadText(assetPath), assetPath);
-    if (j.is_object() && j.contains("objects")) return {assetPath};
-    engine::LoadContext ctx(assetPath);
-    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty())
-        ctx.Fail("", "expected a scene list {\"scenes\": [PATH, ...]} or a scene {\"objects\": [...]}");
-    std::vector<std::string> out;
-    for (size_t i = 0; i < j["scenes"].size(); ++i) {
-        if (!j["scenes"][i].is_string()) ctx.Fail("/scenes/" + std::to_string(i), "expected a scene path");
-        out.push_back(j["scenes"][i].get<std::string>());
-    }
-    return out;
-}
 
 struct WebApp {
     std::unique_ptr<engine::Platform> platform;

@@ -6,6 +6,7 @@
 # toolchain's HTML minifier does not run on every machine.
 
 file(GLOB CRUSH_WEB_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web_*.cpp)
+list(APPEND CRUSH_WEB_APP_SOURCES ${PROJECT_SOURCE_DIR}/app/scene_list.cpp)
 add_executable(crush_web ${CRUSH_WEB_APP_SOURCES})
 set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)

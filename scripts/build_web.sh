@@ -23,16 +23,16 @@ source_of() {
 }
 
 fetch_sources() {
-  local wanted=() spec name version
-  for spec in "$(source_of libbullet-dev bullet)" "$(source_of libbox2d-dev box2d)"; do
-    name=${spec%%=*}
-    version=${spec#*=}; version=${version#*:}
+  local wanted=() pkg name version
+  for pkg in "$(source_of libbullet-dev bullet)" "$(source_of libbox2d-dev box2d)"; do
+    name=${pkg%%=*}
+    version=${pkg#*=}; version=${version#*:}
     [ "$name" = "$version" ] && version=""
     # dpkg-source unpacks into NAME-UPSTREAMVERSION next to NAME_VERSION.dsc.
     if [ -n "$version" ] && [ -f "$deps_dir/${name}_${version}.dsc" ] && [ -d "$deps_dir/$name-${version%-*}" ]; then
       continue
     fi
-    wanted+=("$spec")
+    wanted+=("$pkg")
   done
   [ ${#wanted[@]} -eq 0 ] && return 0
 

@@ -37,12 +37,12 @@ to_chars_result Shortest(char* first, char* last, T value, int maxDigits) {
 }
 
 inline to_chars_result Format(char* first, char* last, double value, chars_format fmt, int precision) {
-    const char* spec = fmt == chars_format::fixed        ? "%.*f"
+    const char* format = fmt == chars_format::fixed        ? "%.*f"
                        : fmt == chars_format::scientific ? "%.*e"
                        : fmt == chars_format::hex        ? "%.*a"
                                                          : "%.*g";
     char buf[400];
-    int n = snprintf(buf, sizeof buf, spec, precision, value);
+    int n = snprintf(buf, sizeof buf, format, precision, value);
     if (n >= static_cast<int>(sizeof buf)) return {last, errc::value_too_large};
     return Copy(first, last, buf, n);
 }
