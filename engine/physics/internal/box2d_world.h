@@ -46,8 +46,8 @@ struct Pair2D {
 
 struct PhysicsWorld2D::Impl {
     b2World world{b2Vec2(0, -9.81f)};
-    SlotPool<Body2DRec, Body2DTag> bodies;
-    SlotPool<FixtureRec, Fixture2DTag> fixtures;
+    PhysicsPool<Body2DRec, Body2DTag> bodies;
+    PhysicsPool<FixtureRec, Fixture2DTag> fixtures;
     uint64_t nextSerial = 1;
     std::vector<Pair2D> pairs, current;
     std::vector<Contact2DEvent> events, begins;

@@ -140,9 +140,9 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     btEmptyShape emptyShape;  // the rigid body's shape while it has no solid shape
 
-    SlotPool<BodyRec, BodyTag> bodies;
-    SlotPool<ShapeRec, ShapeTag> shapes;
-    SlotPool<WheelRec, WheelTag> wheels;
+    PhysicsPool<BodyRec, BodyTag> bodies;
+    PhysicsPool<ShapeRec, ShapeTag> shapes;
+    PhysicsPool<WheelRec, WheelTag> wheels;
     uint64_t nextSerial = 1;
     uint64_t steps = 0;
     int triggerObjects = 0;  // in the world

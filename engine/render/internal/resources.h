@@ -7,7 +7,7 @@
 
 #include "engine/render/font.h"
 #include "engine/render/image.h"
-#include "engine/render/internal/slot_pool.h"
+#include "engine/core/slot_pool.h"
 #include "engine/render/material_desc.h"
 #include "engine/render/mesh_data.h"
 #include "engine/render/render_device.h"
