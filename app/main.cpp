@@ -9,6 +9,7 @@
 #include "app/level_tracker.h"
 #include "app/options.h"
 #include "app/run_dump.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "app/scene_list.h"
 #include "engine/core/assets.h"
@@ -98,7 +99,12 @@ int main(int argc, char** argv) {
     engine::Screen::SetSize(pc.width, pc.height);
 
     engine::Engine eng;
-    eng.InstallModules();
+    // CRUSH_NO_AUDIO leaves the sound module out altogether; headless runs
+    // are silent unless a sound configuration asks for a recording, whose
+    // frames then keep to the wall clock.
+    eng.InstallModules([](const std::string& name) { return name != "AudioModule" || !engine::AudioModule::Disabled(); });
+    if (auto* audio = eng.GetModule<engine::AudioModule>(); audio && engine::AudioModule::DeviceWanted(opt.headless))
+        audio->OpenDevice({.paceFrames = opt.headless});
     if (opt.autoplay) eng.AddModule(std::make_unique<Autoplayer>());
 
     try {

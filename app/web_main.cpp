@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/web_status.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "app/scene_list.h"
 #include "engine/core/assets.h"
@@ -134,6 +135,8 @@ int main() {
 
     app.engine = std::make_unique<engine::Engine>();
     app.engine->InstallModules();
+    // The browser holds the sound back until the first touch; the page resumes it then.
+    if (auto* audio = app.engine->GetModule<engine::AudioModule>()) audio->OpenDevice();
     try {
         std::string list = kBuiltInScenes;
         if (char* scene = crush_query_scene()) {

@@ -4,6 +4,7 @@
 #include "engine/core/analytics.h"
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
+#include "game/game_sounds.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
 
@@ -11,6 +12,7 @@ ENGINE_REGISTER(LevelFinish) { t.Method("RestartGame", &LevelFinish::RestartGame
 ENGINE_REGISTER(PlaneDestroyer) { t.Method("DestroyIt", &PlaneDestroyer::DestroyIt); }
 
 void LevelFinish::OnInit() {
+    GameSounds::Play(game->Fail ? &GameSounds::LevelLost : &GameSounds::LevelWon);
     if (game->Fail) {
         FindInScene("LevelCompleteText")->SetActive(false);
         engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Fail, std::to_string(player->Level));
