@@ -140,8 +140,8 @@ uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bo
     voices_.push_back(v);
     if (played_.size() >= kRecordLimit) played_.erase(played_.begin());
     played_.push_back({clip->assetPath, engine_ ? engine_->framesRun() : 0, volume, pitch, loop, !muted_});
-    Log::Debug("sound: " + (clip->assetPath.empty() ? std::string("(clip)") : clip->assetPath) +
-               (muted_ ? " (muted)" : ""));
+    Log::Debug("sound: " + (clip->assetPath.empty() ? std::string("(clip)") : clip->assetPath) + " at frame " +
+               std::to_string(played_.back().frame) + (muted_ ? " (muted)" : ""));
     return v.id;
 }
 
