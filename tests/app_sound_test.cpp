@@ -125,9 +125,11 @@ long Onset(const std::vector<int16_t>& s, long expected, long span, double* rise
     return best;
 }
 
-TEST_F(AppSound, RecordingHearsTheCrushAtTheFrameOfTheCrush) {
-    // Hold from frame 30: the first plate's good item is crushed a second later.
-    std::ofstream(dir_ / "input.txt") << "30 press 540 900\n140 release\n";
+TEST_F(AppSound, RecordingHearsTheCrushAtItsFrameAndNothingAfterTheSoundButton) {
+    // Hold from frame 30: the first plate's good item is crushed a second
+    // later. Then a tap on the HUD's sound button (top right, left of the
+    // hearts) mutes everything that follows.
+    std::ofstream(dir_ / "input.txt") << "30 press 540 900\n95 release\n100 press 700 1830\n102 release\n";
     int rc = Crush(RecordingEnv(), "--headless --frames 150 --input '" + (dir_ / "input.txt").string() + "' --prefs '" +
                                        (dir_ / "prefs").string() + "' --log '" + (dir_ / "log.txt").string() + "'");
     ASSERT_EQ(rc, 0) << ReadAll(dir_ / "out.txt");
@@ -143,8 +145,13 @@ TEST_F(AppSound, RecordingHearsTheCrushAtTheFrameOfTheCrush) {
     EXPECT_GT(rise, 4) << "no clear onset near frame " << crushes[0];
     EXPECT_LE(std::abs(onset - expected), std::lround(2 * kFrame * kRate))
         << "the crush of frame " << crushes[0] << " sounds at frame " << onset / (kFrame * kRate);
-    // The music plays under it all along.
+    // The music plays under it until the tap.
     EXPECT_GT(Energy(rec, std::lround(0.2 * kRate), kRate / 10), 1e4);
+    int after = 0;
+    for (size_t i = static_cast<size_t>(105 * kFrame * kRate); i < rec.size(); ++i)
+        after = std::max(after, std::abs(static_cast<int>(rec[i])));
+    EXPECT_LE(after, 1) << "sound after the mute";
+    EXPECT_NE(ReadAll(dir_ / "prefs/prefs.json").find(R"("soundMuted":"1")"), std::string::npos);
 }
 
 TEST_F(AppSound, MutedRecordingIsSilent) {

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/input.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "game/destructible.h"
 #include "support/game_fixture.h"
 
@@ -102,6 +103,33 @@ TEST_F(GameSoundsTest, TwentyGoodCrushesVaryInPitchAndTheLastOneWins) {
     EXPECT_GE(*lo, 0.92f);
     EXPECT_LE(*hi, 1.08f);
     EXPECT_GT(*hi - *lo, 0.02f);
+}
+
+TEST_F(GameSoundsTest, SoundButtonMutesAndShowsIt) {
+    auto on = std::make_unique<Sprite>(), off = std::make_unique<Sprite>();
+    Sprite* onIcon = on.get();
+    Sprite* offIcon = off.get();
+    Assets::Add("icons/on", std::move(on));
+    Assets::Add("icons/off", std::move(off));
+    WriteAsset("scenes/button.json", R"({"objects":[{"name":"SoundButton","components":[{"class":"Image"},
+        {"class":"Button","onClick":[{"target":{"object":"SoundButton"},"component":"SoundToggle","method":"Toggle"}]},
+        {"class":"SoundToggle","OnSprite":"icons/on","OffSprite":"icons/off"}]}]})");
+    Prefs::SetString(AudioModule::kMutedKey, "1");  // muted in the last run
+    eng().SetSceneList({"scenes/button.json"});
+    eng().LoadSceneNow(0);
+    auto* audio = eng().GetModule<AudioModule>();
+    auto* image = Find("SoundButton")->GetComponent<ui::Image>();
+    auto* button = Find("SoundButton")->GetComponent<ui::Button>();
+    EXPECT_TRUE(audio->muted());
+    EXPECT_EQ(image->sprite.get(), offIcon);
+    button->Click();
+    EXPECT_FALSE(audio->muted());
+    EXPECT_EQ(image->sprite.get(), onIcon);
+    EXPECT_EQ(Prefs::GetString(AudioModule::kMutedKey), "0");
+    button->Click();
+    EXPECT_TRUE(audio->muted());
+    EXPECT_EQ(image->sprite.get(), offIcon);
+    EXPECT_FALSE(Prefs::HasKey("saveKey"));
 }
 
 TEST_F(GameSoundsTest, WithoutCuesTheGameIsSilentAndTheSame) {

@@ -87,7 +87,7 @@ void AudioModule::LoadMutedPreference() {
     muted_ = Prefs::GetString(kMutedKey, "0") == "1";
 }
 
-void AudioModule::SceneLoaded() {
+void AudioModule::SceneUnloading() {
     bool was = muted_;
     LoadMutedPreference();
     if (was != muted_) SetMasterVolume(master_);

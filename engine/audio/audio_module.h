@@ -109,7 +109,9 @@ public:
     void BeginFrame() override;
     void AfterUpdate(float deltaTime) override;
     void EndOfFrame() override;
-    void SceneLoaded() override;
+    // Reads the stored mute again before each scene, so the scene's
+    // components start with it.
+    void SceneUnloading() override;
 
     // What a device does; the OpenAL one lives in openal_device.cpp.
     class Device;
