@@ -98,6 +98,18 @@ TEST_F(AudioTest, OneShotsEndByTheirOwnClockAndLoopsUntilStopped) {
     EXPECT_FLOAT_EQ(audio->played()[2].pitch, 2);
 }
 
+TEST_F(AudioTest, AVoiceOutlivesItsClip) {
+    auto clip = std::make_unique<AudioClip>();
+    clip->sampleRate = 1000;
+    clip->samples.assign(50, 0);
+    uint32_t v = audio->PlayOneShot(clip.get());
+    clip.reset();  // the asset cache cleared under a playing sound
+    Frames(2, 0.02f);
+    EXPECT_TRUE(audio->IsPlaying(v));
+    Frames(2, 0.02f);
+    EXPECT_FALSE(audio->IsPlaying(v));
+}
+
 TEST_F(AudioTest, VoicesKeepTimeWhileTheGameIsPaused) {
     uint32_t once = audio->PlayOneShot(Clip(0.1f));
     engine::Time::SetTimeScale(0);

@@ -121,6 +121,7 @@ uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bo
     v.clip = clip;
     v.volume = volume;
     v.pitch = pitch;
+    v.seconds = static_cast<double>(clip->length()) / pitch;
     v.loop = loop;
     v.ducked = ducked;
     v.owner = owner;
@@ -193,7 +194,7 @@ void AudioModule::AfterUpdate(float) {
     // Voices end by their own clock, not the device's, so every run agrees.
     for (Voice& v : voices_) {
         v.age += dt;
-        if (!v.loop && v.age >= static_cast<double>(v.clip->length()) / v.pitch) Release(v);
+        if (!v.loop && v.age >= v.seconds) Release(v);
     }
     std::erase_if(voices_, [](const Voice& v) { return v.id == 0; });
 

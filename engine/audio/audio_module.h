@@ -125,7 +125,8 @@ private:
         bool loop = false;
         bool ducked = false;
         const AudioSource* owner = nullptr;
-        double age = 0;  // seconds of unscaled frame time since it started
+        double seconds = 0;  // length at its pitch (kept: the clip may go first)
+        double age = 0;      // seconds of unscaled frame time since it started
         int deviceVoice = -1;
     };
     uint32_t Start(const AudioClip* clip, float volume, float pitch, bool loop, bool ducked, const AudioSource* owner);

@@ -23,7 +23,8 @@ public:
                 alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
                 alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
             }
-            for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer);
+            for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.id);
+            if (!retired_.empty()) alDeleteBuffers(static_cast<ALsizei>(retired_.size()), retired_.data());
             alcMakeContextCurrent(nullptr);
             alcDestroyContext(context_);
         }
@@ -55,6 +56,7 @@ public:
     }
 
     int Start(const AudioClip& clip, float gain, float pitch, bool loop) override {
+        alGetError();
         ALuint buffer = BufferOf(clip);
         if (!buffer) return -1;
         for (int i = 0; i < kVoices; ++i) {
@@ -93,7 +95,13 @@ private:
 
     ALuint BufferOf(const AudioClip& clip) {
         auto it = buffers_.find(&clip);
-        if (it != buffers_.end()) return it->second;
+        if (it != buffers_.end()) {
+            // Another clip at the address of a dropped one: its own buffer.
+            if (it->second.frames == clip.frames() && it->second.rate == clip.sampleRate) return it->second.id;
+            // The old one may still be playing; it goes with the device.
+            retired_.push_back(it->second.id);
+            buffers_.erase(it);
+        }
         if (clip.samples.empty()) return 0;
         ALuint b = 0;
         alGetError();
@@ -104,7 +112,7 @@ private:
             alDeleteBuffers(1, &b);
             b = 0;
         }
-        buffers_[&clip] = b;
+        buffers_[&clip] = Buffer{b, clip.frames(), clip.sampleRate};
         return b;
     }
 
@@ -112,7 +120,13 @@ private:
     ALCcontext* context_ = nullptr;
     std::vector<ALuint> sources_;
     std::vector<bool> busy_;
-    std::unordered_map<const AudioClip*, ALuint> buffers_;
+    struct Buffer {
+        ALuint id;
+        int64_t frames;
+        int rate;
+    };
+    std::unordered_map<const AudioClip*, Buffer> buffers_;
+    std::vector<ALuint> retired_;
 };
 
 }  // namespace
