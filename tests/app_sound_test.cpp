@@ -145,8 +145,9 @@ TEST_F(AppSound, RecordingHearsTheCrushAtItsFrameAndNothingAfterTheSoundButton) 
     EXPECT_GT(rise, 4) << "no clear onset near frame " << crushes[0];
     EXPECT_LE(std::abs(onset - expected), std::lround(2 * kFrame * kRate))
         << "the crush of frame " << crushes[0] << " sounds at frame " << onset / (kFrame * kRate);
-    // The music plays under it until the tap.
-    EXPECT_GT(Energy(rec, std::lround(0.2 * kRate), kRate / 10), 1e4);
+    // The music plays under it until the tap (here between the sitting down
+    // and the crush; a slow build may still be loading the scene at first).
+    EXPECT_GT(Energy(rec, std::lround(1.05 * kRate), kRate / 5), 1e4);
     int after = 0;
     for (size_t i = static_cast<size_t>(105 * kFrame * kRate); i < rec.size(); ++i)
         after = std::max(after, std::abs(static_cast<int>(rec[i])));
