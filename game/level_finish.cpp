@@ -6,29 +6,30 @@
 #include "framework/bootstrap.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
+#include "game/scene_contract.h"
 
 ENGINE_REGISTER(LevelFinish) { t.Method("RestartGame", &LevelFinish::RestartGame); }
 ENGINE_REGISTER(PlaneDestroyer) { t.Method("DestroyIt", &PlaneDestroyer::DestroyIt); }
 
 void LevelFinish::OnInit() {
     if (game->Fail) {
-        FindInScene("LevelCompleteText")->SetActive(false);
+        FindInScene(scene_names::kLevelCompleteText)->SetActive(false);
         engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Fail, std::to_string(player->Level));
         return;
     }
     engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Complete, std::to_string(player->Level));
     if (game->Player)
-        if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play("Twerk");
+        if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play(scene_names::kWinClip);
     player->Level += 1;
-    FindInScene("LevelFailedText")->SetActive(false);
-    FindComponentInScene<engine::ui::Text>("LevelCompleteText")->text =
+    FindInScene(scene_names::kLevelFailedText)->SetActive(false);
+    FindComponentInScene<engine::ui::Text>(scene_names::kLevelCompleteText)->text =
         "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";
 }
 
 void LevelFinish::RestartGame() { Brastel::Bootstrap::GameRestart(0); }
 
 void PlaneDestroyer::OnInit() {
-    FindComponentInScene<TriggerListenerComponent>("Floor")->CollisionEnterEvent.Add(this, &PlaneDestroyer::DestroyIt);
+    FindComponentInScene<TriggerListenerComponent>(scene_names::kFloor)->CollisionEnterEvent.Add(this, &PlaneDestroyer::DestroyIt);
 }
 
 void PlaneDestroyer::DestroyIt(engine::Transform* other) {

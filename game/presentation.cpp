@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "framework/bootstrap.h"
 #include "game/scene_lookup.h"
+#include "game/scene_contract.h"
 #include "utils/my.h"
 
 using engine::Vec3;
@@ -35,7 +36,7 @@ ENGINE_REGISTER(Cheats) {
 ENGINE_REGISTER(AutoDestroy) { t.Field("Timer", &AutoDestroy::Timer); }
 
 void CameraShaker::OnInit() {
-    CameraShakerObj = FindInScene("CameraShaker");
+    CameraShakerObj = FindInScene(scene_names::kCameraShaker);
     StartPos = CameraShakerObj->transform()->position();
 }
 
