@@ -93,7 +93,7 @@ int main() {
     engine::Runner& runner = *app.runner;
     engine::PlatformConfig pc;
     pc.prefs = kPrefsKey;
-    runner.Start([&] { return engine::CreateWebPlatform(kCanvasId, pc); });
+    if (runner.Start([&] { return engine::CreateWebPlatform(kCanvasId, pc); })) return 1;
     if (runner.platform().Graphics() == engine::GraphicsApi::None)
         Fail("This browser gives the game no WebGL 2, which it needs to draw: " + runner.platform().GraphicsError());
     else if (const std::string& why = engine::RenderService::Device().GpuError(); !why.empty())

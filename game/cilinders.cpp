@@ -7,9 +7,9 @@
 #include "engine/ui/image.h"
 #include "framework/bootstrap.h"
 #include "game/destructible.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
-#include "game/scene_contract.h"
 
 ENGINE_REGISTER(Cilinders) {
     t.Field("CilinderPrefab", &Cilinders::CilinderPrefab);

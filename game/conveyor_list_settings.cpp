@@ -8,8 +8,8 @@
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "game/plates.h"
-#include "game/scene_lookup.h"
 #include "game/scene_contract.h"
+#include "game/scene_lookup.h"
 
 ENGINE_REGISTER(ConveyorListSettings) {
     t.Field("TypesForList", &ConveyorListSettings::TypesForList);

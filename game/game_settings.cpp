@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/analytics.h"
-#include "game/scene_lookup.h"
 #include "game/scene_contract.h"
+#include "game/scene_lookup.h"
 
 ENGINE_REGISTER(GameSettings) { t.Field("ConveyorGame", &GameSettings::ConveyorGame); }
 

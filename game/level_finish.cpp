@@ -4,9 +4,9 @@
 #include "engine/core/analytics.h"
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
-#include "game/scene_contract.h"
 
 ENGINE_REGISTER(LevelFinish) { t.Method("RestartGame", &LevelFinish::RestartGame); }
 ENGINE_REGISTER(PlaneDestroyer) { t.Method("DestroyIt", &PlaneDestroyer::DestroyIt); }

@@ -15,9 +15,9 @@
 #include "engine/ui/image.h"
 #include "framework/bootstrap.h"
 #include "game/conveyor_list_settings.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
-#include "game/scene_contract.h"
 #include "utils/my.h"
 
 using engine::Vec3;

@@ -8,8 +8,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "framework/bootstrap.h"
-#include "game/scene_lookup.h"
 #include "game/scene_contract.h"
+#include "game/scene_lookup.h"
 #include "utils/my.h"
 
 using engine::Vec3;
