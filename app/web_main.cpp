@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kAssetRoot = "/assets";
 constexpr const char* kBuiltInScenes = "scenes/list.json";
 constexpr const char* kCanvasId = "canvas";
-constexpr const char* kPrefsKey = "crush.prefs";
 // Weight of the newest frame in the reported frame time (about a second's worth of frames).
 constexpr double kFrameTimeSmoothing = 1.0 / 60;
 
@@ -91,9 +90,8 @@ int main() {
     rc.seed = static_cast<uint64_t>(emscripten_get_now() * 1000);
     app.runner = std::make_unique<engine::Runner>(rc);
     engine::Runner& runner = *app.runner;
-    engine::PlatformConfig pc;
-    pc.prefs = kPrefsKey;
-    if (runner.Start([&] { return engine::CreateWebPlatform(kCanvasId, pc); })) return 1;
+    // The preference store under the platform's default localStorage key.
+    if (runner.Start([] { return engine::CreateWebPlatform(kCanvasId); })) return 1;
     if (runner.platform().Graphics() == engine::GraphicsApi::None)
         Fail("This browser gives the game no WebGL 2, which it needs to draw: " + runner.platform().GraphicsError());
     else if (const std::string& why = engine::RenderService::Device().GpuError(); !why.empty())

@@ -147,7 +147,7 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const PlatformConfig& config, st
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(config.vsync ? 1 : 0);
-    return std::make_unique<DesktopPlatform>(window, config.prefs.empty() ? DefaultPrefsDir() : config.prefs);
+    return std::make_unique<DesktopPlatform>(window, config.PrefsFolder());
 }
 
 }  // namespace engine

@@ -18,7 +18,7 @@ public:
         : width_(config.width > 0 ? config.width : 1),
           height_(config.height > 0 ? config.height : 1),
           start_(std::chrono::steady_clock::now()),
-          prefsDir_(config.prefs.empty() ? DefaultPrefsDir() : config.prefs) {
+          prefsDir_(config.PrefsFolder()) {
         // CRUSH_NO_GL=1 keeps the system's GL driver out of the process (the
         // sanitizer runs: the driver's own leaks are not ours to report).
         const char* noGl = std::getenv("CRUSH_NO_GL");

@@ -48,6 +48,8 @@ struct PlatformConfig {
     // folder of prefs.json (empty: DefaultPrefsDir()); in a browser the
     // localStorage key (empty: "crush.prefs").
     std::string prefs;
+    // The folder of prefs.json, for the backends that keep a file.
+    std::string PrefsFolder() const { return prefs.empty() ? DefaultPrefsDir() : prefs; }
 };
 
 struct PointerState {
