@@ -19,7 +19,7 @@ constexpr engine::Color kUnearnedStar{0.32f, 0.26f, 0.38f, 0.55f};
 
 // The win screen's stars, left to right: one lit per life left.
 void ShowStars(int lives) {
-    engine::GameObject* stars = engine::Find("Stars");
+    engine::GameObject* stars = engine::Find(scene_names::kStars);
     if (!stars) return;  // a finish screen without stars
     int k = 0;
     for (engine::Transform* star : stars->transform()->children()) {

@@ -30,6 +30,7 @@ inline constexpr const char* kChecklist = "ConveyorListGUI";
 inline constexpr const char* kLevelCompleteText = "LevelCompleteText";
 inline constexpr const char* kLevelFailedText = "LevelFailedText";
 inline constexpr const char* kRestartButton = "RestartButton";
+inline constexpr const char* kStars = "Stars";  // the win screen's, one lit per life left
 // The character's dance after a won level.
 inline constexpr const char* kWinClip = "Twerk";
 
