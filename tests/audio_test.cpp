@@ -197,16 +197,25 @@ TEST_F(AudioTest, SourcePlaysOnAwakeAndStopsItsLoopWhenItGoesButNotItsOneShots) 
     EXPECT_EQ(audio->playingVoices(), 1);
 }
 
-TEST(AudioDevice, CrushNoAudioKeepsEveryRunSilent) {
-    ::setenv("CRUSH_NO_AUDIO", "1", 1);
-    EXPECT_TRUE(AudioModule::Disabled());
-    EXPECT_FALSE(AudioModule::DeviceWanted(false));
-    ::setenv("CRUSH_NO_AUDIO", "0", 1);
-    EXPECT_FALSE(AudioModule::Disabled());
-    ::unsetenv("ALSOFT_CONF");
-    EXPECT_FALSE(AudioModule::DeviceWanted(true));
-    EXPECT_TRUE(AudioModule::DeviceWanted(false));
+TEST(AudioDevice, EnvironmentSwitches) {
+    struct Case {
+        const char* noAudio;
+        const char* conf;
+        bool disabled, recording;
+    } cases[] = {
+        {"1", nullptr, true, false},
+        {"0", nullptr, false, false},
+        {"", "", false, false},
+        {nullptr, "/tmp/rec.conf", false, true},
+    };
+    for (const Case& c : cases) {
+        c.noAudio ? ::setenv("CRUSH_NO_AUDIO", c.noAudio, 1) : ::unsetenv("CRUSH_NO_AUDIO");
+        c.conf ? ::setenv("ALSOFT_CONF", c.conf, 1) : ::unsetenv("ALSOFT_CONF");
+        EXPECT_EQ(AudioModule::Disabled(), c.disabled) << (c.noAudio ? c.noAudio : "(unset)");
+        EXPECT_EQ(AudioModule::RecordingRequested(), c.recording) << (c.conf ? c.conf : "(unset)");
+    }
     ::unsetenv("CRUSH_NO_AUDIO");
+    ::unsetenv("ALSOFT_CONF");
 }
 
 }  // namespace

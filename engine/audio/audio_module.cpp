@@ -41,10 +41,7 @@ AudioModule* AudioModule::Current() {
 
 bool AudioModule::Disabled() { return EnvSet("CRUSH_NO_AUDIO"); }
 
-bool AudioModule::DeviceWanted(bool headless) {
-    if (Disabled()) return false;
-    return !headless || EnvSet("ALSOFT_CONF");
-}
+bool AudioModule::RecordingRequested() { return EnvSet("ALSOFT_CONF"); }
 
 bool AudioModule::OpenDevice(const AudioDeviceOptions& options) {
     if (device_) return true;

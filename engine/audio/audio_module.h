@@ -11,7 +11,8 @@
 // own with a fixed seed.
 //
 // Registered with the engine's module list (Engine::InstallModules adds it
-// silent); the runner then calls OpenDevice when it wants sound. Main thread only.
+// silent); the runner then calls OpenDevice where the platform has sound.
+// Main thread only.
 #pragma once
 
 #include <chrono>
@@ -56,12 +57,12 @@ public:
     // The module of Engine::Current(); null when there is none.
     static AudioModule* Current();
 
-    // Whether a runner should open a device: never with CRUSH_NO_AUDIO set
-    // (any value but "" or "0"); headless only when ALSOFT_CONF names a sound
-    // configuration (a recording was asked for).
-    static bool DeviceWanted(bool headless);
-    // CRUSH_NO_AUDIO is set: the runner leaves the module out.
+    // CRUSH_NO_AUDIO is set (any value but "" or "0"): the runner leaves the
+    // module out.
     static bool Disabled();
+    // ALSOFT_CONF names a sound configuration: a run without a window still
+    // opens the device, which that configuration sends to a file.
+    static bool RecordingRequested();
 
     // Opens the system's default device. False (and the module stays silent,
     // with one warning in the log) when there is none. Never throws.
