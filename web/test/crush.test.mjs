@@ -8,7 +8,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
-import { serve } from "./static_server.mjs";
+import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = process.env.CRUSH_WEB_DIST || path.resolve(here, "../../dist/web");
