@@ -18,6 +18,7 @@ void RenderScale::SetDeviceRatio(double ratio) {
     device_ = ratio > 0 ? ratio : 1;
     scale_ = device_;
     growAfter_ = t_.growAfter;
+    failedAt_ = 0;
     heldMs_ = 0;
     shrunkFrom_ = 0;
     Reset();
@@ -44,7 +45,7 @@ bool RenderScale::Set(double scale) {
 bool RenderScale::Frame(double intervalMs) {
     if (!(intervalMs > 0) || intervalMs > t_.ignoreMs) return false;
     sum_ += intervalMs;
-    if (++count_ < t_.window) return false;
+    if (++count_ < t_.minFrames || sum_ < t_.windowMs) return false;
     double mean = sum_ / count_;
     sum_ = 0;
     count_ = 0;
@@ -59,6 +60,11 @@ bool RenderScale::Frame(double intervalMs) {
 
 bool RenderScale::Judge(double meanMs) {
     double lo = std::min(t_.floor, device_);
+    // A growth to a size that failed before held this time: things got quicker.
+    if (sinceGrowth_ == 3 && failedAt_ > 0 && scale_ >= failedAt_ - 1e-6) {
+        growAfter_ = std::max(t_.growAfter, growAfter_ / 2);
+        failedAt_ = 0;
+    }
     if (shrunkFrom_ > 0) {
         double before = shrunkFrom_, at = shrunkAtMs_;
         shrunkFrom_ = 0;
@@ -70,7 +76,11 @@ bool RenderScale::Judge(double meanMs) {
     }
     if (meanMs > t_.slowMs && scale_ > lo && (heldMs_ == 0 || meanMs > heldMs_ * kHeldMargin)) {
         roomWindows_ = 0;
-        if (sinceGrowth_ <= 2) growAfter_ = std::min(growAfter_ * 2, t_.growAfterMax);
+        if (sinceGrowth_ <= 2) {
+            growAfter_ = std::min(growAfter_ * 2, t_.growAfterMax);
+            failedAt_ = scale_;
+        }
+        sinceGrowth_ = 1 << 20;
         // The fill work goes with the pixel count, the square of the scale.
         double factor = std::clamp(std::sqrt(t_.slowMs / meanMs), 0.5, 0.9);
         double from = scale_;
@@ -81,7 +91,10 @@ bool RenderScale::Judge(double meanMs) {
         return true;
     }
     if (meanMs < t_.roomMs && scale_ < device_) {
-        if (++roomWindows_ < growAfter_) return false;
+        // Up to a size that was too much lately only after a longer wait.
+        double to = std::min(device_, scale_ * t_.growStep);
+        int wait = failedAt_ > 0 && to >= failedAt_ - 1e-6 ? growAfter_ : t_.growAfter;
+        if (++roomWindows_ < wait) return false;
         roomWindows_ = 0;
         sinceGrowth_ = 0;
         return Set(scale_ * t_.growStep);

@@ -18,9 +18,12 @@ public:
         double slowMs = 22.0;
         // ...and windows shorter than this, one after the other, grow it again.
         double roomMs = 18.5;
-        // Frames in one window.
-        int window = 15;
-        // Room windows needed before a growth; doubled each time a growth had to be taken back.
+        // A window is this long (ms) and has at least minFrames frames, so a
+        // slow device is judged about as often as a quick one.
+        double windowMs = 500.0;
+        int minFrames = 4;
+        // Room windows needed before a growth; doubled each time a growth had
+        // to be taken back, for growths to that size again.
         int growAfter = 4;
         int growAfterMax = 256;
         // Growth by this factor a step.
@@ -58,6 +61,9 @@ private:
     int growAfter_ = 4;
     // Windows since the last growth (a shrink right after one takes it back).
     int sinceGrowth_ = 1 << 20;
+    // The size the last taken-back growth reached; 0 when none. Growing to
+    // it again waits growAfter_ windows, which doubles with each failure.
+    double failedAt_ = 0;
     // After a shrink: the scale before it and the mean it was made for, to
     // undo a shrink that bought nothing (a display that caps the frame rate).
     double shrunkFrom_ = 0;
