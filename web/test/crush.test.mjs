@@ -1,8 +1,7 @@
 // The web build in headless Chromium at a phone's size, played by touch:
 // the page starts and draws, served compressed; touch drives the character;
-// a level is played to a win (at a raised game speed, the debug key "4") and
-// restarted from the finish screen, and the saved level survives a reload;
 // a second visit plays offline; the one-file build plays opened from disk.
+// (level.test.mjs plays a level to a win, at the same time as these.)
 // Needs dist/web and dist/crush.html (scripts/build_web.sh --single-file) and Chromium.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -120,31 +119,6 @@ describe("touch", () => {
         assert.deepEqual(phone.errors, []);
       }));
   }
-
-  // At pixel ratio 1 and four times the game's speed: a quick win that still
-  // plays by touch through the page (the cases above cover the larger ratios).
-  test("a level is played to a win, restarted from the finish screen, and its number survives a reload", () =>
-    withPhone({ dpr: 1 }, async (phone) => {
-      const start = await phone.load(query);
-      const startLevel = start.level;
-      await phone.setGameSpeed(4);
-      const finish = await phone.playToFinish();
-      assert.equal(finish.fail, false, `lost the level: ${JSON.stringify(finish)}`);
-      assert.ok(finish.progress >= 0.999, `finished at progress ${finish.progress}`);
-
-      await phone.tapButton("RestartButton");
-      const restarted = await phone.waitFor((s) => s.state !== "Finish" && s.progress === 0, "the restarted level");
-      assert.equal(restarted.level, startLevel + 1);
-      assert.equal(restarted.lives, 3);
-
-      // Stored as the desktop's prefs.json is: a JSON object of texts.
-      const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem("crush.prefs")));
-      assert.ok(Object.values(stored).every((v) => typeof v === "string"), JSON.stringify(stored));
-
-      const reloaded = await phone.reload();
-      assert.equal(reloaded.level, startLevel + 1);
-      assert.deepEqual(phone.errors, []);
-    }));
 });
 
 describe("delivery", () => {
