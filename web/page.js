@@ -57,37 +57,53 @@
     if (load.total > 0) fill.style.width = Math.min(100, (100 * load.bytes) / load.total).toFixed(1) + "%";
   }
 
-  // One file as an ArrayBuffer, adding its bytes to the bar as they arrive.
-  async function download(name) {
+  async function request(name) {
     const response = await fetch(name, { credentials: "same-origin" });
     if (!response.ok) throw new Error(`${name}: the server answered ${response.status}`);
     if (!SIZES && !response.headers.get("Content-Encoding")) {
       load.total += Number(response.headers.get("Content-Length")) || 0;
     }
+    return response;
+  }
+
+  // The response's body again, adding its bytes to the bar as they arrive.
+  function counted(response) {
+    const reader = response.body.getReader();
+    return new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          controller.close();
+          return;
+        }
+        load.bytes += value.byteLength;
+        showProgress();
+        controller.enqueue(value);
+      },
+      cancel: (why) => reader.cancel(why),
+    });
+  }
+
+  // One file as an ArrayBuffer.
+  async function download(name) {
+    const response = await request(name);
     if (!response.body) {
       const whole = await response.arrayBuffer();
       load.bytes += whole.byteLength;
       showProgress();
       return whole;
     }
-    const reader = response.body.getReader();
-    const chunks = [];
-    let length = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      length += value.byteLength;
-      load.bytes += value.byteLength;
-      showProgress();
+    return new Response(counted(response)).arrayBuffer();
+  }
+
+  // The program, compiled while it downloads where the browser can.
+  async function downloadProgram(name) {
+    const response = await request(name);
+    if (response.body && typeof WebAssembly.compileStreaming === "function") {
+      const stream = new Response(counted(response), { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.compileStreaming(stream);
     }
-    const whole = new Uint8Array(length);
-    let at = 0;
-    for (const c of chunks) {
-      whole.set(c, at);
-      at += c.byteLength;
-    }
-    return whole.buffer;
+    return WebAssembly.compile(await download(name));
   }
 
   function fromBase64(text) {
@@ -97,15 +113,17 @@
     return bytes.buffer;
   }
 
-  // The program's text, the wasm binary and the packed files.
+  // The program's text, its compiled WebAssembly module and the packed files.
   async function fetchAll() {
     const inline = window.crushInline;
     if (inline) {
       const program = document.getElementById("crush-program").textContent;
-      return [program, fromBase64(inline["crush.wasm"]), fromBase64(inline["crush.data"])];
+      const wasm = await WebAssembly.compile(fromBase64(inline["crush.wasm"]));
+      return [program, wasm, fromBase64(inline["crush.data"])];
     }
     if (SIZES) load.total = SIZES["crush.js"] + SIZES["crush.wasm"] + SIZES["crush.data"];
-    const [js, wasm, data] = await Promise.all(["crush.js", "crush.wasm", "crush.data"].map(download));
+    const [js, wasm, data] = await Promise.all([download("crush.js"), downloadProgram("crush.wasm"),
+                                                download("crush.data")]);
     return [new TextDecoder().decode(js), wasm, data];
   }
 
@@ -135,7 +153,11 @@
   fetchAll().then(([program, wasm, data]) => {
     if (failed) return;
     load.doneMs = performance.now();
-    Module.wasmBinary = wasm;
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
+                                                  (e) => showError("The game could not start: " + e));
+      return {};
+    };
     Module.getPreloadedPackage = () => data;
     const script = document.createElement("script");
     script.textContent = program;
