@@ -19,7 +19,7 @@ void LevelFinish::OnInit() {
     engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Complete, std::to_string(player->Level));
     if (game->Player)
         if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play("Twerk");
-    player->Level += 1;
+    player->AdvanceLevel();
     FindInScene("LevelFailedText")->SetActive(false);
     FindComponentInScene<engine::ui::Text>("LevelCompleteText")->text =
         "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";

@@ -1,6 +1,7 @@
 #include "game/plates.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/random.h"
 #include "game/destructible.h"
@@ -24,7 +25,7 @@ constexpr float kLargeOffset = 0.35f;
 }  // namespace
 
 int Plates::KindsInPlay() const {
-    return std::min(player->Level + 4, static_cast<int>(DestructiblePrefans.size()));
+    return static_cast<int>(std::min<int64_t>(int64_t{player->Level} + 4, static_cast<int64_t>(DestructiblePrefans.size())));
 }
 
 void Plates::OnInit() {

@@ -373,7 +373,12 @@ TEST_P(SaveStoreBad, UnreadableRecordKeepsFreshValuesWarnsAndKeepsTheText) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                          ::testing::Values(BadSave{"{not json"}, BadSave{R"({"Level":"three"})"}, BadSave{"[1,2]"},
-                                           BadSave{R"({"ConveyorGame":true,"Level":99999999999})"}));
+                                           BadSave{R"({"ConveyorGame":true,"Level":99999999999})"},
+                                           // Levels the game can't play: wrapped, negative, past its last level.
+                                           BadSave{R"({"Level":18446744073709551615})"}, BadSave{R"({"Level":-1})"},
+                                           BadSave{R"({"Level":-5})"}, BadSave{R"({"Level":2147483646})"},
+                                           BadSave{R"({"Level":2147483647})"}, BadSave{R"({"Level":1000000000})"},
+                                           BadSave{R"({"Level":1000001})"}));
 
 TEST_F(SaveStore, FirstRunWritesNothingUntilTheRestart) {
     Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
