@@ -23,6 +23,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
+#include "framework/bootstrap.h"
 
 namespace fs = std::filesystem;
 
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
         eng.Frame(dt);
         platform->SwapBuffers();
         tracker.AfterFrame(n + 1, eng.sceneLoads());
-        if (tracker.Done()) {
+        if (tracker.Done() || (opt.headless && Brastel::Bootstrap::SceneStartFailed())) {
             ++n;
             break;
         }
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
     if (!opt.headless && !opt.screenshot.empty())
         if (auto* rm = eng.GetModule<engine::RenderModule>()) rm->SaveScreenshot(opt.screenshot);
 
-    int rc = 0;
+    // A game that never started is a failed run, not an empty one.
+    int rc = opt.headless && Brastel::Bootstrap::SceneStartFailed() ? 1 : 0;
     if (!opt.dump.empty()) {
         engine::Json dump = BuildRunDump(n);
         dump["levels"] = tracker.Report();

@@ -1,6 +1,7 @@
 #include "framework/bootstrap.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "framework/pooling/pooling_system.h"
 
 namespace Brastel {
@@ -22,6 +23,29 @@ Bootstrap::Registry& Bootstrap::registry() {
 
 void Bootstrap::ResetRegistry() { registry() = Registry{}; }
 
+void Bootstrap::DropSceneStates() {
+    Registry& r = registry();
+    r.currentState = nullptr;
+    r.gameStates.clear();
+    r.systems.clear();
+    r.ownedStates.clear();
+}
+
+bool Bootstrap::SceneStartFailed() {
+    const Registry& r = registry();
+    return r.hubPresent && !r.started;
+}
+
+namespace {
+// Said once per scene: every frame would repeat the same line.
+void ReportNoState() {
+    auto& r = Bootstrap::registry();
+    if (r.failureReported) return;
+    r.failureReported = true;
+    engine::Log::Error("the game did not start: no game state is current (the state installation failed or is missing)");
+}
+}  // namespace
+
 void Bootstrap::ChangeGameState(EGamestate type) {
     Registry& r = registry();
     r.lastState = GetCurrentGamestate();
@@ -34,7 +58,14 @@ GameSystem* Bootstrap::GetSystem(std::type_index type) {
             if (!s->IsAlive()) break;
             return s;
         }
-    throw KeyNotFoundException(std::string("no game system of class ") + type.name() + " is registered");
+    // Name the class as the scene and the reflection tables spell it.
+    std::string name = type.name();
+    for (const engine::TypeInfo* t : engine::TypeInfo::All())
+        if (t->cpp == type) {
+            name = t->name;
+            break;
+        }
+    throw KeyNotFoundException("no game system of class " + name + " is registered");
 }
 
 EGamestate Bootstrap::GetCurrentGamestate() {
@@ -58,6 +89,10 @@ void Bootstrap::GameRestart(int sceneIndex) {
 
 void Bootstrap::Awake() {
     Registry& r = registry();
+    DropSceneStates();
+    r.hubPresent = true;
+    r.started = false;
+    r.failureReported = false;
     r.OnSaveEvent.Clear();
     r.OnGamePreStartEvent.Clear();
     r.OnGameStartEvent.Clear();
@@ -80,17 +115,28 @@ void Bootstrap::Start() {
     r.itemsToInject.push_back(std::move(g));
     r.OnGamePreStartEvent.Invoke();
     r.OnGameStartEvent.Invoke();
+    if (!r.currentState) {
+        ReportNoState();
+        return;
+    }
+    r.started = true;
+}
+
+void Bootstrap::OnDestroy() {
+    Registry& r = registry();
+    r.hubPresent = false;
+    r.started = false;
 }
 
 void Bootstrap::Update() {
     GameState* s = registry().currentState;
-    if (!s) throw NullReferenceException("no game state is current yet");
+    if (!s) return ReportNoState();
     s->RunUpdate();
 }
 
 void Bootstrap::FixedUpdate() {
     GameState* s = registry().currentState;
-    if (!s) throw NullReferenceException("no game state is current yet");
+    if (!s) return ReportNoState();
     s->RunFixedUpdate();
 }
 

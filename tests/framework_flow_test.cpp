@@ -207,6 +207,78 @@ TEST_F(FrameworkFlow, DuplicateSystemClassAbortsInstallation) {
     EXPECT_EQ(TakeJournal(), Lines{});
 }
 
+TEST_F(FrameworkFlow, MissingSystemIsNamedAsTheSceneSpellsIt) {
+    Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
+    auto message = [](auto fetch) {
+        try {
+            fetch();
+        } catch (const KeyNotFoundException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(message([] { Bootstrap::GetSystem<SysB>(); }), "no game system of class SysB is registered");
+    EXPECT_EQ(message([] { Bootstrap::GetSystem<GameSystem>(); }), "no game system of class GameSystem is registered");
+}
+
+// A scene whose start brings up no state says so once, not every frame, and
+// the hub reports it; the previous scene's states are gone, not reused.
+TEST_F(FrameworkFlow, RestartIntoAFailingInstallationReportsOnceAndKeepsNothingOfTheOldScene) {
+    const std::string good = Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])");
+    const std::string failing =
+        Scene("[" + State("Game", "[]", "[" + Sys("SysA", "x") + "," + Sys("SysA", "y") + "]") + "]", R"(["Game"])");
+    Load(good);
+    Frames(2);
+    EXPECT_FALSE(Bootstrap::SceneStartFailed());
+    WriteAsset("scenes/test.json", failing);
+    TakeJournal();
+    Bootstrap::GameRestart(0);
+    Frames(1);  // the old scene finishes this frame
+    EXPECT_EQ(TakeJournal(), (Lines{"a dispose", "a fixed", "a update"}));
+    Frames(9);
+    EXPECT_TRUE(Bootstrap::SceneStartFailed());
+    EXPECT_EQ(Bootstrap::registry().currentState, nullptr);
+    EXPECT_TRUE(Bootstrap::registry().gameStates.empty());
+    EXPECT_THROW(Bootstrap::GetSystem<SysA>(), KeyNotFoundException);
+    EXPECT_EQ(TakeJournal(), Lines{});  // nothing reaches the gone scene's system
+    size_t saidNoState = 0;
+    for (auto& l : log.lines()) saidNoState += l.text.find("the game did not start") != std::string::npos;
+    EXPECT_EQ(saidNoState, 1u);
+    EXPECT_FALSE(log.Contains("no game state is current yet"));
+    WriteAsset("scenes/test.json", good);
+    Bootstrap::GameRestart(0);
+    Frames(2);
+    EXPECT_FALSE(Bootstrap::SceneStartFailed());
+}
+
+// Components subscribed to the hub's events leave them when their scene goes,
+// also when no hub of a new scene clears them.
+TEST_F(FrameworkFlow, RestartsWithoutAHubLeaveNoSubscriberOfAGoneScene) {
+    Load(R"({"objects":[{"name":"Hub","components":[{"class":"GameStateInstaller","useArray":true,"getFromScene":true,
+             "gameStatesOrder":["Game"]},{"class":"PlayerDataInstaller"},{"class":"InjectionsInstaller"}]},
+             {"name":"States","children":[)" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]}]}");
+    for (int i = 0; i < 2; ++i) {
+        Bootstrap::GameRestart(0);
+        Frames(1);
+        auto& r = Bootstrap::registry();
+        EXPECT_EQ(r.OnSaveEvent.Count(), 1u);
+        EXPECT_EQ(r.OnGamePreStartEvent.Count(), 1u);
+        EXPECT_EQ(r.OnGameStartEvent.Count(), 1u);
+        EXPECT_EQ(r.OnStateChangedEvent.Count(), 1u);
+    }
+    EXPECT_FALSE(Bootstrap::SceneStartFailed());  // no hub: nothing to start
+}
+
+// Two installers in one scene: each keeps its own states alive.
+TEST_F(FrameworkFlow, SecondInstallerDoesNotFreeTheFirstOnesStates) {
+    std::string scene = Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])");
+    std::string hub = scene.substr(scene.find(R"({"name":"Hub")"), scene.find(R"({"name":"States")") - scene.find(R"({"name":"Hub")"));
+    scene.insert(scene.find(R"({"name":"States")"), hub);
+    Load(scene);
+    Frames(2);
+    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+}
+
 TEST_F(FrameworkFlow, InjectionGivesTheLastMatchAndRespectsFieldAccess) {
     Load(Scene("[" + State("Game", "[]", R"([{"name":"O","components":[{"class":"OwnFieldsSystem"}]}])") + "]",
                R"(["Game"])"));
