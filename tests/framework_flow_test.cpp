@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/fsm_processor.h"
+#include "framework/game_state_setuper.h"
 #include "framework/game_state.h"
 #include "framework/game_system.h"
 #include "framework/injections_installer.h"
@@ -253,31 +254,63 @@ TEST_F(FrameworkFlow, RestartIntoAFailingInstallationReportsOnceAndKeepsNothingO
 
 // Components subscribed to the hub's events leave them when their scene goes,
 // also when no hub of a new scene clears them.
-TEST_F(FrameworkFlow, RestartsWithoutAHubLeaveNoSubscriberOfAGoneScene) {
-    Load(R"({"objects":[{"name":"Hub","components":[{"class":"GameStateInstaller","useArray":true,"getFromScene":true,
-             "gameStatesOrder":["Game"]},{"class":"PlayerDataInstaller"},{"class":"InjectionsInstaller"}]},
-             {"name":"States","children":[)" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]}]}");
-    for (int i = 0; i < 2; ++i) {
-        Bootstrap::GameRestart(0);
-        Frames(1);
-        auto& r = Bootstrap::registry();
-        EXPECT_EQ(r.OnSaveEvent.Count(), 1u);
-        EXPECT_EQ(r.OnGamePreStartEvent.Count(), 1u);
-        EXPECT_EQ(r.OnGameStartEvent.Count(), 1u);
-        EXPECT_EQ(r.OnStateChangedEvent.Count(), 1u);
-    }
+TEST_F(FrameworkFlow, AGoneSceneLeavesNoSubscriberAndNoState) {
+    Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
+    WriteAsset("scenes/empty.json", R"({"objects":[]})");
+    eng().LoadScenePathNow("scenes/empty.json");
+    auto& r = Bootstrap::registry();
+    EXPECT_EQ(r.OnSaveEvent.Count() + r.OnGamePreStartEvent.Count() + r.OnGameStartEvent.Count() +
+                  r.OnStateChangedEvent.Count(),
+              0u);
+    EXPECT_EQ(r.currentState, nullptr);
+    EXPECT_TRUE(r.gameStates.empty());
+    Bootstrap::SaveGame();  // reaches nothing of the gone scene
+    EXPECT_FALSE(engine::Prefs::HasKey("saveKey"));
     EXPECT_FALSE(Bootstrap::SceneStartFailed());  // no hub: nothing to start
 }
 
-// Two installers in one scene: each keeps its own states alive.
-TEST_F(FrameworkFlow, SecondInstallerDoesNotFreeTheFirstOnesStates) {
+// A game scene holds one hub with its three installers; anything else is
+// refused at load, naming the place.
+struct HubCase {
+    const char* name;
+    const char* from;  // replaced in the test scene...
+    const char* to;    // ...by this
+    const char* error;
+};
+class HubContract : public testing_support::FrameworkTest, public ::testing::WithParamInterface<HubCase> {};
+
+TEST_P(HubContract, RefusedAtLoadWithThePlaceAndWhatIsWrong) {
     std::string scene = Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])");
-    std::string hub = scene.substr(scene.find(R"({"name":"Hub")"), scene.find(R"({"name":"States")") - scene.find(R"({"name":"Hub")"));
-    scene.insert(scene.find(R"({"name":"States")"), hub);
-    Load(scene);
-    Frames(2);
-    EXPECT_EQ(Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+    size_t at = scene.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, std::string(GetParam().from).size(), GetParam().to);
+    try {
+        Load(scene);
+        FAIL() << "loaded";
+    } catch (const engine::LoadError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("scenes/test.json: ") + GetParam().error);
+    }
+    EXPECT_TRUE(world().FindObjectsOfType<GameStateSetuper>(true).empty());  // nothing of the file stays
 }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HubContract,
+    ::testing::Values(
+        HubCase{"NoBootstrap", R"({"class":"Bootstrap","config":"configs/game.json"},)", "",
+                "/objects/0/components/0: the scene has no Bootstrap: the game needs one hub object with Bootstrap, "
+                "GameStateInstaller, PlayerDataInstaller and InjectionsInstaller"},
+        HubCase{"TwoBootstraps", R"({"class":"Bootstrap","config":"configs/game.json"},)",
+                R"({"class":"Bootstrap","config":"configs/game.json"},{"class":"Bootstrap"},)",
+                "/objects/0/components/1: a second Bootstrap (the first is at /objects/0/components/0): the scene "
+                "must have one hub"},
+        HubCase{"NoPlayerDataInstaller", R"({"class":"PlayerDataInstaller"},)", "",
+                "/objects/0/components: the hub has no PlayerDataInstaller: the game can't start without it"},
+        HubCase{"NoInjectionsInstaller", R"(,{"class":"InjectionsInstaller"})", "",
+                "/objects/0/components: the hub has no InjectionsInstaller: the game can't start without it"},
+        HubCase{"TwoInjectionsInstallers", R"({"class":"InjectionsInstaller"})",
+                R"({"class":"InjectionsInstaller"},{"class":"InjectionsInstaller"})",
+                "/objects/0/components/4: a second InjectionsInstaller (the first is at /objects/0/components/3): "
+                "the scene must have one"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameworkFlow, InjectionGivesTheLastMatchAndRespectsFieldAccess) {
     Load(Scene("[" + State("Game", "[]", R"([{"name":"O","components":[{"class":"OwnFieldsSystem"}]}])") + "]",

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -217,6 +218,7 @@ std::string Prefs::Encode(const std::map<std::string, std::string>& values) {
 }
 
 std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::map<std::string, std::string>* rejected) {
+    if (FirstTooDeep(text)) throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);

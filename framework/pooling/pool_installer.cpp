@@ -12,6 +12,12 @@ ENGINE_REGISTER(PoolInstaller) {
     t.Field("baseCapacity", &PoolInstaller::baseCapacity);
     t.Field("loadingPath", &PoolInstaller::loadingPath);
     t.ExecutionOrder(10);
+    t.Check([](const PoolInstaller& p) -> engine::ValueProblem {
+        if (p.baseCapacity > Pool::MaxCapacity)
+            return {"/baseCapacity",
+                    "at most " + std::to_string(Pool::MaxCapacity) + " copies, got " + std::to_string(p.baseCapacity)};
+        return {};
+    });
 }
 
 void PoolInstaller::Start() {
