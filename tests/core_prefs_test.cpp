@@ -273,6 +273,19 @@ TEST_F(PrefsStore, KillingTheWriterNeverTearsTheFile) {
     }
 }
 
+// Nesting deep enough to exhaust the stack of a recursive reader or writer is
+// refused before parsing.
+TEST(JsonRecord, DeeplyNestedTextIsUnreadableNotACrash) {
+    const std::string deep = "{\"Level\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    Brastel::PlayerData p;
+    EXPECT_THROW(engine::JsonRecord::Overwrite(deep, p), engine::JsonRecordError);
+    std::map<std::string, std::string> rejected;
+    EXPECT_THROW(Prefs::Decode(deep, &rejected), std::runtime_error);
+    const std::string shallow = "{\"a\":" + std::string(200, '[') + std::string(200, ']') + "}";
+    EXPECT_NO_THROW(Prefs::Decode(shallow, &rejected));
+    EXPECT_EQ(rejected.count("a"), 1u);
+}
+
 TEST(JsonRecord, CompactPublicFieldsInDeclarationOrderAndPartialOverwrite) {
     Brastel::PlayerData p;
     EXPECT_EQ(engine::JsonRecord::ToJson(p), R"({"ConveyorGame":false,"Level":0})");

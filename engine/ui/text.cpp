@@ -22,7 +22,7 @@ ENGINE_REGISTER(Text) {
     t.Check([](const Text& x) -> ValueProblem {
         if (x.fontSize < 0 || x.fontSize > MaxFontSize)
             return {"/fontSize", "a font size from 0 to " + std::to_string(static_cast<int>(MaxFontSize)) +
-                                     " reference pixels, got " + std::to_string(x.fontSize)};
+                                     " reference pixels, got " + detail::Describe(Json(x.fontSize))};
         return {};
     });
 }
