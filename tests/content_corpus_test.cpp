@@ -7,8 +7,8 @@
 // down, "component": a class on it; or "templateRef": a template copy) and
 // makes one change there: "set" fields, "prepend" to lists, "remove" the
 // component, "duplicate" the object, nest "nestChildren" objects or a
-// "nestValue" of lists, or "templateWithout" a component of the copied
-// template. "line" is the expected line: {file}, {path} (the changed place),
+// "nestValue" of lists, "templateWithout" a component of the copied
+// template, or set fields of copies of the pool descriptions ("poolAsset"). "line" is the expected line: {file}, {path} (the changed place),
 // {original} (what was duplicated) and {*} (anything).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -156,6 +156,15 @@ Mutated Mutate(const Json& change, const fs::path& work) {
         fs::create_directories(work / "corpus_templates");
         std::ofstream(work / "corpus_templates" / fs::path(ref).filename()) << t.dump();
         (*p.object)["template"] = "corpus_templates/" + fs::path(ref).filename().string();
+    }
+    if (change.contains("poolAsset")) {
+        fs::create_directories(work / "corpus_pooling");
+        for (auto& e : fs::directory_iterator(kSource / "assets" / "Pooling")) {
+            Json pool = Json::parse(ReadText(e.path()));
+            for (auto& [k, v] : change["poolAsset"].items()) pool[k] = v;
+            std::ofstream(work / "corpus_pooling" / e.path().filename()) << pool.dump();
+        }
+        (*target)["loadingPath"] = "corpus_pooling";
     }
     m.text = scene.dump();
     if (!nested.empty()) m.text.replace(m.text.find("\"@@NESTED@@\""), 12, nested);

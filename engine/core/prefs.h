@@ -72,7 +72,7 @@ public:
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
     // Writes now (changes are written as they happen; this is for callers that
-    // want to be sure). False when the write failed.
+    // want to be sure). False when the write failed or this run can't save.
     static bool Save();
     static const std::map<std::string, std::string>& All();
     // Keeps a copy of `text` beside the store (unreadable saved data), before
