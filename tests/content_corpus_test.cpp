@@ -8,7 +8,8 @@
 // makes one change there: "set" fields, "prepend" to lists, "remove" the
 // component, "duplicate" the object, nest "nestChildren" objects or a
 // "nestValue" of lists, "templateWithout" a component of the copied
-// template, or set fields of copies of the pool descriptions ("poolAsset"). "line" is the expected line: {file}, {path} (the changed place),
+// template, "addOverride" to a template copy, or set fields of copies of the
+// pool descriptions ("poolAsset"). "line" is the expected line: {file}, {path} (the changed place),
 // {original} (what was duplicated) and {*} (anything).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -156,6 +157,11 @@ Mutated Mutate(const Json& change, const fs::path& work) {
         fs::create_directories(work / "corpus_templates");
         std::ofstream(work / "corpus_templates" / fs::path(ref).filename()) << t.dump();
         (*p.object)["template"] = "corpus_templates/" + fs::path(ref).filename().string();
+    }
+    if (change.contains("addOverride")) {
+        auto& list = (*p.object)["overrides"];
+        list.push_back(change["addOverride"]);
+        m.path = p.objectPath + "/overrides/" + std::to_string(list.size() - 1);
     }
     if (change.contains("poolAsset")) {
         fs::create_directories(work / "corpus_pooling");
