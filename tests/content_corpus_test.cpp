@@ -1,7 +1,8 @@
 // The shipped game scene with one change each (tests/scene_corpus/*.json),
 // played by the real executable: a scene that lacks what the game needs, or
 // goes past a limit, exits 2 with one line naming the file, the JSON path and
-// the problem; the others play cleanly. Never a crash or a hang.
+// the problem; one that loads but whose game never starts exits 1 saying so
+// once; the others play cleanly. Never a crash or a hang.
 //
 // A corpus file picks a place in game.json ("object": names from the root
 // down, "component": a class on it; or "templateRef": a template copy) and
@@ -9,7 +10,8 @@
 // component, "duplicate" the object, nest "nestChildren" objects or a
 // "nestValue" of lists, "templateWithout" a component of the copied
 // template, "addOverride" to a template copy, or set fields of copies of the
-// pool descriptions ("poolAsset"). "line" is the expected line: {file}, {path} (the changed place),
+// pool descriptions ("poolAsset"). "line" is the one expected error line
+// ("lines" when there are more): {file}, {path} (the changed place),
 // {original} (what was duplicated) and {*} (anything).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -226,10 +228,13 @@ TEST_P(SceneCorpus, ExitsTwoWithTheLineOrPlaysCleanly) {
     if (expected == 0) {
         EXPECT_TRUE(errors.empty()) << output.substr(0, 2000);
     } else {
-        std::string want = change["line"].get<std::string>();
-        want = Expand(Expand(Expand(want, "{file}", scene.string()), "{path}", m.path), "{original}", m.original);
-        ASSERT_EQ(errors.size(), 1u) << output.substr(0, 2000);
-        EXPECT_TRUE(Matches(errors[0], want)) << errors[0] << "\n  expected: " << want;
+        Json wanted = change.contains("lines") ? change["lines"] : Json::array({change["line"]});
+        ASSERT_EQ(errors.size(), wanted.size()) << output.substr(0, 2000);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            std::string want = wanted[i].get<std::string>();
+            want = Expand(Expand(Expand(want, "{file}", scene.string()), "{path}", m.path), "{original}", m.original);
+            EXPECT_TRUE(Matches(errors[i], want)) << errors[i] << "\n  expected: " << want;
+        }
     }
     fs::remove_all(work);
 }
