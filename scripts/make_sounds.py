@@ -4,10 +4,12 @@
     python3 scripts/make_sounds.py [OUT_DIR]
 
 Every sound is synthesised here from code (oscillators, filtered noise,
-envelopes) with fixed random seeds, written as a 16-bit WAV, levelled and
-converted with sox and encoded with oggenc under a fixed stream serial
-number, so a run always writes byte-identical files. Needs python3, sox and
-oggenc (vorbis-tools); OUT_DIR defaults to assets/sounds.
+envelopes) with fixed random seeds, written as a 16-bit WAV, levelled (and
+the music resampled) with sox, and encoded with oggenc at its lowest quality
+setting, which short game sounds on a phone bear well and which keeps the
+page small, under a fixed stream serial number: a run always writes
+byte-identical files. Needs python3, sox and oggenc (vorbis-tools); OUT_DIR
+defaults to assets/sounds.
 """
 
 import math
@@ -289,6 +291,8 @@ SOUNDS = {
 # Peak level after sox's normalising, in dB below full scale: the music sits
 # well under the effects.
 LEVELS = {"music": -9, "tap": -6}
+# The music is soft and low: it keeps fewer samples, so the page stays small.
+RATES = {"music": 16000}
 
 
 # ---------------------------------------------------------------------------
@@ -315,8 +319,11 @@ def main(argv):
             levelled = os.path.join(tmp, name + ".wav")
             write_wav(raw, make())
             # -R: repeatable; -D: no dither (its noise is random).
-            subprocess.run(["sox", "-R", "-D", raw, levelled, "gain", "-n", str(LEVELS.get(name, -1))], check=True)
-            subprocess.run(["oggenc", "-Q", "-q", "1", "-s", str(SERIAL), "-o", os.path.join(out_dir, name + ".ogg"),
+            effects = ["gain", "-n", str(LEVELS.get(name, -1))]
+            if name in RATES:
+                effects += ["rate", str(RATES[name])]
+            subprocess.run(["sox", "-R", "-D", raw, levelled] + effects, check=True)
+            subprocess.run(["oggenc", "-Q", "-q", "-1", "-s", str(SERIAL), "-o", os.path.join(out_dir, name + ".ogg"),
                             levelled], check=True)
     return 0
 
