@@ -3,6 +3,7 @@
 // the middle of contacts, forces, queries and a scene file.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,15 @@ public:
     }
 };
 ENGINE_REGISTER(PhysCollisionProbe) {}
+
+// Fails in every contact callback.
+class PhysThrower : public Component {
+    ENGINE_OBJECT(PhysThrower, Component)
+public:
+    void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
+    void OnTriggerEnter(Collider&) override { throw std::runtime_error("bang"); }
+};
+ENGINE_REGISTER(PhysThrower) {}
 
 // Moves its object along +x by `step` metres in every FixedUpdate.
 class PhysMover : public Component {
@@ -268,6 +278,26 @@ TEST_F(PhysicsScene, DestroyingInACallbackSkipsTheDeadAndDeliversTheRest) {
     Steps(5);
     EXPECT_TRUE(log_.empty());  // their contacts vanished: no exits
     (void)shelf;
+}
+
+TEST_F(PhysicsScene, AFailingCallbackIsLoggedAndTheOthersStillHear) {
+    LogCapture logs;
+    // The thrower comes first on its object, so the log after it must still hear.
+    GameObject* floor = world().CreateObject("Floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {40, 1, 40};
+    floor->AddComponent<PhysThrower>();
+    floor->AddComponent<PhysContactLog>();
+    GameObject* hips = Box("Hips", {0, 0.4f, 0}, false);
+    hips->GetComponent<Collider>()->isTrigger = true;
+    hips->AddComponent<PhysThrower>();
+    Box("Box", {3, 0.55f, 0});
+    Steps(30);
+    EXPECT_EQ(Take(), (Lines{"Floor trigger-enter Hips", "Hips trigger-enter Floor", "Floor enter Box",
+                             "Box enter Floor"}));
+    EXPECT_TRUE(logs.Contains("OnTriggerEnter of PhysThrower on 'Floor' failed: bang", LogLevel::Error));
+    EXPECT_TRUE(logs.Contains("OnTriggerEnter of PhysThrower on 'Hips' failed: bang", LogLevel::Error));
+    EXPECT_TRUE(logs.Contains("OnCollisionEnter of PhysThrower on 'Floor' failed: boom", LogLevel::Error));
 }
 
 TEST_F(PhysicsScene, ForceAndImpulseFollowTheirUnits) {

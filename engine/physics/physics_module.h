@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/physics/internal/physics_world.h"
@@ -83,14 +84,22 @@ private:
     void SyncWheels();
     void SyncStatics(bool poses);
     void Pull();
-    void Deliver();
+    // Contact callbacks for the last step's events; `Dim` names the
+    // dimension's classes and callbacks (physics_module.cpp).
+    template <class Dim>
+    void Deliver(const std::vector<typename Dim::Event>& events);
     BodyHandle StaticFor(Collider* c);
     void ReleaseStatic(int64_t owner);
     void Unhook(Collider* c, ContactRemoval how);
 
     void Sync2D(bool poses);
+    void SyncBodies2D(bool poses);
+    void AddBody2D(Rigidbody2D& rb);
+    void UpdateBody2D(Rigidbody2D& rb, bool poses);
+    void SyncColliders2D();
+    Fixture2DDesc DescribeFixture(const Collider2D& c, const Rigidbody2D* rb) const;
+    void SyncStatics2D(bool poses);
     void Pull2D();
-    void Deliver2D();
     Body2DHandle StaticFor(Collider2D* c);
     void ReleaseStatic2D(int64_t owner);
     void Unhook(Collider2D* c, ContactRemoval how);

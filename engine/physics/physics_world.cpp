@@ -265,7 +265,7 @@ void PhysicsWorld::Step(float dt) {
     w.TrackContacts();
 }
 
-const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl_->events; }
+const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl_->contacts.Events(); }
 uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
 
 }  // namespace engine

@@ -325,6 +325,6 @@ void PhysicsWorld2D::Step(float dt) {
     w.TrackContacts();
 }
 
-const std::vector<Contact2DEvent>& PhysicsWorld2D::Events() const { return impl_->events; }
+const std::vector<Contact2DEvent>& PhysicsWorld2D::Events() const { return impl_->contacts.Events(); }
 
 }  // namespace engine
