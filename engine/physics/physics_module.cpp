@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/internal/physics_registry.h"
+#include "engine/physics/internal/scoped_clock.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -64,14 +65,14 @@ void PhysicsModule::Sync(bool poses) {
     SyncBodies(poses);
     SyncColliders();
     SyncWheels();
-    SyncStatics(poses);
+    SyncImplicitBodies(poses);
+    SyncCentersOfMass();
     Sync2D(poses);
 }
 
 void PhysicsModule::Pull() {
     for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
-        if (rb->module_ != this || !world_.IsValid(rb->body_)) continue;
-        if (world_.GetBodyType(rb->body_) != BodyType::Dynamic || !world_.IsAwake(rb->body_)) continue;
+        if (rb->module_ != this || rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
         Vec3 p;
         Quat q;
         world_.GetBodyPose(rb->body_, &p, &q);
@@ -83,6 +84,8 @@ void PhysicsModule::Pull() {
         rb->rotation_ = t->rotation();
         rb->velocity = rb->knownVelocity_ = world_.GetVelocity(rb->body_);
         rb->angularVelocity = rb->knownAngularVelocity_ = world_.GetAngularVelocity(rb->body_);
+        // Its own writes are no move by code.
+        rb->syncedAt_ = Transform::ChangeClock();
     }
 }
 
@@ -176,6 +179,7 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
                     if (!comp->IsAlive()) continue;
                     // Stop once either collider is gone: its side must not be handed out dead.
                     if (!c.a || !c.b) break;
+                    ScopedClock clock(measuring_ ? &times_.callbacks : nullptr);
                     if (trigger) {
                         if (enter)
                             GuardCallback(comp, Dim::kTriggerEnter, [&] { Dim::TriggerEnter(*comp, *other); });
@@ -193,7 +197,16 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
     }
 }
 
+void PhysicsModule::MeasureSteps(bool on) {
+    measuring_ = on;
+    times_ = {};
+    world_.MeasureLibraryStep(on ? &times_.library : nullptr);
+    world2d_.MeasureLibraryStep(on ? &times_.library : nullptr);
+}
+
 void PhysicsModule::PhysicsStep(float dt) {
+    ScopedClock clock(measuring_ ? &times_.total : nullptr);
+    times_.steps += measuring_;
     Sync(true);
     world_.Step(dt);
     world2d_.Step(dt);
@@ -208,6 +221,7 @@ void PhysicsModule::Forget(Rigidbody* rb) {
     world_.RemoveBody(rb->body_);
     rb->body_ = {};
     rb->module_ = nullptr;
+    ++ownersEpoch_;
 }
 
 void PhysicsModule::Forget(Collider* c) {

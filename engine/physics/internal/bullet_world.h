@@ -139,7 +139,9 @@ struct PhysicsWorld::Impl {
     uint64_t steps = 0;
     int triggerObjects = 0;  // in the world
     float lastDt = 0.02f;
-    // Broadphase bounds lag behind bodies moved by a step until refreshed.
+    double* libraryClock = nullptr;  // see MeasureLibraryStep
+    // Broadphase bounds lag behind bodies moved by a step or by a kinematic
+    // move until refreshed.
     mutable bool boundsStale = false;
 
     ContactDiff<PairState, ContactEvent> contacts;
@@ -150,7 +152,9 @@ struct PhysicsWorld::Impl {
     // Rebuilds the body's library objects from its enabled shapes, keeping its pose.
     void Rebuild(uint32_t slot, Vec3 pos, Quat rot);
     void Rebuild(uint32_t slot);
-    void SyncTriggers(BodyRec& b);
+    // Puts the body's trigger objects at its pose; without `refreshBounds`
+    // their broadphase bounds wait for the next step or query.
+    void SyncTriggers(BodyRec& b, bool refreshBounds);
     void WakeAround(const btVector3& mn, const btVector3& mx);
     void ApplyGravity(BodyRec& b);
     // Drops the shape's contacts; with `report`, they end at the next step.
