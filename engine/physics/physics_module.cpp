@@ -30,7 +30,10 @@ PhysicsModule::~PhysicsModule() {
     for (Rigidbody* c : r.rigidbodies)
         if (c->module_ == this) c->module_ = nullptr;
     for (Collider* c : r.colliders)
-        if (c->module_ == this) c->module_ = nullptr;
+        if (c->module_ == this) {
+            c->module_ = nullptr;
+            c->implicit_ = nullptr;  // went with the module
+        }
     for (WheelCollider* c : r.wheels)
         if (c->module_ == this) c->module_ = nullptr;
     for (Rigidbody2D* c : r.rigidbodies2d)
