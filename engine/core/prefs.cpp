@@ -135,7 +135,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) throw std::runtime_error("expected a JSON object of texts");

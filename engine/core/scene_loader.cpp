@@ -2,12 +2,15 @@
 
 #include <set>
 
+#include "engine/core/one_line.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 void LoadContext::Fail(const std::string& jsonPath, const std::string& problem) const {
-    throw LoadError(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem);
+    // Keys and texts of the file appear in the path and the problem; a line
+    // break in one must not split the message.
+    throw LoadError(OneLine(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem));
 }
 
 GameObject* LoadContext::FindObject(const std::string& idOrName) const {
@@ -22,11 +25,10 @@ void LoadContext::AddObject(const std::string& id, const std::string& name, Game
 }
 
 Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    // `byte` is 1-based: the character the parser stopped at.
+    auto fail = [&](size_t byte, std::string what) {
         size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+        for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ++line;
                 col = 1;
@@ -34,11 +36,26 @@ Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
                 ++col;
             }
         }
+        throw LoadError(OneLine(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
+                                ": not valid JSON: " + what));
+    };
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
         std::string what = e.what();
         if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
-                        ": not valid JSON: " + what);
+        fail(e.byte, what);
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e400"): the parser names the
+        // number but not where it stands, so look for its first appearance.
+        std::string what = e.what();
+        if (auto p = what.find("number overflow"); p != std::string::npos) what = what.substr(p);
+        size_t q = what.find('\'');
+        size_t at = std::string::npos;
+        if (q != std::string::npos && what.size() > q + 2) at = text.find(what.substr(q + 1, what.size() - q - 2));
+        fail(at == std::string::npos ? 0 : at + 1, what);
     }
+    return {};
 }
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
