@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 
 namespace engine {
 
@@ -141,7 +142,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text) {
     if (!j.is_object()) throw std::runtime_error("expected a JSON object of texts");
     std::map<std::string, std::string> out;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!it.value().is_string()) throw std::runtime_error("the value of \"" + it.key() + "\" is not a text");
+        if (!it.value().is_string()) throw std::runtime_error(OneLine("the value of \"" + it.key() + "\" is not a text"));
         out[it.key()] = it.value().get<std::string>();
     }
     return out;

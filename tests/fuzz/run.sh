@@ -17,7 +17,7 @@ case "$seconds" in '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number, 
 build=build-fuzz
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None \
-  "-DCMAKE_CXX_FLAGS=-O1 -g" -DCRUSH_FUZZ=ON -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
+  "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" -DCRUSH_FUZZ=ON -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_targets
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
