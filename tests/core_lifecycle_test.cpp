@@ -173,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "scenes/bad.json: /objects/0/layer: expected a layer from 0 to 31, got 40"},
         BadSceneCase{"{\"objects\":[\n  {\"position\": [1e400, 0, 0]}]}",
                      "scenes/bad.json: line 2, column 17: not valid JSON: number overflow parsing '1e400'"},
+        BadSceneCase{R"({"objects":[{"name":"A","position":[0,1e39,0]}]})",
+                     "scenes/bad.json: /objects/0/position: expected a list of 3 numbers, got 1e+39"},
         BadSceneCase{R"({"objects":[{"name":"A","line\nbreak":1}]})",
                      "scenes/bad.json: /objects/0/line\\nbreak: unknown key of an object"}));
 
