@@ -59,7 +59,7 @@ void UIModule::BeginFrame() {
         if (!g || g->world() != &world || !b->IsAlive()) continue;
         bool pressed = b == held;
         if (pressed != b->pressed()) b->SetPressed(pressed);
-        else b->RefreshTint();
+        else b->RefreshLook();
     }
 }
 
