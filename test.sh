@@ -47,7 +47,7 @@ if [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ]; then
 fi
 
 if [ "$web_test" -eq 1 ]; then
-  scripts/build_web.sh
+  scripts/build_web.sh --single-file
   web/test/run.sh
 elif [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ]; then
   echo "test.sh: skipped the browser test (no web toolchain or Chromium; scripts/deps.sh --web lists them)"
