@@ -1,7 +1,9 @@
 // The preference file, as the store reads it at start: the input is the whole
 // text of prefs.json. Unreadable text is set aside with a one-line warning and
-// the store starts empty; readable text survives writing and reading back.
+// the store starts empty; an entry that is not a text is skipped with a
+// warning of its own; what is kept survives writing and reading back.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,11 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::LogCapture log;
     engine::Prefs::Open(std::make_unique<TextBackend>(text));
     auto values = engine::Prefs::All();
-    bool readable = true;
+    size_t expectedWarnings = 1;
     try {
-        if (engine::Prefs::Decode(text) != values) fuzz::Broken("the store holds other values than the file", text);
+        std::map<std::string, std::string> rejected;
+        if (engine::Prefs::Decode(text, &rejected) != values)
+            fuzz::Broken("the store holds other values than the file", text);
+        expectedWarnings = rejected.size();
     } catch (const std::runtime_error& e) {
-        readable = false;
         fuzz::ExpectOneLine(e.what());
         if (!values.empty()) fuzz::Broken("an unreadable file left values in the store", text);
     }
@@ -55,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::ExpectOneLine(line.text);
         if (line.text.find(kFile) == std::string::npos) fuzz::Broken("a warning that does not name the file", line.text);
     }
-    if (readable != log.lines().empty()) fuzz::Broken("a warning for a readable file, or none for an unreadable one", text);
+    if (log.lines().size() != expectedWarnings)
+        fuzz::Broken("not one warning for each thing of the file that was not kept", text);
 
     // Whatever was read is written and read back unchanged, and the typed
     // getters take any stored text.
