@@ -12,7 +12,7 @@
 namespace {
 
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
-engine::Vec2 Thumb() { return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.35f}; }
+engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
 
 // Stretches of the conveyor around the hips, in world z (objects arrive from
 // lower z). Worth sitting for: what the hips can reach. Reason to stand: a
@@ -29,7 +29,7 @@ constexpr int kGiveUpFrames = 1200;
 }  // namespace
 
 bool Autoplayer::ClickRestartIfShown() {
-    engine::World& w = engine::Engine::Current()->world();
+    engine::World& w = engine().world();
     for (engine::ui::Button* b : w.FindObjectsOfType<engine::ui::Button>()) {
         if (!b->interactable || b->gameObject()->name() != "RestartButton") continue;
         auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>();
@@ -41,7 +41,7 @@ bool Autoplayer::ClickRestartIfShown() {
 }
 
 Autoplayer::Want Autoplayer::Decide() const {
-    engine::World& w = engine::Engine::Current()->world();
+    engine::World& w = engine().world();
     engine::GameObject* hips = w.Find("Girl_Hips");
     if (!hips) return Want::Stand;
     engine::Vec3 h = hips->transform()->position();
@@ -74,7 +74,7 @@ Autoplayer::Want Autoplayer::Decide() const {
 
 bool Autoplayer::GivenUp() {
     if (!bar_) {
-        engine::GameObject* g = engine::Engine::Current()->world().Find("ProgressBar");
+        engine::GameObject* g = engine().world().Find("ProgressBar");
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
         stuckFrames_ = 0;
@@ -95,30 +95,30 @@ void Autoplayer::BeginFrame() {
     }
     if (clickFrames_ > 0) {
         if (--clickFrames_ == 0) {
-            engine::Input::PointerUp(clickAt_);
+            engine().input().PointerUp(clickAt_);
             settle_ = 30;
         }
         return;
     }
     if (ClickRestartIfShown()) {
         if (holding_) {
-            engine::Input::PointerUp(Thumb());
+            engine().input().PointerUp(Thumb(engine().screen()));
             holding_ = false;
             return;
         }
         // A player reads the result before tapping on.
         if (++looked_ < kLookAtResultFrames) return;
         looked_ = 0;
-        engine::Input::PointerDown(clickAt_);
+        engine().input().PointerDown(clickAt_);
         clickFrames_ = 2;
         return;
     }
     Want want = GivenUp() ? Want::Sit : Decide();
     if (want == Want::Sit && !holding_) {
-        engine::Input::PointerDown(Thumb());
+        engine().input().PointerDown(Thumb(engine().screen()));
         holding_ = true;
     } else if (want == Want::Stand && holding_) {
-        engine::Input::PointerUp(Thumb());
+        engine().input().PointerUp(Thumb(engine().screen()));
         holding_ = false;
     }
 }

@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
     }
     if (!opt.log.empty() && !engine::Log::OpenFile(opt.log)) return 2;
 
+    // Declared before the engine, so the engine's render device goes first.
+    std::unique_ptr<engine::Platform> platform;
+    // Everything below configures this engine's own assets, preferences and random generator.
+    engine::Engine eng;
     engine::Assets::SetRoot(FindAssetRoot(argv[0]));
     engine::Prefs::Open(engine::MakeFilePrefsBackend(opt.prefs.empty() ? engine::DefaultPrefsDir() : opt.prefs));
     engine::Random::Seed(opt.seed);
@@ -74,7 +78,6 @@ int main(int argc, char** argv) {
     // Headless runs draw nothing unless a screenshot is wanted, and then only
     // the last frame, so long autoplay runs cost no rendering.
     engine::PlatformConfig pc;
-    std::unique_ptr<engine::Platform> platform;
     if (opt.headless) {
         pc.width = opt.width ? opt.width : 1080;
         pc.height = opt.height ? opt.height : 1920;
@@ -97,9 +100,8 @@ int main(int argc, char** argv) {
     }
     engine::Screen::SetSize(pc.width, pc.height);
 
-    engine::Engine eng;
     eng.InstallModules();
-    if (opt.autoplay) eng.AddModule(std::make_unique<Autoplayer>());
+    if (opt.autoplay) eng.AddModule(std::make_unique<Autoplayer>(eng));
 
     try {
         std::string list = kBuiltInScenes;
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
         eng.SetSceneList(ReadSceneList(list));
         if (!opt.input.empty()) {
             auto events = engine::ParseInputScript(engine::Assets::ReadUserFile(opt.input), opt.input);
-            eng.AddModule(std::make_unique<engine::ScriptedInput>(std::move(events)));
+            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(events)));
         }
         eng.LoadSceneNow(0);
     } catch (const std::exception& e) {

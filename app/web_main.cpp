@@ -116,6 +116,8 @@ int main() {
     WebApp& app = *g_app;
     app.timings.startMs = emscripten_get_now();
 
+    // Everything below configures this engine's own assets, preferences and random generator.
+    app.engine = std::make_unique<engine::Engine>();
     engine::Assets::SetRoot(kAssetRoot);
     engine::Prefs::Open(engine::MakeLocalStoragePrefsBackend(kPrefsKey));
     engine::Random::Seed(static_cast<uint64_t>(emscripten_get_now() * 1000));
@@ -132,7 +134,6 @@ int main() {
     }
     engine::FeedInput(app.platform->PollEvents());
 
-    app.engine = std::make_unique<engine::Engine>();
     app.engine->InstallModules();
     try {
         std::string list = kBuiltInScenes;

@@ -23,27 +23,18 @@ struct Game {
     std::unique_ptr<engine::Engine> eng;
     Game() {
         engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Prefs::OpenMemory();
-        engine::Random::Seed(7);
-        engine::Time::Reset();
-        engine::Tasks::Clear();
-        engine::Input::Reset();
-        engine::Screen::SetSize(1080, 1920);
         // Each run starts as a new process would.
         Brastel::Bootstrap::ResetRegistry();
         Brastel::Pooling::PoolingSystem::ResetRegistry();
         eng = std::make_unique<engine::Engine>();
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+        engine::Random::Seed(7);
         eng->InstallModules([](const std::string& name) { return name != "RenderModule"; });
-        eng->AddModule(std::make_unique<Autoplayer>());
+        eng->AddModule(std::make_unique<Autoplayer>(*eng));
         eng->SetSceneList({"scenes/game.json"});
         eng->LoadSceneNow(0);
     }
-    ~Game() {
-        eng.reset();
-        engine::Tasks::Clear();
-        engine::Assets::Clear();
-    }
+    ~Game() { eng.reset(); }
 };
 
 void BM_GamePlayFrame(benchmark::State& st) {

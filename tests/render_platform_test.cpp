@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/platform/input_bridge.h"
 #include "engine/platform/platform.h"
@@ -14,12 +15,11 @@ namespace {
 class RenderPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
         PlatformConfig config;
         config.offscreenGraphics = false;  // input only
         platform_ = CreateHeadlessPlatform(config);
     }
-    void TearDown() override { Input::Reset(); }
+    Engine eng_;  // fresh input
     std::unique_ptr<Platform> platform_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -101,14 +102,8 @@ private:
     std::string path_;
 };
 
-struct Store {
-    std::unique_ptr<PrefsBackend> backend;
-    std::map<std::string, std::string> values;
-};
-Store& store() {
-    static Store s;
-    return s;
-}
+using Store = PrefsStore;
+Store& store() { return Engine::CurrentFor("Prefs").prefs(); }
 
 void Persist() {
     Store& s = store();

@@ -33,6 +33,13 @@ std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::string& dir);
 // The user's data directory for this game ($XDG_DATA_HOME/crush or ~/.local/share/crush).
 std::string DefaultPrefsDir();
 
+// One engine's store (Engine::prefs()): in memory until opened on a backend.
+struct PrefsStore {
+    std::unique_ptr<PrefsBackend> backend;
+    std::map<std::string, std::string> values;
+};
+
+// The store of the current engine (Engine::Current()).
 class Prefs {
 public:
     // Opens the store on a backend and reads it. Without a backend the store

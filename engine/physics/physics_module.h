@@ -29,8 +29,7 @@ class WheelCollider;
 
 class PhysicsModule final : public Module {
 public:
-    // Serves the engine current at construction.
-    PhysicsModule();
+    explicit PhysicsModule(Engine& engine) : Module(engine) {}
     ~PhysicsModule() override;
 
     // Adds the module to `engine` unless it has one; returns the engine's module.
@@ -74,7 +73,9 @@ private:
         float angle = 0;
     };
 
-    bool Mine(const Component* c) const;
+    // Changes whenever a physics component of the scene appears, goes or
+    // switches on or off.
+    uint64_t SceneVersion() const;
     // The nearest Rigidbody on the component's object or above, if it has a body.
     Rigidbody* OwnerOf(const Component& c);
     Rigidbody2D* OwnerOf2D(const Component& c);
@@ -95,7 +96,6 @@ private:
     void ReleaseStatic2D(int64_t owner);
     void Unhook(Collider2D* c, ContactRemoval how);
 
-    Engine* engine_;
     PhysicsWorld world_;
     PhysicsWorld2D world2d_;
     std::map<int64_t, StaticBody> statics_;  // by object instance id: creation order

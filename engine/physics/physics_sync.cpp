@@ -6,7 +6,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/internal/physics_registry.h"
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -34,8 +33,7 @@ Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
 }
 
 void PhysicsModule::SyncBodies(bool poses) {
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
-        if (!Mine(rb)) continue;
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
         bool want = rb->IsAlive() && rb->gameObject()->activeInHierarchy();
         if (!want) {
             // Deactivated: its colliders are inactive too, and end their contacts.
@@ -134,8 +132,7 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
 }
 
 void PhysicsModule::SyncColliders() {
-    for (Collider* c : PhysicsRegistry::Get().colliders) {
-        if (!Mine(c)) continue;
+    for (Collider* c : engine().world().Components<Collider>()) {
         if (!c->IsActiveAndEnabled()) {
             if (c->shape_ || c->staticOwner_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
@@ -198,8 +195,7 @@ void PhysicsModule::SyncColliders() {
 }
 
 void PhysicsModule::SyncWheels() {
-    for (WheelCollider* w : PhysicsRegistry::Get().wheels) {
-        if (!Mine(w)) continue;
+    for (WheelCollider* w : engine().world().Components<WheelCollider>()) {
         Rigidbody* rb = w->IsActiveAndEnabled() ? OwnerOf(*w) : nullptr;
         if (!rb) {
             world_.RemoveWheel(w->wheel_);
@@ -252,7 +248,7 @@ void PhysicsModule::SyncStatics(bool poses) {
         ++it;
     }
     // Automatic centres of mass follow the colliders just synced.
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
         if (rb->module_ != this || rb->comSet_ || !world_.IsValid(rb->body_)) continue;
         rb->centerOfMass = rb->knownCom_ = world_.GetCenterOfMass(rb->body_);
     }

@@ -5,7 +5,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/physics/internal/physics_registry.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_module.h"
 
@@ -97,9 +96,8 @@ void PhysicsModule::Unhook(Collider2D* c, ContactRemoval how) {
 }
 
 void PhysicsModule::Sync2D(bool poses) {
-    PhysicsRegistry& reg = PhysicsRegistry::Get();
-    for (Rigidbody2D* rb : reg.rigidbodies2d) {
-        if (!Mine(rb)) continue;
+    World& scene = engine().world();
+    for (Rigidbody2D* rb : scene.Components<Rigidbody2D>()) {
         if (!(rb->IsAlive() && rb->gameObject()->activeInHierarchy())) {
             if (rb->body_) world2d_.RemoveBody(rb->body_, ContactRemoval::ReportEnds);
             rb->body_ = {};
@@ -142,8 +140,7 @@ void PhysicsModule::Sync2D(bool poses) {
         rb->pendingForces_.clear();
     }
 
-    for (Collider2D* c : reg.colliders2d) {
-        if (!Mine(c)) continue;
+    for (Collider2D* c : scene.Components<Collider2D>()) {
         if (!c->IsActiveAndEnabled()) {
             if (c->fixture_ || c->staticOwner_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
@@ -205,7 +202,7 @@ void PhysicsModule::Sync2D(bool poses) {
 }
 
 void PhysicsModule::Pull2D() {
-    for (Rigidbody2D* rb : PhysicsRegistry::Get().rigidbodies2d) {
+    for (Rigidbody2D* rb : engine().world().Components<Rigidbody2D>()) {
         if (rb->module_ != this || !world2d_.IsValid(rb->body_)) continue;
         if (world2d_.GetBodyType(rb->body_) != BodyType::Dynamic || !world2d_.IsAwake(rb->body_)) continue;
         Vec2 p;

@@ -40,8 +40,6 @@ public:
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-    Button();
-    ~Button() override;
 
     // Code listeners, called after the persistent calls.
     Event<> clicked;
@@ -56,9 +54,6 @@ public:
     void RefreshTint();
 
     void Start() override;
-
-    // Live buttons of every world, in creation order.
-    static const std::vector<Button*>& All();
 
 private:
     // Checks one call; empty when it can be made, else the problem.
