@@ -66,8 +66,9 @@ public:
     virtual ~EngineService() = default;
 };
 
-// Layers register their modules once (ENGINE_MODULE in a .cpp); an app
-// installs all of them with Engine::InstallModules.
+// Layers register their modules once (ENGINE_MODULE in a .cpp; the class is
+// made from the Engine& it serves); an app installs all of them with
+// Engine::InstallModules.
 class ModuleRegistry {
 public:
     using Factory = std::unique_ptr<Module> (*)(Engine&);

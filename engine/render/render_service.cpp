@@ -47,7 +47,9 @@ void RenderService::Shutdown() {
 
 uint64_t RenderService::Generation() {
     Engine* e = Engine::Current();
-    return e ? e->Service<RenderState>().generation : 0;
+    return e ? Generation(*e) : 0;
 }
+
+uint64_t RenderService::Generation(Engine& engine) { return engine.Service<RenderState>().generation; }
 
 }  // namespace engine

@@ -32,6 +32,7 @@ public:
     // resources made in another device are not valid in this one. 0 when
     // there is no engine.
     static uint64_t Generation();
+    static uint64_t Generation(Engine& engine);
 };
 
 }  // namespace engine

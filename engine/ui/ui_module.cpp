@@ -23,9 +23,9 @@ UIModule* UIModule::Install(Engine& engine) {
 
 void UIModule::Draw(DrawList& list, RenderDevice& device) {
     // Font handles belong to one device: start over when it is replaced.
-    if (!resources_ || device_ != &device || generation_ != RenderService::Generation()) {
+    if (!resources_ || device_ != &device || generation_ != RenderService::Generation(engine())) {
         device_ = &device;
-        generation_ = RenderService::Generation();
+        generation_ = RenderService::Generation(engine());
         resources_ = std::make_unique<ui::UiResources>(&device);
     }
     UI::Draw(engine().world(), list, *resources_);
