@@ -166,14 +166,14 @@ void Engine::Shutdown() {
     world_->DestroyEverything();
 }
 
-GameObject* Find(const std::string& name) { return Engine::Current()->world().Find(name); }
+GameObject* Find(const std::string& name) { return Engine::CurrentFor("Find").world().Find(name); }
 GameObject* Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent) {
-    return Engine::Current()->world().Instantiate(source, position, rotation, parent);
+    return Engine::CurrentFor("Instantiate").world().Instantiate(source, position, rotation, parent);
 }
 GameObject* Instantiate(const GameObject& source, Transform* parent) {
-    return Engine::Current()->world().Instantiate(source, parent);
+    return Engine::CurrentFor("Instantiate").world().Instantiate(source, parent);
 }
-void Destroy(Object* o, float delaySeconds) { Engine::Current()->world().Destroy(o, delaySeconds); }
-void DontDestroyOnLoad(GameObject* o) { Engine::Current()->world().DontDestroyOnLoad(o); }
+void Destroy(Object* o, float delaySeconds) { Engine::CurrentFor("Destroy").world().Destroy(o, delaySeconds); }
+void DontDestroyOnLoad(GameObject* o) { Engine::CurrentFor("DontDestroyOnLoad").world().DontDestroyOnLoad(o); }
 
 }  // namespace engine

@@ -204,7 +204,7 @@ private:
     Engine* previous_;
 };
 
-// Shorthands on the current engine's world.
+// Shorthands on the current engine's world; std::logic_error when there is no engine.
 GameObject* Find(const std::string& name);
 GameObject* Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject& source, Transform* parent = nullptr);
@@ -212,11 +212,11 @@ void Destroy(Object* o, float delaySeconds = 0.0f);
 void DontDestroyOnLoad(GameObject* o);
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
-    return Engine::Current()->world().FindObjectsOfType<T>(includeInactive);
+    return Engine::CurrentFor("FindObjectsOfType").world().FindObjectsOfType<T>(includeInactive);
 }
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-    return Engine::Current()->world().FindObjectOfType<T>(includeInactive);
+    return Engine::CurrentFor("FindObjectOfType").world().FindObjectOfType<T>(includeInactive);
 }
 
 }  // namespace engine
