@@ -116,6 +116,7 @@ public:
     // its scene, modules and assets, newest first.
     template <class T>
     T& Service() {
+        static_assert(std::is_base_of_v<EngineService, T>, "a service derives from EngineService");
         static const size_t id = NewServiceId();
         if (id < services_.size() && services_[id]) return static_cast<T&>(*services_[id]);
         if constexpr (std::is_constructible_v<T, Engine&>)
