@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/analytics.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "game/scene_lookup.h"
@@ -9,6 +10,25 @@
 
 ENGINE_REGISTER(LevelFinish) { t.Method("RestartGame", &LevelFinish::RestartGame); }
 ENGINE_REGISTER(PlaneDestroyer) { t.Method("DestroyIt", &PlaneDestroyer::DestroyIt); }
+
+namespace {
+
+// What an unearned star looks like: the same picture, dark and see-through.
+constexpr engine::Color kUnearnedStar{0.32f, 0.26f, 0.38f, 0.55f};
+
+// The win screen's stars, left to right: one lit per life left.
+void ShowStars(int lives) {
+    engine::GameObject* stars = engine::Find("Stars");
+    if (!stars) return;  // a finish screen without stars
+    int k = 0;
+    for (engine::Transform* star : stars->transform()->children()) {
+        if (auto* image = star->gameObject()->GetComponent<engine::ui::Image>())
+            if (k >= lives) image->color = kUnearnedStar;
+        ++k;
+    }
+}
+
+}  // namespace
 
 void LevelFinish::OnInit() {
     if (game->Fail) {
@@ -23,6 +43,7 @@ void LevelFinish::OnInit() {
     FindInScene("LevelFailedText")->SetActive(false);
     FindComponentInScene<engine::ui::Text>("LevelCompleteText")->text =
         "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";
+    ShowStars(game->Lives);
 }
 
 void LevelFinish::RestartGame() { Brastel::Bootstrap::GameRestart(0); }

@@ -32,6 +32,7 @@ ENGINE_REGISTER(Cheats) {
     t.Method("Restart", &Cheats::Restart);
     t.Method("ResetGame", &Cheats::ResetGame);
 }
+ENGINE_REGISTER(PauseSign) {}
 ENGINE_REGISTER(AutoDestroy) { t.Field("Timer", &AutoDestroy::Timer); }
 
 void CameraShaker::OnInit() {
@@ -96,6 +97,13 @@ void Cheats::Restart() { engine::Engine::Current()->LoadScene(0); }
 void Cheats::ResetGame() {
     engine::Prefs::DeleteAll();
     engine::Engine::Current()->Quit();
+}
+
+void PauseSign::Update() {
+    engine::Transform* child = transform()->GetChild(0);
+    if (!child) return;
+    bool paused = engine::Time::timeScale() == 0;
+    if (child->gameObject()->activeSelf() != paused) child->gameObject()->SetActive(paused);
 }
 
 void AutoDestroy::Start() { engine::Destroy(gameObject(), Timer); }

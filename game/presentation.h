@@ -1,5 +1,6 @@
 // Small presentation and debug pieces: the camera shake, objects shown only
-// in chosen states, the clamp on two bones, debug shortcuts and timed removal.
+// in chosen states, the clamp on two bones, debug shortcuts, the sign shown
+// while paused and timed removal.
 #pragma once
 
 #include <vector>
@@ -55,6 +56,14 @@ public:
     void Restart();
     // Deletes every stored preference, then quits.
     void ResetGame();
+};
+
+// Shows its first child exactly while the game is paused (time scale 0, as
+// Space sets it). Checked every frame: no physics step runs while paused.
+class PauseSign : public engine::Component {
+    ENGINE_OBJECT(PauseSign, engine::Component)
+public:
+    void Update() override;
 };
 
 // Removes its object `Timer` seconds after it was created.

@@ -3,14 +3,17 @@
 numbers rather than layout (meshes, animation clips, the character and the
 crush effects).
 
-    python3 scripts/make_art.py [pictures|models]
+    python3 scripts/make_art.py [--out DIR] [pictures|models]
 
 "pictures" writes assets/textures/** (PNG); "models" writes assets/meshes/,
 assets/clips/, the character's materials (materials/girl_*, pin_*),
 templates/red_girl.json and templates/effects/. The scenes, the other
 templates and materials are hand-kept data files and are not touched.
 Everything is drawn from code with fixed random seeds, so a run always
-writes byte-identical files. Standard library only.
+writes byte-identical files; JSON is written compact (these files are read,
+not edited: change this script instead). --out writes the same tree under
+DIR instead of assets/ (tests/check_generated.py compares the two).
+Standard library only.
 
 The character is defined once here (bone layout, body mesh, poses), because
 the body mesh is modelled in the standing pose of the same bones that the
@@ -18,6 +21,7 @@ clips move, and the template's starting transforms must equal the clips'
 first keys.
 """
 
+import argparse
 import json
 import math
 import os
@@ -26,6 +30,7 @@ import struct
 import sys
 import zlib
 
+# Where files are written; --out changes it.
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 
@@ -64,14 +69,12 @@ def r4(v):
     return v
 
 
-def write_json(path, obj, compact_lists=False):
+def write_json(path, obj):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
-    if compact_lists:
-        text = json.dumps(obj, separators=(",", ":"))
-    else:
-        text = json.dumps(obj, indent=1)
-    with open(full, "w") as f:
+    # Key order is the order the dicts were built in, so the text is stable.
+    text = json.dumps(obj, separators=(",", ":"))
+    with open(full, "w", newline="\n") as f:
         f.write(text + "\n")
 
 
@@ -1262,8 +1265,8 @@ def pictures():
 
 
 def models():
-    write_json("meshes/girl_body.json", r4(body_mesh()), compact_lists=True)
-    write_json("meshes/cilinder_segment.json", wedge_mesh(), compact_lists=True)
+    write_json("meshes/girl_body.json", r4(body_mesh()))
+    write_json("meshes/cilinder_segment.json", wedge_mesh())
     for name, fields in GIRL_MATERIALS.items():
         m = {"class": "Material", "name": name}
         m.update(fields)
@@ -1287,11 +1290,18 @@ def models():
                 [fx % c for c in ("white", "red", "black")], seed=6, count=18, speed=1.4, size=0.12)
 
 
-def main(args):
-    """No arguments: everything. "pictures" or "models": only that part."""
-    if not args or "pictures" in args:
+def main(argv):
+    global ROOT
+    parser = argparse.ArgumentParser(description="Writes the generated pictures and models.")
+    parser.add_argument("--out", metavar="DIR", help="write under DIR instead of assets/")
+    parser.add_argument("parts", nargs="*", choices=["pictures", "models"],
+                        help="only these parts (default: both)")
+    args = parser.parse_args(argv)
+    if args.out:
+        ROOT = args.out
+    if not args.parts or "pictures" in args.parts:
         pictures()
-    if not args or "models" in args:
+    if not args.parts or "models" in args.parts:
         models()
 
 

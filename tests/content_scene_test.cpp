@@ -226,6 +226,29 @@ TEST_P(ContentScene, EveryRestartButtonCallsTheFinishSystem) {
     EXPECT_GE(buttons, 1);
 }
 
+TEST_P(ContentScene, SpacePausesWithASignAndResumes) {
+    auto press = [&](const char* key) {
+        engine::Input::KeyDown(key);
+        Frames(2);
+        engine::Input::KeyUp(key);
+    };
+    Frames(2);
+    EXPECT_EQ(engine::Find("PausedText"), nullptr);
+    press("Space");
+    EXPECT_EQ(engine::Time::timeScale(), 0);
+    GameObject* sign = engine::Find("PausedText");
+    ASSERT_NE(sign, nullptr) << "nothing shows that the game is paused";
+    EXPECT_EQ(sign->GetComponent<engine::ui::Text>()->text, "PAUSED");
+    press("Space");
+    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_EQ(engine::Find("PausedText"), nullptr);
+    press("3");  // a speed key also ends the pause
+    press("Space");
+    press("2");
+    EXPECT_EQ(engine::Time::timeScale(), 2);
+    EXPECT_EQ(engine::Find("PausedText"), nullptr);
+}
+
 TEST_P(ContentScene, BottomBonesRestInsideTheirBoxes) {
     Frames(2);
     Vec3 l = Named("Girl_L_but_1")->transform()->localPosition();

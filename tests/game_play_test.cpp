@@ -67,6 +67,31 @@ TEST_F(GamePlay, TwentyGoodItemsWinAndTheFinishAdvancesTheLevel) {
     EXPECT_FLOAT_EQ(Image("ProgressBar")->fillAmount, Game().progress);
 }
 
+// The win screen lights one star per life left, left to right.
+TEST_F(GamePlay, WinShowsAStarPerLifeLeft) {
+    struct Case {
+        int livesLost;
+        std::vector<bool> lit;
+    };
+    for (const Case& c : {Case{0, {true, true, true}}, Case{1, {true, true, false}}, Case{2, {true, false, false}}}) {
+        SCOPED_TRACE(c.livesLost);
+        Start();
+        for (int i = 0; i < c.livesLost; ++i) {
+            Place(0, 0);
+            Frames(1, 0.1f);
+        }
+        for (int i = 0; i < 20; ++i) {
+            Place(1 + i % 3, 0);
+            Frames(1, 0.1f);
+        }
+        ASSERT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+        ASSERT_FALSE(Game().Fail);
+        std::vector<bool> lit;
+        for (const char* star : {"StarL", "StarM", "StarR"}) lit.push_back(Image(star)->color == Color::White());
+        EXPECT_EQ(lit, c.lit);
+    }
+}
+
 TEST_F(GamePlay, ThreeHarmfulItemsCostTheLivesAndLoseTheLevel) {
     Start();
     struct Step {

@@ -5,6 +5,7 @@
 #include "engine/core/scene_loader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
 #include "support/engine_fixture.h"
@@ -113,24 +114,44 @@ TEST_F(UiButton, NoClickWhenPressAndReleaseAreNotBothOverTheButton) {
     EXPECT_EQ(counter->hits, 0) << "inactive";
 }
 
-TEST_F(UiButton, TintsWhilePressedAndWhenNotInteractable) {
+// Held, the button is tinted and shrunk about its pivot; dragged off, released
+// or not interactable it looks normal, at the scale the scene gave it.
+TEST_F(UiButton, LooksPressedOnlyWhileHeld) {
     LoadScene();
     image()->color = {1, 0.5f, 0.5f, 1};
+    Transform* t = button->transform();
+    const Vec3 rest{2, 2, 1};
+    t->SetLocalScale(rest);
+    auto* rect = button->gameObject()->GetComponent<ui::RectTransform>();
+    const Rect restRect = rect->ScreenRect();
+    auto looksPressed = [&](bool pressed) {
+        EXPECT_EQ(image()->tint(), pressed ? button->pressedColor : button->normalColor);
+        EXPECT_EQ(t->localScale(), pressed ? rest * button->pressedScale : rest);
+    };
+
     Press(kCentre);
-    EXPECT_EQ(image()->tint(), button->pressedColor);
+    looksPressed(true);
     EXPECT_EQ(image()->drawColor(), (image()->color * button->pressedColor));
     EXPECT_EQ(image()->color, (Color{1, 0.5f, 0.5f, 1}));  // a tween of the colour is not fought
+    Rect held = rect->ScreenRect();
+    EXPECT_NEAR(held.width, restRect.width * button->pressedScale, 0.01f);
+    EXPECT_NEAR(held.center().x, restRect.center().x, 0.01f);
+    EXPECT_NEAR(held.center().y, restRect.center().y, 0.01f);
     Input::PointerMove(kCorner);  // dragged off: back to normal until it returns
     Frames(1);
-    EXPECT_EQ(image()->tint(), button->normalColor);
+    looksPressed(false);
     Input::PointerMove(kCentre);
     Frames(1);
-    EXPECT_EQ(image()->tint(), button->pressedColor);
+    looksPressed(true);
     Release(kCentre);
-    EXPECT_EQ(image()->tint(), button->normalColor);
+    looksPressed(false);
+    EXPECT_EQ(rect->ScreenRect(), restRect);
+
     button->interactable = false;
-    Frames(1);
+    Press(kCentre);
     EXPECT_EQ(image()->tint(), button->disabledColor);
+    EXPECT_EQ(t->localScale(), rest) << "a button that can't be clicked must not look pressed";
+    Release(kCentre);
 }
 
 TEST_F(UiButton, CodeListenersRunAfterThePersistentCalls) {

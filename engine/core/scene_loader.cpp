@@ -70,12 +70,15 @@ public:
 
     GameObject* Build(const Json& j, const std::string& path, Transform* parent) {
         static const std::set<std::string> keys = {"name", "id", "tag", "layer", "active", "position",
-                                                   "rotation", "scale", "components", "children", "template"};
+                                                   "rotation", "scale", "components", "children", "template",
+                                                   "overrides"};
         if (!j.is_object()) ctx_.Fail(path, "expected an object description, got " + detail::Describe(j));
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!keys.count(it.key())) ctx_.Fail(path + "/" + it.key(), "unknown key of an object");
 
         GameObject* g = nullptr;
+        if (j.contains("overrides") && !j.contains("template"))
+            ctx_.Fail(path + "/overrides", "overrides need a \"template\" to apply to");
         if (j.contains("template")) {
             if (!world_) ctx_.Fail(path + "/template", "a template can't include another template");
             if (!j["template"].is_string()) ctx_.Fail(path + "/template", "expected a template path");
@@ -86,13 +89,16 @@ public:
                 ctx_.Fail(path + "/template", e.what());
             }
             g = world_->Instantiate(*p->root(), parent);
+            created_.push_back(g);
+            // Before the scene's own children join the copy: paths name the template's objects only.
+            if (j.contains("overrides")) AddOverrides(g, j["overrides"], path + "/overrides", p->assetPath);
         } else {
             std::string name = "GameObject";
             if (j.contains("name")) name = Text(j["name"], path + "/name");
             g = world_ ? world_->CreateObject(name, parent) : prefab_->NewObject(name);
             if (!world_ && parent) g->transform()->SetParent(parent, false);
+            created_.push_back(g);
         }
-        created_.push_back(g);
         if (j.contains("name")) g->SetName(Text(j["name"], path + "/name"));
         if (j.contains("tag")) g->SetTag(Text(j["tag"], path + "/tag"));
         if (j.contains("layer")) {
@@ -127,8 +133,13 @@ public:
     }
 
     void ApplyFields() {
-        for (auto& p : pending_)
-            SceneLoader::ReadFields(p.type->fromObject(p.component), *p.type, *p.json, ctx_, p.path, {"class"});
+        for (auto& p : pending_) {
+            void* obj = p.type->fromObject(p.component);
+            if (p.isOverride)
+                SceneLoader::ReadFields(obj, *p.type, *p.json, ctx_, p.path, {"class", "child"});
+            else
+                SceneLoader::ReadFields(obj, *p.type, *p.json, ctx_, p.path, {"class"});
+        }
     }
 
     // Takes back what was built (the file was bad).
@@ -152,7 +163,71 @@ private:
         if (!t->IsA(Component::StaticType()) || !t->newObject)
             ctx_.Fail(path + "/class", "'" + cls + "' is not a component class that can be created");
         Component* comp = g->AddComponent(*t);
-        pending_.push_back({comp, t, &c, path});
+        pending_.push_back({comp, t, &c, path, false});
+    }
+
+    // Queues each override's fields for the component it names in the copy `root`.
+    void AddOverrides(GameObject* root, const Json& list, const std::string& path, const std::string& templatePath) {
+        if (!list.is_array())
+            ctx_.Fail(path, "expected a list of overrides [{\"child\": PATH, \"class\": NAME, fields...}]");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = path + "/" + std::to_string(i);
+            const Json& o = list[i];
+            if (!o.is_object() || !o.contains("class") || !o["class"].is_string())
+                ctx_.Fail(at, "expected an override {\"child\": PATH, \"class\": NAME, fields...}");
+            std::string child = o.contains("child") ? Text(o["child"], at + "/child") : "";
+            GameObject* target = FindChild(root, child, at + "/child", templatePath);
+            std::string cls = o["class"].get<std::string>();
+            const TypeInfo* t = TypeInfo::Find(cls);
+            if (!t) ctx_.Fail(at + "/class", "unknown component class '" + cls + "'");
+            Component* found = nullptr;
+            int count = 0;
+            for (auto& c : target->components())
+                if (&c->ClassInfo() == t) {
+                    if (!found) found = c.get();
+                    ++count;
+                }
+            std::string where = child.empty() ? "the root" : "'" + child + "'";
+            where += " of template '" + templatePath + "'";
+            if (count == 0) ctx_.Fail(at + "/class", where + " has no " + cls + " component");
+            if (count > 1)
+                ctx_.Fail(at + "/class", where + " has " + std::to_string(count) + " " + cls +
+                                             " components; an override can't tell them apart");
+            pending_.push_back({found, t, &o, at, true});
+        }
+    }
+
+    // The object at `childPath` ("A/B/C", names from the root; "" is the root).
+    GameObject* FindChild(GameObject* root, const std::string& childPath, const std::string& jsonPath,
+                          const std::string& templatePath) {
+        GameObject* at = root;
+        std::string walked;
+        size_t start = 0;
+        while (!childPath.empty() && start <= childPath.size()) {
+            size_t end = childPath.find('/', start);
+            if (end == std::string::npos) end = childPath.size();
+            std::string name = childPath.substr(start, end - start);
+            std::string under = walked.empty() ? "the root" : "'" + walked + "'";
+            if (name.empty())
+                ctx_.Fail(jsonPath, "child path '" + childPath + "' has an empty name (a '/' too many)");
+            GameObject* next = nullptr;
+            int count = 0;
+            for (Transform* c : at->transform()->children())
+                if (c->gameObject()->name() == name) {
+                    if (!next) next = c->gameObject();
+                    ++count;
+                }
+            if (count == 0)
+                ctx_.Fail(jsonPath, "template '" + templatePath + "' has no child '" + name + "' under " + under);
+            if (count > 1)
+                ctx_.Fail(jsonPath, "template '" + templatePath + "' has " + std::to_string(count) +
+                                        " children named '" + name + "' under " + under +
+                                        "; the path must pick one");
+            at = next;
+            walked += (walked.empty() ? "" : "/") + name;
+            start = end + 1;
+        }
+        return at;
     }
     std::string Text(const Json& v, const std::string& path) {
         if (!v.is_string()) ctx_.Fail(path, "expected a text, got " + detail::Describe(v));
@@ -174,6 +249,7 @@ private:
         const TypeInfo* type;
         const Json* json;
         std::string path;
+        bool isOverride;  // an entry of "overrides": its "child" key is no field
     };
     LoadContext& ctx_;
     World* world_;

@@ -3,7 +3,18 @@
 // A scene file: {"objects": [OBJECT, ...]}. A template file: {"object": OBJECT}.
 // OBJECT: {"name", "id", "tag", "layer", "active", "position", "rotation"
 // (Euler degrees), "scale", "components": [{"class": NAME, FIELD: VALUE...}],
-// "children": [OBJECT...]} or {"template": PATH, ...overrides of the same keys}.
+// "children": [OBJECT...]} or {"template": PATH, ...overrides of the same keys,
+// "overrides": [OVERRIDE...]}. The keys beside "template" act on the copy's
+// root ("components" and "children" add to it); an OVERRIDE sets fields of a
+// component below it:
+//   {"child": "GameUI/GameScreen/Hint", "class": "RectTransform", "pivot": [0.5, 1]}
+// "child" is the path of names from the template's root to the object ("" or
+// left out: the root itself); each name must pick exactly one child, among the
+// template's own children (not those the scene adds). "class" names the exact
+// class of one component on that object. The fields are read like a
+// component's, after the template's own values; their references resolve in
+// the scene file (so a template's button can be bound to a scene object), and
+// overrides are applied in list order. Only scene files use templates.
 // References: {"object": ID} (an "id" in the same file, else a unique name),
 // {"asset": PATH} or a plain PATH string for asset fields, and
 // {"asset": PATH, "component": CLASS} for a component of a template.

@@ -20,6 +20,7 @@ ENGINE_REGISTER(Button) {
     t.Field("normalColor", &Button::normalColor);
     t.Field("pressedColor", &Button::pressedColor);
     t.Field("disabledColor", &Button::disabledColor);
+    t.Field("pressedScale", &Button::pressedScale);
     t.Method("Click", &Button::Click);
     t.Indexed();
 }
@@ -54,7 +55,7 @@ void Button::Start() {
         std::string problem = Resolve(onClick[i], &c, &m);
         if (!problem.empty()) Log::Error(Where(*this, i) + ": " + problem);
     }
-    RefreshTint();
+    RefreshLook();
 }
 
 void Button::Click() {
@@ -80,11 +81,21 @@ void Button::Click() {
 
 void Button::SetPressed(bool p) {
     pressed_ = p;
-    RefreshTint();
+    RefreshLook();
 }
 
-void Button::RefreshTint() {
+void Button::RefreshLook() {
     if (Graphic* g = targetGraphic.get()) g->SetTint(!interactable ? disabledColor : pressed_ ? pressedColor : normalColor);
+    bool shrink = pressed_ && interactable && pressedScale != 1;
+    if (shrink == shrunk_ || !gameObject()) return;
+    Transform* t = transform();
+    if (shrink) {
+        restScale_ = t->localScale();
+        t->SetLocalScale(restScale_ * pressedScale);
+    } else {
+        t->SetLocalScale(restScale_);
+    }
+    shrunk_ = shrink;
 }
 
 }  // namespace engine::ui

@@ -8,6 +8,12 @@
 //     {"target": {"object": "Systems"}, "component": "LevelFinish", "method": "RestartGame"}]}
 // The method must be registered (t.Method) and take no arguments. A call that
 // can't be made is reported in the log (at start and at the click) and skipped.
+//
+// While held, an interactable button looks pressed: its graphic takes
+// `pressedColor` and its object shrinks to `pressedScale` of its scale (about
+// the rectangle's pivot, children with it), so a finger covering the middle
+// still sees the edges move. The scale it had when the press began comes back
+// at release.
 #pragma once
 
 #include <string>
@@ -39,6 +45,8 @@ public:
     Color normalColor = Color::White();
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    // Factor on the object's local scale while held; 1: no change.
+    float pressedScale = 0.92f;
 
 
     // Code listeners, called after the persistent calls.
@@ -50,8 +58,8 @@ public:
     bool pressed() const { return pressed_; }
     void SetPressed(bool p);
 
-    // Gives the target graphic the tint of the present state.
-    void RefreshTint();
+    // Gives the target graphic the tint, and the object the scale, of the present state.
+    void RefreshLook();
 
     void Start() override;
 
@@ -59,6 +67,8 @@ private:
     // Checks one call; empty when it can be made, else the problem.
     std::string Resolve(const ButtonCall& call, Component** component, const MethodInfo** method) const;
     bool pressed_ = false;
+    bool shrunk_ = false;  // the object's scale is restScale_ * pressedScale
+    Vec3 restScale_{1, 1, 1};
 };
 
 }  // namespace engine::ui

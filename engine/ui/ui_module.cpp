@@ -68,7 +68,7 @@ void UIModule::BeginFrame() {
     for (ui::Button* b : world.Components<ui::Button>()) {
         bool pressed = b == held;
         if (pressed != b->pressed()) b->SetPressed(pressed);
-        else b->RefreshTint();
+        else b->RefreshLook();
     }
 }
 

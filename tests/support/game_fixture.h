@@ -96,7 +96,9 @@ protected:
              {"name":"BloodScreen","components":[{"class":"Image","color":[1,1,1,0]}]},
              {"name":"LevelNumberText","components":[{"class":"Text"}]},
              {"name":"ConveyorListGUI","children":[)" + slot(0) + "," + slot(1) + "," + slot(2) + R"(]},
-             {"name":"LevelCompleteText","components":[{"class":"Text"}]},
+             {"name":"LevelCompleteText","components":[{"class":"Text"}],"children":[{"name":"Stars","children":[
+               {"name":"StarL","components":[{"class":"Image"}]},{"name":"StarM","components":[{"class":"Image"}]},
+               {"name":"StarR","components":[{"class":"Image"}]}]}]},
              {"name":"LevelFailedText","components":[{"class":"Text"}]}]}
         ]})";
     }
