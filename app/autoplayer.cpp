@@ -1,27 +1,23 @@
 #include "app/autoplayer.h"
 
-#include <cmath>
-
+#include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
-#include "engine/physics/collider.h"
-#include "engine/ui/button.h"
-#include "engine/ui/rect_transform.h"
-#include "game/destructible.h"
+#include "game/scene_contract.h"
 
 namespace {
 
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
 engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
 
-// Stretches of the conveyor around the hips, in world z (objects arrive from
-// lower z). Worth sitting for: what the hips can reach. Reason to stand: a
-// danger that will be under them before she is up again.
+// Stretches of the conveyor around the hips, in metres still to go before an
+// object reaches them (negative once past). Worth sitting for: what the hips
+// can reach. Reason to stand: a danger that will be under them before she is
+// up again.
 constexpr float kReachAhead = 1.1f;
 constexpr float kReachBehind = 0.2f;
 constexpr float kDangerAhead = 1.6f;
 constexpr float kDangerBehind = 0.35f;
-constexpr float kHalfWidth = 0.5f;
 constexpr int kLookAtResultFrames = 90;
 // Twenty seconds of play without any progress.
 constexpr int kGiveUpFrames = 1200;
@@ -29,52 +25,25 @@ constexpr int kGiveUpFrames = 1200;
 }  // namespace
 
 bool Autoplayer::ClickRestartIfShown() {
-    engine::World& w = engine().world();
-    for (engine::ui::Button* b : w.FindObjectsOfType<engine::ui::Button>()) {
-        if (!b->interactable || b->gameObject()->name() != "RestartButton") continue;
-        auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>();
-        if (!rt) continue;
-        clickAt_ = rt->ScreenRect().center();
-        return true;
-    }
-    return false;
+    auto rect = board_view::ButtonScreenRect(engine().world(), scene_names::kRestartButton);
+    if (!rect) return false;
+    clickAt_ = rect->center();
+    return true;
 }
 
 Autoplayer::Want Autoplayer::Decide() const {
-    engine::World& w = engine().world();
-    engine::GameObject* hips = w.Find("Girl_Hips");
-    if (!hips) return Want::Stand;
-    engine::Vec3 h = hips->transform()->position();
     bool good = false;
-    for (engine::GameObject* g : w.objects()) {
-        if (!g->IsAlive() || !g->activeInHierarchy()) continue;
-        bool spiky = g->CompareTag("UnDestructible");
-        bool crushable = g->CompareTag("Destructible");
-        if (!spiky && !crushable) continue;
-        engine::Vec3 p = g->transform()->position();
-        if (std::fabs(p.x - h.x) > kHalfWidth) continue;
-        bool inDanger = p.z >= h.z - kDangerAhead && p.z <= h.z + kDangerBehind;
-        bool inReach = p.z >= h.z - kReachAhead && p.z <= h.z + kReachBehind;
-        if (spiky) {
-            if (inDanger) return Want::Stand;
-            continue;
-        }
-        auto* d = g->GetComponent<Destructible>();
-        // Already flattened or burst: nothing left to sit on.
-        auto* body = g->GetComponent<engine::Collider>();
-        if (!d || !body || !body->enabled) continue;
-        if (d->Type == 0) {
-            if (inDanger) return Want::Stand;
-            continue;
-        }
-        good |= inReach;
+    for (const board_view::NearItem& item :
+         board_view::ItemsNearHips(engine().world(), kDangerAhead, kDangerBehind)) {
+        if (item.kind != board_view::ItemKind::Good) return Want::Stand;
+        good |= item.ahead <= kReachAhead && item.ahead >= -kReachBehind;
     }
     return good ? Want::Sit : Want::Stand;
 }
 
 bool Autoplayer::GivenUp() {
     if (!bar_) {
-        engine::GameObject* g = engine().world().Find("ProgressBar");
+        engine::GameObject* g = engine().world().Find(scene_names::kProgressBar);
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
         stuckFrames_ = 0;

@@ -5,9 +5,8 @@
 # It links to a .js file, not an .html one: the page is ours (web/), and the
 # toolchain's HTML minifier does not run on every machine.
 
-file(GLOB CRUSH_WEB_APP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/web_*.cpp)
-list(APPEND CRUSH_WEB_APP_SOURCES ${PROJECT_SOURCE_DIR}/app/scene_list.cpp)
-add_executable(crush_web ${CRUSH_WEB_APP_SOURCES})
+add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+target_link_libraries(crush_web PRIVATE crush_app)
 set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
 crush_link_layers(crush_web game extras utils framework ${ENGINE_LAYERS})

@@ -141,6 +141,9 @@ public:
     void LoadScene(int buildIndex);
     // Replaces the current scene now (start-up, tests). Throws LoadError on bad data.
     void LoadSceneNow(int buildIndex);
+    // The same with the scene file already parsed (`parsed` is its whole
+    // text), so a file read to find out what it is is not read again.
+    void LoadSceneNow(int buildIndex, const Json& parsed);
     void LoadScenePathNow(const std::string& assetPath);
     int activeSceneIndex() const { return activeScene_; }
     const std::string& activeScenePath() const { return activeScenePath_; }
@@ -163,7 +166,7 @@ private:
     [[noreturn]] static void NoEngine(const char* facade);
     static size_t NewServiceId();
     EngineService& AddService(size_t id, std::unique_ptr<EngineService> s);
-    void DoSceneLoad(const std::string& path, int index);
+    void DoSceneLoad(const std::string& path, int index, const Json* parsed = nullptr);
 
     static inline Engine* current_ = nullptr;
 

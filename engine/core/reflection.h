@@ -647,7 +647,7 @@ public:                                                    \
     static const ::engine::detail::Registrar ENGINE_CONCAT(reg_, __LINE__){Class::StaticType()}; \
     void Class::Reflect([[maybe_unused]] ::engine::ClassBuilder<Class>& t)
 
-// For class templates: registers one instantiation under a given name.
+// Pastes two tokens after expanding them: unique names for the registrars.
 #define ENGINE_CONCAT_(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_(a, b)
 

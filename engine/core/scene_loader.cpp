@@ -261,7 +261,10 @@ private:
 }  // namespace
 
 void SceneLoader::LoadScene(World& world, const std::string& assetPath) {
-    Json j = ParseJson(Assets::ReadText(assetPath), assetPath);
+    LoadScene(world, assetPath, ParseJson(Assets::ReadText(assetPath), assetPath));
+}
+
+void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Json& j) {
     LoadContext ctx(assetPath);
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         ctx.Fail("", "expected a scene {\"objects\": [...]}");

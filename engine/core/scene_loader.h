@@ -54,6 +54,8 @@ public:
     // (in execution order) when this returns. On a problem nothing of the file
     // stays in the world and LoadError is thrown.
     static void LoadScene(World& world, const std::string& assetPath);
+    // The same with the file already parsed (`parsed` is its whole text).
+    static void LoadScene(World& world, const std::string& assetPath, const Json& parsed);
     // Parses the text of a data file; throws LoadError with line and column.
     static Json ParseJson(const std::string& text, const std::string& file);
     // Builds a template's prototype tree.

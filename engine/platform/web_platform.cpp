@@ -6,6 +6,7 @@
 // the next PollEvents, after the poll's edges are cleared. Positions are kept
 // in CSS pixels relative to the page and turned into drawing-buffer pixels at
 // the poll, with the size the frame will be drawn at.
+#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,8 @@ constexpr double kTouchMouseGuardMs = 800;
 
 class WebPlatform final : public Platform {
 public:
-    explicit WebPlatform(const std::string& canvasId) : id_(canvasId), selector_("#" + canvasId) {
+    WebPlatform(const std::string& canvasId, const PlatformConfig& config)
+        : id_(canvasId), selector_("#" + canvasId), prefsKey_(config.prefs.empty() ? "crush.prefs" : config.prefs) {
         start_ = emscripten_get_now();
         CreateContext();
         const char* sel = selector_.c_str();
@@ -82,6 +85,8 @@ public:
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnKeyEvent);
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnBlur);
         emscripten_set_webglcontextlost_callback(sel, this, true, &WebPlatform::OnContextLost);
+        emscripten_set_visibilitychange_callback(this, true, &WebPlatform::OnVisibility);
+        emscripten_set_beforeunload_callback(this, &WebPlatform::OnUnload);
         UpdateSize();
         input_.width = width_;
         input_.height = height_;
@@ -113,7 +118,6 @@ public:
             }
         }
         pending_.clear();
-        ApplyQueued();
         return input_;
     }
 
@@ -122,6 +126,19 @@ public:
     bool ShouldClose() const override { return closeRequested_; }
     void RequestClose() override { closeRequested_ = true; }
     double Time() const override { return (emscripten_get_now() - start_) / 1000.0; }
+
+    // The browser's animation frame: main returns and the page keeps running.
+    void DriveFrames(std::function<bool()> frame) override {
+        frame_ = std::move(frame);
+        emscripten_set_main_loop_arg(&WebPlatform::OnAnimationFrame, this, 0, false);
+    }
+
+    std::unique_ptr<PrefsBackend> CreatePrefsBackend() override { return MakeLocalStoragePrefsBackend(prefsKey_); }
+    Haptics::Backend HapticsBackend() override { return WebHapticsBackend(); }
+    // The page's console, where the browser test and a curious player read them.
+    std::function<void(const std::string&)> AnalyticsSink() override {
+        return [](const std::string& line) { emscripten_console_log(("analytics " + line).c_str()); };
+    }
 
 private:
     struct Pending {
@@ -256,6 +273,22 @@ private:
         return EM_FALSE;
     }
 
+    static void OnAnimationFrame(void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        if (!self->frame_()) emscripten_cancel_main_loop();
+    }
+
+    // A hidden page may never come back (a phone drops background tabs), and
+    // closing a tab hides it first; both count as leaving.
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+        if (e->hidden) static_cast<WebPlatform*>(user)->NotifyLeave();
+        return EM_FALSE;
+    }
+    static const char* OnUnload(int, const void*, void* user) {
+        static_cast<WebPlatform*>(user)->NotifyLeave();
+        return nullptr;  // no "leave this page?" question
+    }
+
     static EM_BOOL OnContextLost(int, const void*, void*) {
         Log::Error("the WebGL context was lost; reload the page to draw again");
         return EM_FALSE;
@@ -263,6 +296,8 @@ private:
 
     std::string id_;
     std::string selector_;
+    std::string prefsKey_;
+    std::function<bool()> frame_;
     double start_ = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::string error_;
@@ -278,8 +313,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId) {
-    return std::make_unique<WebPlatform>(canvasId);
+std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId, const PlatformConfig& config) {
+    return std::make_unique<WebPlatform>(canvasId, config);
 }
 
 }  // namespace engine
