@@ -12,6 +12,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "framework/bootstrap.h"
 
 namespace fs = std::filesystem;
 
@@ -115,11 +116,15 @@ int CommandLineRun::LoadScene() {
 }
 
 int CommandLineRun::Run() {
-    runner_->afterFrame = [this](long long frames) {
+    // A headless game that never started is a failed run, not an empty one.
+    bool startFailed = false;
+    runner_->afterFrame = [this, &startFailed](long long frames) {
         tracker_.AfterFrame(frames, runner_->engine().sceneLoads());
-        return tracker_.Done();
+        startFailed = opt_.headless && Brastel::Bootstrap::SceneStartFailed();
+        return tracker_.Done() || startFailed;
     };
     int status = runner_->Run();
+    if (startFailed && status == 0) status = 1;
     if (!opt_.dump.empty()) {
         engine::Json dump = BuildRunDump(runner_->framesRun());
         dump["levels"] = tracker_.Report();

@@ -40,7 +40,7 @@ void LevelFinish::OnInit() {
     engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Complete, std::to_string(player->Level));
     if (game->Player)
         if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play(scene_names::kWinClip);
-    player->Level += 1;
+    player->AdvanceLevel();
     FindInScene(scene_names::kLevelFailedText)->SetActive(false);
     FindComponentInScene<engine::ui::Text>(scene_names::kLevelCompleteText)->text =
         "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";
