@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "engine/core/assets.h"
 #include "engine/core/haptics.h"
@@ -59,7 +60,12 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     const InputSnapshot& first = platform_->Input();
     if (first.width > 0 && first.height > 0) Screen::SetSize(first.width, first.height);
 
-    engine->InstallModules();
+    // CRUSH_NO_AUDIO leaves the sound module out altogether. A recording
+    // (headless: nobody watches) keeps its frames to the wall clock, so every
+    // sound lands at its frame.
+    engine->InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
+    if (auto* audio = engine->GetModule<AudioModule>(); audio && platform_->Sounds())
+        audio->OpenDevice({.paceFrames = !platform_->Presents()});
     engine_ = std::move(engine);
     lastTime_ = platform_->Time();
     return 0;
