@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/input.h"
+#include "engine/core/one_line.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ std::vector<InputEvent> ParseInputScript(const std::string& text, const std::str
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        throw std::runtime_error(name + ":" + std::to_string(lineNo) + ": " + what);
+        throw std::runtime_error(OneLine(name + ":" + std::to_string(lineNo) + ": " + what));
     };
     while (std::getline(in, line)) {
         ++lineNo;

@@ -17,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 
 namespace engine {
 
@@ -215,7 +216,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) throw std::runtime_error("expected a JSON object of texts");
@@ -226,7 +227,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
         } else if (rejected) {
             (*rejected)[it.key()] = it.value().dump();
         } else {
-            throw std::runtime_error("the value of \"" + it.key() + "\" is not a text");
+            throw std::runtime_error(OneLine("the value of \"" + it.key() + "\" is not a text"));
         }
     }
     return out;
@@ -260,8 +261,8 @@ void Prefs::Open(std::unique_ptr<PrefsBackend> backend) {
         }
         for (auto& [key, value] : rejected) {
             std::string aside = s.backend->KeepCopy(key, value);
-            Log::Warning("preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
-                         " is not a text; skipped it (kept in " + aside + ") and kept the other entries");
+            Log::Warning(OneLine("preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
+                                 " is not a text; skipped it (kept in " + aside + ") and kept the other entries"));
         }
     }
     std::string problem = s.backend->WriteProblem();
