@@ -10,6 +10,7 @@
 #include "framework/bootstrap.h"
 #include "game/destructible.h"
 #include "game/scene_contract.h"
+#include "engine/core/reflection.h"
 
 using Brastel::Bootstrap;
 

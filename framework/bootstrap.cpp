@@ -9,6 +9,7 @@
 #include "framework/save/player_data_installer.h"
 #include "engine/core/log.h"
 #include "framework/pooling/pooling_system.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

@@ -9,6 +9,7 @@
 #include "framework/save/save_extension.h"
 #include "support/alloc_counter.h"
 #include "support/framework_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace Brastel;
 using testing_support::Journal;

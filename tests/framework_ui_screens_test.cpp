@@ -11,6 +11,7 @@
 #include "framework/ui/ui_manager.h"
 #include "framework/ui/ui_screen.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 using Brastel::EGamestate;

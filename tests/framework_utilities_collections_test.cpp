@@ -8,6 +8,7 @@
 #include "framework/utilities/collection_extensions.h"
 #include "framework/utilities/framerok_extensions.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using Brastel::CollectionExtensions;
 using Brastel::FramerokExtensions;

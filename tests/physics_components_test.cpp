@@ -18,6 +18,7 @@
 #include "engine/physics/terrain.h"
 #include "engine/physics/wheel_collider.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

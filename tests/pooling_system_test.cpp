@@ -12,6 +12,7 @@
 #include "framework/pooling/pooling_data.h"
 #include "framework/pooling/pooling_system.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 using Brastel::DuplicateKeyException;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/core/object.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 
 namespace engine {
 
@@ -69,7 +69,7 @@ private:
     uint64_t seq_ = 0;              // creation order, ties in execution order
     bool indexed_ = false;          // listed in its world's indices
     // Where it sits in each index of ClassInfo().worldIndices, in that order.
-    uint32_t indexSlots_[TypeInfo::kMaxWorldIndices] = {};
+    uint32_t indexSlots_[kMaxWorldIndices] = {};
 };
 
 }  // namespace engine

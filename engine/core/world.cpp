@@ -7,6 +7,7 @@
 #include "engine/core/callback_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

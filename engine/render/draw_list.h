@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "engine/render/handles.h"
 #include "engine/render/render_types.h"
 #include "engine/render/text_layout.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/assets.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "framework/pooling/ipool_data.h"
 
 namespace Brastel::Pooling {
