@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "no screen is registered for state TapToStart"},
         MissingScreenCase{"ByClass", [] { UIManager::GetUIScreen<ScreenProbe>(); }, "no screen of class"},
         MissingScreenCase{"PlainClass", [] { UIManager::GetUIScreen<UIScreen>(); }, "no screen of class"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- authoring preview ----------------------------------------------------
 

@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                            PoolingSystem::GetComponent(s, p);
                        },
                        "no pool for objects named 'Stranger'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PoolingTest, BadDescriptionsNameTheFileAndChangeNothing) {
     WriteAsset("Pooling/empty.json", R"({"class":"Pool","capacity":2})");

@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"meshes times materials", 3, 2, 30, true, false, 6 + 3, 3},
                       // Alternating meshes cannot merge once sorted back to front.
                       BatchCase{"transparent ones cast none", 2, 1, 8, true, true, 8, 0}),
-    [](const auto& info) {
-        std::string s = info.param.what;
+    [](const auto& p) {
+        std::string s = p.param.what;
         for (char& ch : s)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return s;

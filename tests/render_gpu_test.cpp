@@ -209,7 +209,7 @@ TEST_P(RenderGpuTest, SkinnedVerticesFollowTheirBones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, RenderGpuTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "GLES30" : "OpenGL33"; });
+                         [](const auto& p) { return p.param ? "GLES30" : "OpenGL33"; });
 
 }  // namespace
 }  // namespace engine

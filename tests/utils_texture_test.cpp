@@ -117,7 +117,7 @@ TEST_P(UtilsTextureScale, HeadlessDrawsWithTheFilterOnTheCpu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScale, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UtilsTextureScaleTarget, TheCallersActiveTargetComesBack) {
     engine::Engine eng;  // no GPU
@@ -171,6 +171,6 @@ TEST_P(UtilsTextureScaleGpu, TheRenderTargetGivesWhatTheCpuGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScaleGpu, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
