@@ -23,7 +23,7 @@ protected:
         config.preferGles = GetParam();
         platform_ = CreateHeadlessPlatform(config);
         if (platform_->Graphics() == GraphicsApi::None) GTEST_SKIP() << platform_->GraphicsError();
-        device_ = std::make_unique<RenderDevice>(RenderContext::FromPlatform(*platform_), RenderOptions{512});
+        device_ = std::make_unique<RenderDevice>(RenderContextOf(*platform_), RenderOptions{512});
         // A context that exists but cannot run the renderer is a real fault.
         ASSERT_TRUE(device_->HasGpu()) << device_->GpuError();
     }

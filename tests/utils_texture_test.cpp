@@ -153,7 +153,7 @@ protected:
         config.height = 16;
         platform_ = engine::CreateHeadlessPlatform(config);
         if (platform_->Graphics() == engine::GraphicsApi::None) GTEST_SKIP() << platform_->GraphicsError();
-        engine::RenderService::Start(engine::RenderContext::FromPlatform(*platform_));
+        engine::RenderService::Start(engine::RenderContextOf(*platform_));
         ASSERT_TRUE(engine::RenderService::Device().HasGpu()) << engine::RenderService::Device().GpuError();
     }
     void TearDown() override {
