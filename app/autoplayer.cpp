@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
@@ -23,8 +24,9 @@ constexpr float kDangerAhead = 1.6f;
 constexpr float kDangerBehind = 0.35f;
 constexpr float kHalfWidth = 0.5f;
 constexpr int kLookAtResultFrames = 90;
-// Twenty seconds of play without any progress.
-constexpr int kGiveUpFrames = 1200;
+// Twenty seconds of play without any progress, in game time: a count of
+// frames would mean something else at every frame time.
+constexpr float kGiveUpSeconds = 20;
 
 }  // namespace
 
@@ -77,15 +79,16 @@ bool Autoplayer::GivenUp() {
         engine::GameObject* g = engine::Engine::Current()->world().Find("ProgressBar");
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
-        stuckFrames_ = 0;
+        stuckSeconds_ = 0;
         if (!bar_) return false;
     }
     if (bar_->fillAmount != lastFill_) {
         lastFill_ = bar_->fillAmount;
-        stuckFrames_ = 0;
+        stuckSeconds_ = 0;
         return false;
     }
-    return ++stuckFrames_ >= kGiveUpFrames;
+    stuckSeconds_ += engine::Time::deltaTime();
+    return stuckSeconds_ >= kGiveUpSeconds;
 }
 
 void Autoplayer::BeginFrame() {

@@ -27,7 +27,7 @@ private:
     bool holding_ = false;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;
-    int stuckFrames_ = 0;
+    float stuckSeconds_ = 0;  // game seconds since the bar last moved
     int clickFrames_ = 0;  // >0: a click is under way
     int settle_ = 0;       // frames to wait after a click
     int looked_ = 0;       // frames spent looking at the finish screen

@@ -154,6 +154,11 @@ int main(int argc, char** argv) {
         if (auto* rm = eng.GetModule<engine::RenderModule>()) rm->SaveScreenshot(opt.screenshot);
 
     int rc = 0;
+    if (opt.levels && tracker.finished() < *opt.levels) {
+        std::cerr << "crush: only " << tracker.finished() << " of " << *opt.levels << " levels finished in " << n
+                  << " frames\n";
+        rc = 3;
+    }
     if (!opt.dump.empty()) {
         engine::Json dump = BuildRunDump(n);
         dump["levels"] = tracker.Report();

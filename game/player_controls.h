@@ -4,6 +4,8 @@
 // the level through the Finish state.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/assets.h"
 #include "engine/core/game_object.h"
 #include "framework/game_system.h"
@@ -53,4 +55,12 @@ private:
     engine::AnimationState* SitClip() const;
     void Crush();
     void LoseLife();
+    void Press();
+    // After a crush, the next crushable still under the hips.
+    void RetargetUnderHips();
+
+    // Crushable objects inside the hips trigger, in the order they entered;
+    // references die with their objects.
+    std::vector<engine::Ref<engine::GameObject>> underHips_;
+    bool updatedOnce_ = false;
 };
