@@ -1,5 +1,6 @@
 #include "app/autoplayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -15,14 +16,16 @@ namespace {
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
 engine::Vec2 Thumb() { return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.35f}; }
 
-// Stretches of the conveyor around the hips, in world z (objects arrive from
-// lower z). Worth sitting for: what the hips can reach. Reason to stand: a
-// danger that will be under them before she is up again.
-constexpr float kReachAhead = 1.1f;
-constexpr float kReachBehind = 0.2f;
-constexpr float kDangerAhead = 1.6f;
-constexpr float kDangerBehind = 0.35f;
+// Her seat along the conveyor, in world z from the hips bone (she faces the
+// plates, which arrive from lower z), and her timing: seconds to sit down and
+// to stand up, with some slack for a thumb.
+constexpr float kSeatFront = 0.11f;
+constexpr float kSeatBack = 0.21f;
+constexpr float kSitSeconds = 0.45f;
+constexpr float kStandSeconds = 0.45f;
 constexpr float kHalfWidth = 0.5f;
+// Half the depth of an object without a box, as the biggest ones are.
+constexpr float kDefaultHalfDepth = 0.17f;
 constexpr int kLookAtResultFrames = 90;
 // Twenty seconds of play without any progress, in game time: a count of
 // frames would mean something else at every frame time.
@@ -42,11 +45,32 @@ bool Autoplayer::ClickRestartIfShown() {
     return false;
 }
 
-Autoplayer::Want Autoplayer::Decide() const {
+float Autoplayer::ConveyorSpeed() {
+    // Read off the plates as a player would: how far they went since the last frame.
+    engine::World& w = engine::Engine::Current()->world();
+    float dt = engine::Time::deltaTime();
+    std::unordered_map<const engine::GameObject*, float> now;
+    float best = -1;
+    for (engine::GameObject* g : w.objects()) {
+        if (!g->IsAlive() || g->name() != "Plate") continue;
+        float z = g->transform()->position().z;
+        now[g] = z;
+        auto it = platesZ_.find(g);
+        if (it != platesZ_.end() && dt > 0) best = std::max(best, (z - it->second) / dt);
+    }
+    platesZ_ = std::move(now);
+    if (best >= 0) speed_ = best;
+    return speed_;
+}
+
+Autoplayer::Want Autoplayer::Decide(float speed) const {
     engine::World& w = engine::Engine::Current()->world();
     engine::GameObject* hips = w.Find("Girl_Hips");
     if (!hips) return Want::Stand;
     engine::Vec3 h = hips->transform()->position();
+    // Distances she covers while sitting down and while standing up.
+    float sitReach = speed * kSitSeconds;
+    float standReach = speed * kStandSeconds;
     bool good = false;
     for (engine::GameObject* g : w.objects()) {
         if (!g->IsAlive() || !g->activeInHierarchy()) continue;
@@ -55,21 +79,19 @@ Autoplayer::Want Autoplayer::Decide() const {
         if (!spiky && !crushable) continue;
         engine::Vec3 p = g->transform()->position();
         if (std::fabs(p.x - h.x) > kHalfWidth) continue;
-        bool inDanger = p.z >= h.z - kDangerAhead && p.z <= h.z + kDangerBehind;
-        bool inReach = p.z >= h.z - kReachAhead && p.z <= h.z + kReachBehind;
-        if (spiky) {
-            if (inDanger) return Want::Stand;
-            continue;
-        }
+        auto* box = g->GetComponent<engine::BoxCollider>();
+        if (box && !box->enabled) continue;  // already flattened or burst
+        float half = box ? box->size.z * 0.5f : kDefaultHalfDepth;
+        // Still to go before it reaches the seat, and before it has left it.
+        float toEnter = (h.z - kSeatFront - half) - p.z;
+        float toLeave = (h.z + kSeatBack + half) - p.z;
+        if (toLeave <= 0) continue;
         auto* d = g->GetComponent<Destructible>();
-        // Already flattened or burst: nothing left to sit on.
-        auto* body = g->GetComponent<engine::Collider>();
-        if (!d || !body || !body->enabled) continue;
-        if (d->Type == 0) {
-            if (inDanger) return Want::Stand;
+        if (spiky || !d || d->Type == 0) {
+            if (toEnter < standReach) return Want::Stand;
             continue;
         }
-        good |= inReach;
+        good |= toEnter < sitReach;
     }
     return good ? Want::Sit : Want::Stand;
 }
@@ -116,7 +138,8 @@ void Autoplayer::BeginFrame() {
         clickFrames_ = 2;
         return;
     }
-    Want want = GivenUp() ? Want::Sit : Decide();
+    float speed = ConveyorSpeed();
+    Want want = GivenUp() ? Want::Sit : Decide(speed);
     if (want == Want::Sit && !holding_) {
         engine::Input::PointerDown(Thumb());
         holding_ = true;

@@ -5,6 +5,8 @@
 // and answers with presses and releases; it never calls game code.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/ui/image.h"
@@ -17,7 +19,9 @@ public:
 
 private:
     enum class Want { Stand, Sit };
-    Want Decide() const;
+    Want Decide(float speed) const;
+    // World units per second the plates move, as seen over the last frame.
+    float ConveyorSpeed();
     bool ClickRestartIfShown();
 
     // Whether the level has moved on lately, read off the progress bar as a
@@ -25,6 +29,8 @@ private:
     bool GivenUp();
 
     bool holding_ = false;
+    std::unordered_map<const engine::GameObject*, float> platesZ_;
+    float speed_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;
     float stuckSeconds_ = 0;  // game seconds since the bar last moved

@@ -193,13 +193,14 @@ struct LevelCase {
     float settingsSpeed;
     int toWin;
     float stepDistance;
+    bool conveyor = true;
 };
 class GameLevels : public GameTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
     const LevelCase& c = GetParam();
     Prefs::SetString("saveKey", R"({"Level":)" + std::to_string(c.level) + "}");
-    Load(GameScene());
+    Load(GameScene(c.conveyor));
     EXPECT_EQ(Game().ObjectsToWin, c.toWin);
     EXPECT_FLOAT_EQ(Game().PlatesMaxSpeed, c.stepDistance);
     EXPECT_FLOAT_EQ(Game().PlatesSpeed, c.stepDistance);  // the plates' value replaces the setting's
@@ -209,9 +210,13 @@ TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
               std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, GameLevels,
+                         // The conveyor stops speeding up at 0.016 per step (reached at level 12);
+                         // the cylinders keep turning faster with the level.
                          ::testing::Values(LevelCase{0, 0.01f, 3, 0.01f}, LevelCase{8, 0.014f, 25, 0.014f},
-                                           LevelCase{20, 0.02f, 25, 0.02f}, LevelCase{30, 0.025f, 25, 0.025f},
-                                           LevelCase{40, 0.025f, 25, 0.03f}));
+                                           LevelCase{12, 0.016f, 25, 0.016f}, LevelCase{13, 0.0165f, 25, 0.016f},
+                                           LevelCase{20, 0.02f, 25, 0.016f}, LevelCase{100, 0.025f, 25, 0.016f},
+                                           LevelCase{20, 0.02f, 25, 0.02f, false},
+                                           LevelCase{40, 0.025f, 25, 0.03f, false}));
 
 TEST_F(GamePlay, PlatesMoveOneStepAndAreReplacedJustPastFive) {
     Start();
