@@ -37,7 +37,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "${ctest_args[@]}"
 
 if [ "$web_test" -eq 1 ]; then
-  scripts/build_web.sh
+  scripts/build_web.sh --single-file
   web/test/run.sh
 elif [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ]; then
   echo "test.sh: skipped the browser test (no web toolchain or Chromium; scripts/deps.sh --web lists them)"

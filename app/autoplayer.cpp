@@ -1,31 +1,28 @@
 #include "app/autoplayer.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
-#include "engine/physics/collider.h"
-#include "engine/ui/button.h"
-#include "engine/ui/rect_transform.h"
-#include "game/destructible.h"
+#include "game/scene_contract.h"
 
 namespace {
 
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
 engine::Vec2 Thumb() { return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.35f}; }
 
-// Her seat along the conveyor, in world z from the hips bone (she faces the
-// plates, which arrive from lower z), and her timing: seconds to sit down and
-// to stand up, with some slack for a thumb.
+// Her seat along the conveyor, in metres from the hips bone (she faces the
+// plates, which arrive from lower z): how far it reaches before and behind
+// the bone. Her timing: seconds to sit down and to stand up, with some slack
+// for a thumb. Beyond the look-ahead nothing is near enough to act on.
 constexpr float kSeatFront = 0.11f;
 constexpr float kSeatBack = 0.21f;
 constexpr float kSitSeconds = 0.45f;
 constexpr float kStandSeconds = 0.45f;
-constexpr float kHalfWidth = 0.5f;
-// Half the depth of an object without a box, as the biggest ones are.
-constexpr float kDefaultHalfDepth = 0.17f;
+constexpr float kLookAhead = 3;
+constexpr float kLookBehind = 1;
 constexpr int kLookAtResultFrames = 90;
 // Twenty seconds of play without any progress, in game time: a count of
 // frames would mean something else at every frame time.
@@ -34,15 +31,10 @@ constexpr float kGiveUpSeconds = 20;
 }  // namespace
 
 bool Autoplayer::ClickRestartIfShown() {
-    engine::World& w = engine::Engine::Current()->world();
-    for (engine::ui::Button* b : w.FindObjectsOfType<engine::ui::Button>()) {
-        if (!b->interactable || b->gameObject()->name() != "RestartButton") continue;
-        auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>();
-        if (!rt) continue;
-        clickAt_ = rt->ScreenRect().center();
-        return true;
-    }
-    return false;
+    auto rect = board_view::ButtonScreenRect(engine::Engine::Current()->world(), scene_names::kRestartButton);
+    if (!rect) return false;
+    clickAt_ = rect->center();
+    return true;
 }
 
 float Autoplayer::ConveyorSpeed() {
@@ -55,6 +47,7 @@ float Autoplayer::ConveyorSpeed() {
         if (!g->IsAlive() || g->name() != "Plate") continue;
         float z = g->transform()->position().z;
         now[g] = z;
+        // A plate built where a destroyed one was lies far back: never a forward step.
         auto it = platesZ_.find(g);
         if (it != platesZ_.end() && dt > 0) best = std::max(best, (z - it->second) / dt);
     }
@@ -64,30 +57,17 @@ float Autoplayer::ConveyorSpeed() {
 }
 
 Autoplayer::Want Autoplayer::Decide(float speed) const {
-    engine::World& w = engine::Engine::Current()->world();
-    engine::GameObject* hips = w.Find("Girl_Hips");
-    if (!hips) return Want::Stand;
-    engine::Vec3 h = hips->transform()->position();
-    // Distances she covers while sitting down and while standing up.
+    // Distances the plates cover while she sits down and while she stands up.
     float sitReach = speed * kSitSeconds;
     float standReach = speed * kStandSeconds;
     bool good = false;
-    for (engine::GameObject* g : w.objects()) {
-        if (!g->IsAlive() || !g->activeInHierarchy()) continue;
-        bool spiky = g->CompareTag("UnDestructible");
-        bool crushable = g->CompareTag("Destructible");
-        if (!spiky && !crushable) continue;
-        engine::Vec3 p = g->transform()->position();
-        if (std::fabs(p.x - h.x) > kHalfWidth) continue;
-        auto* box = g->GetComponent<engine::BoxCollider>();
-        if (box && !box->enabled) continue;  // already flattened or burst
-        float half = box ? box->size.z * 0.5f : kDefaultHalfDepth;
+    for (const board_view::NearItem& item :
+         board_view::ItemsNearHips(engine::Engine::Current()->world(), kLookAhead, kLookBehind)) {
         // Still to go before it reaches the seat, and before it has left it.
-        float toEnter = (h.z - kSeatFront - half) - p.z;
-        float toLeave = (h.z + kSeatBack + half) - p.z;
+        float toEnter = item.ahead - kSeatFront - item.halfDepth;
+        float toLeave = item.ahead + kSeatBack + item.halfDepth;
         if (toLeave <= 0) continue;
-        auto* d = g->GetComponent<Destructible>();
-        if (spiky || !d || d->Type == 0) {
+        if (item.kind != board_view::ItemKind::Good) {
             if (toEnter < standReach) return Want::Stand;
             continue;
         }
@@ -98,7 +78,7 @@ Autoplayer::Want Autoplayer::Decide(float speed) const {
 
 bool Autoplayer::GivenUp() {
     if (!bar_) {
-        engine::GameObject* g = engine::Engine::Current()->world().Find("ProgressBar");
+        engine::GameObject* g = engine::Engine::Current()->world().Find(scene_names::kProgressBar);
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
         stuckSeconds_ = 0;

@@ -20,7 +20,7 @@ public:
 private:
     enum class Want { Stand, Sit };
     Want Decide(float speed) const;
-    // World units per second the plates move, as seen over the last frame.
+    // Metres per second the plates move, as seen over the last frame.
     float ConveyorSpeed();
     bool ClickRestartIfShown();
 
@@ -29,7 +29,7 @@ private:
     bool GivenUp();
 
     bool holding_ = false;
-    std::unordered_map<const engine::GameObject*, float> platesZ_;
+    std::unordered_map<const engine::GameObject*, float> platesZ_;  // last frame's plate positions
     float speed_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;

@@ -1,18 +1,6 @@
 #include "app/level_tracker.h"
 
-#include "framework/bootstrap.h"
-
-using Brastel::Bootstrap;
-
-namespace {
-template <class T>
-T* Newest() {
-    auto& items = Bootstrap::registry().itemsToInject;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->ptr && it->type == &T::StaticType()) return static_cast<T*>(it->ptr);
-    return nullptr;
-}
-}  // namespace
+#include "app/board_view.h"
 
 void LevelTracker::AfterFrame(long long frame, long long sceneLoads) {
     if (sceneLoads != loadsSeen_) {
@@ -22,10 +10,9 @@ void LevelTracker::AfterFrame(long long frame, long long sceneLoads) {
         finishedThisScene_ = false;
         levelStartFrame_ = frame;
     }
-    auto& r = Bootstrap::registry();
-    if (finishedThisScene_ || !r.currentState || r.currentState->Type() != Brastel::EGamestate::Finish) return;
-    auto* game = Newest<Brastel::GameData>();
-    auto* player = Newest<Brastel::PlayerData>();
+    if (finishedThisScene_ || board_view::CurrentState() != Brastel::EGamestate::Finish) return;
+    auto* game = board_view::Newest<Brastel::GameData>();
+    auto* player = board_view::Newest<Brastel::PlayerData>();
     if (!game || !player) return;
     finishedThisScene_ = true;
     // A won level has already advanced the record; report the level played.

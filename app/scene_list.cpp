@@ -2,17 +2,31 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/scene_loader.h"
+#include "engine/platform/runner.h"
+#include "framework/bootstrap.h"
 
-std::vector<std::string> ReadSceneList(const std::string& assetPath) {
+SceneList ReadSceneList(const std::string& assetPath) {
     engine::Json j = engine::SceneLoader::ParseJson(engine::Assets::ReadText(assetPath), assetPath);
-    if (j.is_object() && j.contains("objects")) return {assetPath};
+    if (j.is_object() && j.contains("objects")) return {{assetPath}, std::move(j)};
     engine::LoadContext ctx(assetPath);
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty())
         ctx.Fail("", "expected a scene list {\"scenes\": [PATH, ...]} or a scene {\"objects\": [...]}");
-    std::vector<std::string> out;
+    SceneList out;
     for (size_t i = 0; i < j["scenes"].size(); ++i) {
         if (!j["scenes"][i].is_string()) ctx.Fail("/scenes/" + std::to_string(i), "expected a scene path");
-        out.push_back(j["scenes"][i].get<std::string>());
+        out.scenes.push_back(j["scenes"][i].get<std::string>());
     }
     return out;
+}
+
+void StartGame(engine::Runner& runner, SceneList list) {
+    // Progress is saved at every restart; leaving on the finish screen of a
+    // won level would otherwise lose that level.
+    runner.onLeave = [] { Brastel::Bootstrap::SaveGame(); };
+    engine::Engine& eng = runner.engine();
+    eng.SetSceneList(std::move(list.scenes));
+    if (list.firstScene)
+        eng.LoadSceneNow(0, *list.firstScene);
+    else
+        eng.LoadSceneNow(0);
 }

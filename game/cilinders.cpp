@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "framework/bootstrap.h"
 #include "game/destructible.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
 
@@ -29,13 +30,13 @@ void Cilinders::Mark(engine::GameObject* cilinder) {
         int s = engine::Random::Range(0, kSegments);
         engine::Transform* seg = cilinder->transform()->GetChild(s);
         if (!seg) throw SceneError("a cylinder needs eight segment children");
-        seg->gameObject()->SetTag("Cilinder");
+        seg->gameObject()->SetTag(scene_names::kCylinderTag);
         if (auto* r = seg->gameObject()->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(GoodMat);
     }
 }
 
 void Cilinders::OnInit() {
-    if (!player->ConveyorGame) FindInScene("ConveyorListGUI")->SetActive(false);
+    if (!player->ConveyorGame) FindInScene(scene_names::kChecklist)->SetActive(false);
     for (auto& c : AllCilinders)
         if (c) Mark(c.get());
 }
@@ -63,13 +64,13 @@ void Cilinders::DestroyCilinder() {
 
 void CilinderGoal::OnInit() {
     if (player->ConveyorGame) return;
-    auto* hips = FindComponentInScene<TriggerListenerComponent>("Girl_Hips");
+    auto* hips = FindComponentInScene<TriggerListenerComponent>(scene_names::kHips);
     hips->TriggerEnterEvent.Add(this, &CilinderGoal::Entered);
     hips->TriggerExitEvent.Add(this, &CilinderGoal::Left);
 }
 
 void CilinderGoal::Entered(engine::Transform* other) {
-    if (!other || !other->gameObject()->CompareTag("Cilinder") || !other->parent()) return;
+    if (!other || !other->gameObject()->CompareTag(scene_names::kCylinderTag) || !other->parent()) return;
     engine::GameObject* cil = other->parent()->gameObject();
     if (current.get() != cil) touching = 0;
     current = cil;
@@ -77,7 +78,7 @@ void CilinderGoal::Entered(engine::Transform* other) {
 }
 
 void CilinderGoal::Left(engine::Transform* other) {
-    if (!other || !other->gameObject()->CompareTag("Cilinder") || !other->parent()) return;
+    if (!other || !other->gameObject()->CompareTag(scene_names::kCylinderTag) || !other->parent()) return;
     if (current.get() == other->parent()->gameObject() && touching > 0) --touching;
 }
 
@@ -91,7 +92,7 @@ void CilinderGoal::OnUpdate() {
     touching = 0;
     Brastel::Bootstrap::GetSystem<Cilinders>()->DestroyCilinder();
     game->progress += ProgressPerCilinder;
-    if (auto* bar = engine::Find("ProgressBar"))
+    if (auto* bar = engine::Find(scene_names::kProgressBar))
         if (auto* img = bar->GetComponent<engine::ui::Image>()) img->fillAmount = game->progress;
     if (game->progress >= 0.999f) {
         game->Fail = false;

@@ -8,6 +8,7 @@
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "game/plates.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 
 ENGINE_REGISTER(ConveyorListSettings) {
@@ -43,9 +44,9 @@ T* Need(engine::Transform* t, const char* what) {
 
 void ConveyorListSettings::OnInit() {
     if (!player->ConveyorGame) return;
-    Girl_L_UpLeg = FindInScene("Girl_L_UpLeg");
-    Girl_R_UpLeg = FindInScene("Girl_R_UpLeg");
-    FindComponentInScene<engine::ui::Text>("LevelNumberText")->text = "Level " + std::to_string(player->Level + 1);
+    Girl_L_UpLeg = FindInScene(scene_names::kLeftUpLeg);
+    Girl_R_UpLeg = FindInScene(scene_names::kRightUpLeg);
+    FindComponentInScene<engine::ui::Text>(scene_names::kLevelNumberText)->text = "Level " + std::to_string(player->Level + 1);
     int n = Brastel::Bootstrap::GetSystem<Plates>()->KindsInPlay();
     if (n < kSlots + 1) throw SceneError("the checklist needs at least four kinds of crushable objects");
     if (static_cast<int>(ItemsSprites.size()) < n) throw SceneError("the checklist has fewer pictures than kinds");
@@ -53,7 +54,7 @@ void ConveyorListSettings::OnInit() {
         TypesForList.push_back(i);
         ObjectsToDestroy.push_back(0);
     }
-    GUIList = FindInScene("ConveyorListGUI");
+    GUIList = FindInScene(scene_names::kChecklist);
     for (int k = 0; k < kSlots; ++k) {
         engine::Transform* slot = GUIList->transform()->GetChild(k);
         if (!slot) throw SceneError("the checklist panel needs three slots");

@@ -1,8 +1,10 @@
 #include "game/game_settings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/analytics.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 
 ENGINE_REGISTER(GameSettings) { t.Field("ConveyorGame", &GameSettings::ConveyorGame); }
@@ -14,9 +16,10 @@ void GameSettings::OnInit() {
     game->PlatesSpeed = std::min(0.025f, static_cast<float>(player->Level) * 0.0005f + 0.01f);
     player->ConveyorGame = ConveyorGame;
     if (!player->ConveyorGame) {
-        FindInScene("CameraShaker")->transform()->SetPosition({6.51f, 1.183f, 3.991f});
-        FindInScene("CameraShaker")->transform()->SetRotation(engine::Quat::Euler(25.819f, -36.507f, 0.004f));
-        FindInScene("RedGirl")->transform()->SetPosition({6.067f, -0.07f, 4.827f});
+        FindInScene(scene_names::kCameraShaker)->transform()->SetPosition({6.51f, 1.183f, 3.991f});
+        FindInScene(scene_names::kCameraShaker)->transform()->SetRotation(engine::Quat::Euler(25.819f, -36.507f, 0.004f));
+        FindInScene(scene_names::kCharacter)->transform()->SetPosition({6.067f, -0.07f, 4.827f});
     }
-    game->ObjectsToWin = std::min(25, player->Level * 3 + 3);
+    // In 64 bits: no level number can overflow the product.
+    game->ObjectsToWin = static_cast<int>(std::min<int64_t>(25, int64_t{player->Level} * 3 + 3));
 }

@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
 
@@ -18,7 +19,7 @@ constexpr engine::Color kUnearnedStar{0.32f, 0.26f, 0.38f, 0.55f};
 
 // The win screen's stars, left to right: one lit per life left.
 void ShowStars(int lives) {
-    engine::GameObject* stars = engine::Find("Stars");
+    engine::GameObject* stars = engine::Find(scene_names::kStars);
     if (!stars) return;  // a finish screen without stars
     int k = 0;
     for (engine::Transform* star : stars->transform()->children()) {
@@ -32,16 +33,16 @@ void ShowStars(int lives) {
 
 void LevelFinish::OnInit() {
     if (game->Fail) {
-        FindInScene("LevelCompleteText")->SetActive(false);
+        FindInScene(scene_names::kLevelCompleteText)->SetActive(false);
         engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Fail, std::to_string(player->Level));
         return;
     }
     engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Complete, std::to_string(player->Level));
     if (game->Player)
-        if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play("Twerk");
-    player->Level += 1;
-    FindInScene("LevelFailedText")->SetActive(false);
-    FindComponentInScene<engine::ui::Text>("LevelCompleteText")->text =
+        if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play(scene_names::kWinClip);
+    player->AdvanceLevel();
+    FindInScene(scene_names::kLevelFailedText)->SetActive(false);
+    FindComponentInScene<engine::ui::Text>(scene_names::kLevelCompleteText)->text =
         "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";
     ShowStars(game->Lives);
 }
@@ -49,7 +50,7 @@ void LevelFinish::OnInit() {
 void LevelFinish::RestartGame() { Brastel::Bootstrap::GameRestart(0); }
 
 void PlaneDestroyer::OnInit() {
-    FindComponentInScene<TriggerListenerComponent>("Floor")->CollisionEnterEvent.Add(this, &PlaneDestroyer::DestroyIt);
+    FindComponentInScene<TriggerListenerComponent>(scene_names::kFloor)->CollisionEnterEvent.Add(this, &PlaneDestroyer::DestroyIt);
 }
 
 void PlaneDestroyer::DestroyIt(engine::Transform* other) {

@@ -15,6 +15,7 @@
 #include "engine/ui/image.h"
 #include "framework/bootstrap.h"
 #include "game/conveyor_list_settings.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
 #include "utils/my.h"
@@ -61,15 +62,15 @@ engine::AnimationState* PlayerControls::SitClip() const {
 }
 
 void PlayerControls::OnInit() {
-    if (!game->Player) game->Player = FindInScene("RedGirl")->transform();
+    if (!game->Player) game->Player = FindInScene(scene_names::kCharacter)->transform();
     Anim = game->Player->gameObject()->GetComponent<engine::Animation>();
-    LivesCounter = FindComponentInScene<engine::ui::Image>("LivesCounter");
-    ProgressBar = FindComponentInScene<engine::ui::Image>("ProgressBar");
-    BloodScreen = FindComponentInScene<engine::ui::Image>("BloodScreen");
+    LivesCounter = FindComponentInScene<engine::ui::Image>(scene_names::kLivesCounter);
+    ProgressBar = FindComponentInScene<engine::ui::Image>(scene_names::kProgressBar);
+    BloodScreen = FindComponentInScene<engine::ui::Image>(scene_names::kBloodScreen);
     Anim->Play(kSitClip);
     SitClip()->speed = 0;
-    FindComponentInScene<TriggerListenerComponent>("Girl_Hips")->TriggerEnterEvent.Add(this, &PlayerControls::Touched);
-    FindComponentInScene<TriggerListenerComponent>("Girl_Hips")->TriggerExitEvent.Add(this, &PlayerControls::UnTouched);
+    FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerEnterEvent.Add(this, &PlayerControls::Touched);
+    FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerExitEvent.Add(this, &PlayerControls::UnTouched);
 }
 
 void PlayerControls::Press() {
@@ -101,7 +102,7 @@ void PlayerControls::OnUpdate() {
         s->time = std::clamp(s->time + Sensitivity * (StartTouchPos.y - now.y), 0.0f, s->length());
         StartTouchPos = now;
     }
-    if (Target && Target->CompareTag("Destructible") && TargetDestr) {
+    if (Target && Target->CompareTag(scene_names::kCrushableTag) && TargetDestr) {
         if (TargetDestr->Durability > 0) TargetDestr->Durability -= engine::Time::deltaTime() * ButtPower;
         else Crush();
     }
@@ -124,12 +125,12 @@ void PlayerControls::ButtUp() {
 void PlayerControls::Touched(engine::Transform* other) {
     if (!other) return;
     engine::GameObject* g = other->gameObject();
-    if (g->CompareTag("Destructible")) {
+    if (g->CompareTag(scene_names::kCrushableTag)) {
         std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
         underHips_.emplace_back(g);
         Target = g;
         TargetDestr = g->GetComponent<Destructible>();
-    } else if (g->CompareTag("UnDestructible")) {
+    } else if (g->CompareTag(scene_names::kSpikedTag)) {
         SitClip()->speed = 0;
         if (FailEffectPrefab) {
             engine::GameObject* fx = engine::Instantiate(*FailEffectPrefab->root());
@@ -138,7 +139,7 @@ void PlayerControls::Touched(engine::Transform* other) {
         }
         game->Fail = true;
         Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
-    } else if (g->CompareTag("Cilinder")) {
+    } else if (g->CompareTag(scene_names::kCylinderTag)) {
         engine::Transform* parent = other->parent();
         if (!parent) return;
         Target = parent->gameObject();
@@ -175,10 +176,10 @@ void PlayerControls::LoseLife() {
     };
     if (game->Lives == 2) {
         flash(0.5f, true);
-        showNeedles("Igolki_R_1", "Igolki_L_1");
+        showNeedles(scene_names::kNeedlesRight1, scene_names::kNeedlesLeft1);
     } else if (game->Lives == 1) {
         flash(1, true);
-        showNeedles("Igolki_R_2", "Igolki_L_2");
+        showNeedles(scene_names::kNeedlesRight2, scene_names::kNeedlesLeft2);
     } else if (game->Lives == 0) {
         flash(1, false);
         game->Fail = true;
@@ -193,7 +194,7 @@ void PlayerControls::Crush() {
     Destructible* d = TargetDestr.get();
     ShakeTimer = kShakeSeconds;
     if (!d->Hard) target->transform()->SetLocalScale({1, 0.01f, 1});
-    if (d->Type != 0) {
+    if (!IsHarmful(*d)) {
         My::Vibro(engine::HapticType::Success);
         game->progress += kProgressPerItem;
         if (game->progress >= 1) {
@@ -223,7 +224,7 @@ void PlayerControls::Crush() {
     }
     Brastel::Bootstrap::GetSystem<ConveyorListSettings>()->Destroyed(d->Type);
     if (d->Texture) {
-        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>("Ravioli_girl_body");
+        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>(scene_names::kBody);
         body->material()->SetTexture("_MainTex", d->Texture);
     }
     if (auto* c = target->GetComponent<engine::Collider>()) c->enabled = false;
@@ -241,7 +242,7 @@ void PlayerControls::RetargetUnderHips() {
     // she would have to stand up and sit again for each of them.
     for (auto it = underHips_.rbegin(); it != underHips_.rend(); ++it) {
         engine::GameObject* g = it->get();
-        if (!g || !g->CompareTag("Destructible")) continue;
+        if (!g || !g->CompareTag(scene_names::kCrushableTag)) continue;
         auto* d = g->GetComponent<Destructible>();
         auto* body = g->GetComponent<engine::Collider>();
         if (!d || (body && !body->enabled)) continue;

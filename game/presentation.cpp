@@ -8,6 +8,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "framework/bootstrap.h"
+#include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "utils/my.h"
 
@@ -36,7 +37,7 @@ ENGINE_REGISTER(PauseSign) {}
 ENGINE_REGISTER(AutoDestroy) { t.Field("Timer", &AutoDestroy::Timer); }
 
 void CameraShaker::OnInit() {
-    CameraShakerObj = FindInScene("CameraShaker");
+    CameraShakerObj = FindInScene(scene_names::kCameraShaker);
     StartPos = CameraShakerObj->transform()->position();
 }
 

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 
-ENGINE_REGISTER(TapHint) { t.Field("fade", &TapHint::fade); }
+ENGINE_REGISTER(TapHint) {}
 
 void TapHint::Update() {
     if (gone_ || !engine::Input::GetMouseButtonDown(0)) return;

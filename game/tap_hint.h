@@ -1,4 +1,5 @@
-// A short hint ("hold to sit") shown until the player's first press.
+// A short hint ("hold to sit") shown until the player's first press, which
+// hides it at once.
 #pragma once
 
 #include "engine/core/component.h"
@@ -6,8 +7,6 @@
 class TapHint : public engine::Component {
     ENGINE_OBJECT(TapHint, engine::Component)
 public:
-    // Seconds the hint takes to fade once pressed.
-    float fade = 0.25f;
     void Update() override;
 
 private:

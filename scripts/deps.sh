@@ -14,7 +14,8 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --web) packages+=(emscripten node-acorn chromium nodejs npm dpkg-dev) ;;
+    --web) packages+=(emscripten node-acorn chromium nodejs npm dpkg-dev
+                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng) ;;
     *) echo "deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done

@@ -34,6 +34,7 @@
 #include "game/cilinders.h"
 #include "game/level_finish.h"
 #include "game/plates.h"
+#include "game/scene_contract.h"
 #include "game/trigger_listener_component.h"
 
 namespace {
@@ -134,10 +135,11 @@ TEST_P(ContentScene, StartsInTheGameStateWithoutComplaint) {
 
 TEST_P(ContentScene, HoldsEveryObjectTheGameplayLooksUp) {
     Frames(1);
-    for (const char* name : {"RedGirl", "CameraShaker", "Girl_Hips", "Girl_L_UpLeg", "Girl_R_UpLeg", "Girl_L_but_1",
-                             "Girl_R_but_1", "Ravioli_girl_body", "Igolki_R_1", "Igolki_L_1", "Igolki_R_2",
-                             "Igolki_L_2", "LivesCounter", "ProgressBar", "BloodScreen", "LevelNumberText", "Floor",
-                             "LevelCompleteText", "LevelFailedText", "ConveyorListGUI"}) {
+    namespace n = scene_names;
+    for (const char* name : {n::kCharacter, n::kCameraShaker, n::kHips, n::kLeftUpLeg, n::kRightUpLeg, "Girl_L_but_1",
+                             "Girl_R_but_1", n::kBody, n::kNeedlesRight1, n::kNeedlesLeft1, n::kNeedlesRight2,
+                             n::kNeedlesLeft2, n::kLivesCounter, n::kProgressBar, n::kBloodScreen, n::kLevelNumberText,
+                             n::kFloor, n::kLevelCompleteText, n::kLevelFailedText, n::kChecklist}) {
         GameObject* g = Named(name);
         ASSERT_NE(g, nullptr) << name;
         int count = 0;
@@ -145,8 +147,8 @@ TEST_P(ContentScene, HoldsEveryObjectTheGameplayLooksUp) {
         EXPECT_EQ(count, 1) << name << " must be unique: the gameplay finds it by name";
     }
     // Lookups by name see active objects only: these must be there while playing.
-    for (const char* name : {"RedGirl", "CameraShaker", "Girl_Hips", "Igolki_R_1", "Igolki_L_2", "Ravioli_girl_body",
-                             "ProgressBar", "LivesCounter", "BloodScreen", "Floor", "LevelNumberText"})
+    for (const char* name : {n::kCharacter, n::kCameraShaker, n::kHips, n::kNeedlesRight1, n::kNeedlesLeft2, n::kBody,
+                             n::kProgressBar, n::kLivesCounter, n::kBloodScreen, n::kFloor, n::kLevelNumberText})
         EXPECT_NE(engine::Find(name), nullptr) << name << " is not active during play";
 
     GameObject* hips = Named("Girl_Hips");

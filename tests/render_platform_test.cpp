@@ -1,5 +1,6 @@
-// The platform layer: input snapshots from queued events, their hand-over to
-// engine::Input, and the desktop backend's failure without a display.
+// The platform layer: input snapshots from device events, their hand-over to
+// engine::Input, the headless backend, and the desktop backend's failure
+// without a display.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "engine/core/input.h"
 #include "engine/platform/input_bridge.h"
 #include "engine/platform/platform.h"
+#include "support/device_platform.h"
 
 namespace engine {
 namespace {
@@ -17,45 +19,50 @@ protected:
         Input::Reset();
         PlatformConfig config;
         config.offscreenGraphics = false;  // input only
-        platform_ = CreateHeadlessPlatform(config);
+        headless_ = CreateHeadlessPlatform(config);
     }
     void TearDown() override { Input::Reset(); }
-    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Platform> headless_;
+    std::unique_ptr<testing_support::DevicePlatform> platform_ = std::make_unique<testing_support::DevicePlatform>();
 };
 
 TEST_F(RenderPlatformTest, HeadlessDefaultsToAPortraitFrameWithoutGraphics) {
-    EXPECT_EQ(platform_->Name(), "headless");
-    EXPECT_EQ(platform_->Graphics(), GraphicsApi::None);
-    EXPECT_EQ(platform_->ProcLoader(), nullptr);
-    EXPECT_FALSE(platform_->GraphicsError().empty());
-    const InputSnapshot& s = platform_->PollEvents();
+    EXPECT_EQ(headless_->Name(), "headless");
+    EXPECT_EQ(headless_->Graphics(), GraphicsApi::None);
+    EXPECT_EQ(headless_->ProcLoader(), nullptr);
+    EXPECT_FALSE(headless_->GraphicsError().empty());
+    const InputSnapshot& s = headless_->PollEvents();
     EXPECT_EQ(s.width, 540);
     EXPECT_EQ(s.height, 960);
-    EXPECT_FALSE(platform_->ShouldClose());
-    platform_->RequestClose();
-    EXPECT_TRUE(platform_->ShouldClose());
-    double t0 = platform_->Time();
-    EXPECT_GE(platform_->Time(), t0);
+    EXPECT_FALSE(s.pointer.down);
+    EXPECT_FALSE(headless_->ShouldClose());
+    headless_->RequestClose();
+    EXPECT_TRUE(headless_->ShouldClose());
+    double t0 = headless_->Time();
+    EXPECT_GE(headless_->Time(), t0);
+    // Nothing is shown, and play is at a steady pace.
+    EXPECT_FALSE(headless_->Presents());
+    EXPECT_EQ(headless_->DefaultFrameTime(), 1.0f / 60.0f);
 }
 
 TEST_F(RenderPlatformTest, PointerEdgesLastOnePoll) {
-    platform_->QueuePointer(true, {10, 20});
+    platform_->Press({10, 20});
     const InputSnapshot& a = platform_->PollEvents();
     EXPECT_TRUE(a.pointer.pressed);
     EXPECT_TRUE(a.pointer.down);
     EXPECT_FALSE(a.pointer.released);
     EXPECT_EQ(a.pointer.position, (Vec2{10, 20}));
 
-    platform_->QueuePointerMove({30, 40});
+    platform_->Move({30, 40});
     const InputSnapshot& b = platform_->PollEvents();
     EXPECT_FALSE(b.pointer.pressed);
     EXPECT_TRUE(b.pointer.down);
     EXPECT_EQ(b.pointer.position, (Vec2{30, 40}));
 
     // A tap inside one poll shows both edges and ends up.
-    platform_->QueuePointer(false, {30, 40});
-    platform_->QueuePointer(true, {50, 60});
-    platform_->QueuePointer(false, {50, 60});
+    platform_->Release({30, 40});
+    platform_->Press({50, 60});
+    platform_->Release({50, 60});
     const InputSnapshot& c = platform_->PollEvents();
     EXPECT_TRUE(c.pointer.pressed);
     EXPECT_TRUE(c.pointer.released);
@@ -63,20 +70,20 @@ TEST_F(RenderPlatformTest, PointerEdgesLastOnePoll) {
 }
 
 TEST_F(RenderPlatformTest, KeysHeldUntilReleased) {
-    platform_->QueueKeyDown("Space");
+    platform_->KeyDown("Space");
     const InputSnapshot& a = platform_->PollEvents();
     EXPECT_TRUE(a.KeyPressed("Space"));
     EXPECT_TRUE(a.KeyHeld("Space"));
     const InputSnapshot& b = platform_->PollEvents();
     EXPECT_FALSE(b.KeyPressed("Space"));
     EXPECT_TRUE(b.KeyHeld("Space"));
-    platform_->QueueKeyUp("Space");
+    platform_->KeyUp("Space");
     EXPECT_FALSE(platform_->PollEvents().KeyHeld("Space"));
 }
 
 TEST_F(RenderPlatformTest, FeedInputReplaysEdgesIntoTheEngine) {
-    platform_->QueuePointer(true, {5, 6});
-    platform_->QueueKeyDown("A");
+    platform_->Press({5, 6});
+    platform_->KeyDown("A");
     FeedInput(platform_->PollEvents());
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
     EXPECT_TRUE(Input::GetMouseButton(0));
@@ -85,8 +92,8 @@ TEST_F(RenderPlatformTest, FeedInputReplaysEdgesIntoTheEngine) {
     EXPECT_EQ(Screen::width(), 540);
     Input::EndFrame();
 
-    platform_->QueueKeyUp("A");
-    platform_->QueuePointer(false, {7, 8});
+    platform_->KeyUp("A");
+    platform_->Release({7, 8});
     FeedInput(platform_->PollEvents());
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
     EXPECT_FALSE(Input::GetMouseButton(0));
@@ -94,10 +101,10 @@ TEST_F(RenderPlatformTest, FeedInputReplaysEdgesIntoTheEngine) {
     Input::EndFrame();
 
     // A quick tap within one poll still reads as a press this frame.
-    platform_->QueuePointer(true, {1, 1});
-    platform_->QueuePointer(false, {1, 1});
-    platform_->QueueKeyDown("Escape");
-    platform_->QueueKeyUp("Escape");
+    platform_->Press({1, 1});
+    platform_->Release({1, 1});
+    platform_->KeyDown("Escape");
+    platform_->KeyUp("Escape");
     FeedInput(platform_->PollEvents());
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
     EXPECT_TRUE(Input::GetMouseButtonUp(0));

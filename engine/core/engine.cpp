@@ -61,12 +61,21 @@ void Engine::LoadSceneNow(int buildIndex) {
     DoSceneLoad(sceneList_[static_cast<size_t>(buildIndex)], buildIndex);
 }
 
+void Engine::LoadSceneNow(int buildIndex, const Json& parsed) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size()))
+        throw LoadError("no scene with build index " + std::to_string(buildIndex));
+    DoSceneLoad(sceneList_[static_cast<size_t>(buildIndex)], buildIndex, &parsed);
+}
+
 void Engine::LoadScenePathNow(const std::string& assetPath) { DoSceneLoad(assetPath, -1); }
 
-void Engine::DoSceneLoad(const std::string& path, int index) {
+void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed) {
     for (auto& m : modules_) m->SceneUnloading();
     world_->UnloadScene();
-    SceneLoader::LoadScene(*world_, path);
+    if (parsed)
+        SceneLoader::LoadScene(*world_, path, *parsed);
+    else
+        SceneLoader::LoadScene(*world_, path);
     activeScene_ = index;
     activeScenePath_ = path;
     ++sceneLoads_;

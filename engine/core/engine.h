@@ -82,6 +82,9 @@ public:
     void LoadScene(int buildIndex);
     // Replaces the current scene now (start-up, tests). Throws LoadError on bad data.
     void LoadSceneNow(int buildIndex);
+    // The same with the scene file already parsed (`parsed` is its whole
+    // text), so a file read to find out what it is is not read again.
+    void LoadSceneNow(int buildIndex, const Json& parsed);
     void LoadScenePathNow(const std::string& assetPath);
     int activeSceneIndex() const { return activeScene_; }
     const std::string& activeScenePath() const { return activeScenePath_; }
@@ -100,7 +103,7 @@ public:
     void Shutdown();
 
 private:
-    void DoSceneLoad(const std::string& path, int index);
+    void DoSceneLoad(const std::string& path, int index, const Json* parsed = nullptr);
 
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<Module>> modules_;

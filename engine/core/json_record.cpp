@@ -1,5 +1,6 @@
 #include "engine/core/json_record.h"
 
+#include "engine/core/json_nesting.h"
 #include "engine/core/scene_loader.h"
 
 namespace engine {
@@ -9,6 +10,7 @@ std::string JsonRecord::ToJson(const void* record, const TypeInfo& type) {
 }
 
 void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo& type) {
+    if (FirstTooDeep(text)) throw JsonRecordError("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
     Json j;
     try {
         j = Json::parse(text);

@@ -154,8 +154,11 @@ void FillInt(TypeDesc& d) {
     d.name = "int";
     d.read = [](void* p, const Json& j, LoadContext&) {
         if (!j.is_number_integer()) throw FieldError("expected a whole number, got " + Describe(j));
-        auto v = j.get<int64_t>();
-        if (v < INT32_MIN || v > INT32_MAX) throw FieldError("expected a 32-bit whole number, got " + Describe(j));
+        // An unsigned number above the signed range would wrap if read as signed.
+        bool tooBig = j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX);
+        auto v = tooBig ? int64_t{0} : j.get<int64_t>();
+        if (tooBig || v < INT32_MIN || v > INT32_MAX)
+            throw FieldError("expected a 32-bit whole number, got " + Describe(j));
         *static_cast<int*>(p) = static_cast<int>(v);
     };
     d.write = [](const void* p) -> Json { return *static_cast<const int*>(p); };

@@ -139,6 +139,13 @@ struct ConstructorInfo {
     std::function<Instance(std::span<const std::any>)> create;
 };
 
+// What is wrong with a value a data file gave: its JSON path below the object
+// ("/fontSize", "/list/2"), and the problem. An empty problem means all is well.
+struct ValueProblem {
+    std::string path;
+    std::string problem;
+};
+
 class TypeInfo {
 public:
     std::string name;
@@ -153,6 +160,9 @@ public:
     std::vector<PropertyInfo> properties;
     std::vector<MethodInfo> methods;
     std::vector<ConstructorInfo> constructors;
+    // Checks of the values a data file gave an object of this class, run once
+    // its fields are read (a pointer to this class in, a problem out).
+    std::vector<std::function<ValueProblem(const void*)>> checks;
 
     // Default construction: a new instance (objects are owned by the caller
     // through `owner` too; scene objects take ownership of components).
@@ -519,6 +529,12 @@ public:
         t_.constructors.push_back(std::move(c));
         return *this;
     }
+    // A check of the loaded values (limits, required entries); a problem
+    // refuses the file with its path.
+    ClassBuilder& Check(ValueProblem (*check)(const C&)) {
+        t_.checks.push_back([check](const void* p) { return check(*static_cast<const C*>(p)); });
+        return *this;
+    }
     ClassBuilder& ExecutionOrder(int order) {
         t_.executionOrder = order;
         t_.hasExecutionOrder = true;
@@ -630,7 +646,7 @@ public:                                                    \
     static const ::engine::detail::Registrar ENGINE_CONCAT(reg_, __LINE__){Class::StaticType()}; \
     void Class::Reflect([[maybe_unused]] ::engine::ClassBuilder<Class>& t)
 
-// For class templates: registers one instantiation under a given name.
+// Pastes two tokens after expanding them: unique names for the registrars.
 #define ENGINE_CONCAT_(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_(a, b)
 

@@ -51,7 +51,7 @@ std::string KeyName(int key) {
 
 class DesktopPlatform final : public Platform {
 public:
-    DesktopPlatform(GLFWwindow* window) : window_(window) {
+    DesktopPlatform(GLFWwindow* window, std::string prefsDir) : window_(window), prefsDir_(std::move(prefsDir)) {
         glfwSetWindowUserPointer(window_, this);
         glfwSetMouseButtonCallback(window_, [](GLFWwindow* w, int button, int action, int) {
             if (button != GLFW_MOUSE_BUTTON_LEFT || action == GLFW_REPEAT) return;
@@ -92,13 +92,13 @@ public:
         glfwGetFramebufferSize(window_, &fw, &fh);
         BeginPoll(fw, fh);
         glfwPollEvents();
-        ApplyQueued();
         return input_;
     }
     void SwapBuffers() override { glfwSwapBuffers(window_); }
     bool ShouldClose() const override { return glfwWindowShouldClose(window_); }
     void RequestClose() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     double Time() const override { return glfwGetTime(); }
+    std::unique_ptr<PrefsBackend> CreatePrefsBackend() override { return MakeFilePrefsBackend(prefsDir_); }
 
 private:
     // The cursor in framebuffer pixels with the origin at the bottom-left:
@@ -115,6 +115,7 @@ private:
     }
 
     GLFWwindow* window_;
+    std::string prefsDir_;
     std::string noError_;
 };
 
@@ -146,7 +147,7 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const PlatformConfig& config, st
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(config.vsync ? 1 : 0);
-    return std::make_unique<DesktopPlatform>(window);
+    return std::make_unique<DesktopPlatform>(window, config.PrefsFolder());
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // A platform with no window: frames go to the renderer's own framebuffer (when
-// an EGL context can be made) or nowhere, and input comes only from the queue.
+// an EGL context can be made) or nowhere, and there is no input device
+// (scripted input reaches the engine directly).
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -16,7 +17,8 @@ public:
     explicit HeadlessPlatform(const PlatformConfig& config)
         : width_(config.width > 0 ? config.width : 1),
           height_(config.height > 0 ? config.height : 1),
-          start_(std::chrono::steady_clock::now()) {
+          start_(std::chrono::steady_clock::now()),
+          prefsDir_(config.PrefsFolder()) {
         // CRUSH_NO_GL=1 keeps the system's GL driver out of the process (the
         // sanitizer runs: the driver's own leaks are not ours to report).
         const char* noGl = std::getenv("CRUSH_NO_GL");
@@ -41,7 +43,6 @@ public:
 
     const InputSnapshot& PollEvents() override {
         BeginPoll(width_, height_);
-        ApplyQueued();
         return input_;
     }
     void SwapBuffers() override {}
@@ -50,10 +51,14 @@ public:
     double Time() const override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
+    bool Presents() const override { return false; }
+    std::optional<float> DefaultFrameTime() const override { return 1.0f / 60.0f; }
+    std::unique_ptr<PrefsBackend> CreatePrefsBackend() override { return MakeFilePrefsBackend(prefsDir_); }
 
 private:
     int width_, height_;
     std::chrono::steady_clock::time_point start_;
+    std::string prefsDir_;
     platform_internal::EglContext egl_;
     std::string error_;
     bool closeRequested_ = false;

@@ -13,12 +13,10 @@ bool Contains(const std::vector<std::string>& names, std::string_view name) {
 bool InputSnapshot::KeyPressed(std::string_view name) const { return Contains(keysPressed, name); }
 bool InputSnapshot::KeyHeld(std::string_view name) const { return Contains(keysHeld, name); }
 
-void Platform::QueuePointer(bool down, Vec2 position) {
-    queued_.push_back({down ? QueuedEvent::PointerDown : QueuedEvent::PointerUp, position, {}});
+void Platform::DriveFrames(std::function<bool()> frame) {
+    while (frame()) {
+    }
 }
-void Platform::QueuePointerMove(Vec2 position) { queued_.push_back({QueuedEvent::PointerMove, position, {}}); }
-void Platform::QueueKeyDown(std::string name) { queued_.push_back({QueuedEvent::KeyDown, {}, std::move(name)}); }
-void Platform::QueueKeyUp(std::string name) { queued_.push_back({QueuedEvent::KeyUp, {}, std::move(name)}); }
 
 void Platform::BeginPoll(int width, int height) {
     input_.pointer.pressed = false;
@@ -48,19 +46,6 @@ void Platform::OnKey(const std::string& name, bool down) {
     } else if (it != held.end()) {
         held.erase(it);
     }
-}
-
-void Platform::ApplyQueued() {
-    for (const QueuedEvent& e : queued_) {
-        switch (e.kind) {
-            case QueuedEvent::PointerDown: OnPointerButton(true, e.position); break;
-            case QueuedEvent::PointerUp: OnPointerButton(false, e.position); break;
-            case QueuedEvent::PointerMove: OnPointerMove(e.position); break;
-            case QueuedEvent::KeyDown: OnKey(e.key, true); break;
-            case QueuedEvent::KeyUp: OnKey(e.key, false); break;
-        }
-    }
-    queued_.clear();
 }
 
 }  // namespace engine

@@ -1,18 +1,24 @@
 // The window, graphics context, input events and clock the engine runs on.
 //
 // One narrow interface with a backend per place the game runs: a desktop
-// window, a headless run (optionally with an offscreen GL context), and later
-// a browser canvas. The platform never runs a loop of its own: the caller asks
-// for one frame at a time (PollEvents, then the frame, then SwapBuffers), which
-// is what a browser's animation-frame callback needs.
+// window, a headless run (optionally with an offscreen GL context) and a
+// browser canvas (web_platform.h). Each frame is one call: PollEvents, then
+// the frame, then SwapBuffers; DriveFrames only decides when those calls come
+// (a loop, or the browser's animation frame). The platform also supplies the
+// services of its place that the runner (runner.h) installs into the engine:
+// the preference store's backend, haptics and the analytics sink.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/haptics.h"
 #include "engine/core/math.h"
+#include "engine/core/prefs.h"
 
 namespace engine {
 
@@ -38,6 +44,12 @@ struct PlatformConfig {
     // Headless only: ask for OpenGL ES 3.0 instead of desktop GL 3.3, to run
     // the browser's shader dialect on this machine.
     bool preferGles = false;
+    // Where the preference store lives: on the desktop and headless the
+    // folder of prefs.json (empty: DefaultPrefsDir()); in a browser the
+    // localStorage key (empty: "crush.prefs").
+    std::string prefs;
+    // The folder of prefs.json, for the backends that keep a file.
+    std::string PrefsFolder() const { return prefs.empty() ? DefaultPrefsDir() : prefs; }
 };
 
 struct PointerState {
@@ -97,35 +109,50 @@ public:
     // Seconds since the platform was created, monotonic.
     virtual double Time() const = 0;
 
-    // Synthetic input, delivered by the next PollEvents as if it came from the
-    // device (scripted runs, tests). Positions in framebuffer pixels, origin
-    // bottom-left.
-    void QueuePointer(bool down, Vec2 position);
-    void QueuePointerMove(Vec2 position);
-    // A key press; the key reads as held until QueueKeyUp.
-    void QueueKeyDown(std::string name);
-    void QueueKeyUp(std::string name);
+    // Whether frames are shown to someone (a window, a page). Headless ones
+    // are not: a run there draws only the frame it captures.
+    virtual bool Presents() const { return true; }
+    // The frame time in seconds when the run fixes none; nullopt: measure it
+    // on the clock. Headless runs play at a steady 1/60 s, repeatably.
+    virtual std::optional<float> DefaultFrameTime() const { return std::nullopt; }
+
+    // Calls `frame` once a frame until it returns false. The desktop and
+    // headless loops return then; the browser's returns at once and the
+    // page's animation frames call on (the caller must outlive them).
+    virtual void DriveFrames(std::function<bool()> frame);
+
+    // The services of this place, for the runner to install (runner.h).
+    // The preference store's backend (config.prefs says where).
+    virtual std::unique_ptr<PrefsBackend> CreatePrefsBackend() = 0;
+    // The device's haptics; empty where there are none.
+    virtual Haptics::Backend HapticsBackend() { return {}; }
+    // Where analytics lines go unless the run names a file; empty: nowhere.
+    virtual std::function<void(const std::string& line)> AnalyticsSink() { return {}; }
+
+    // Called when the player leaves in a way the platform sees happen
+    // outside a frame (the page hidden or closed); it may come more than
+    // once, and the run may go on afterwards. A closed window is not
+    // reported here: the window's loop ends and the runner says so itself.
+    void SetLeaveHandler(std::function<void()> handler) { leave_ = std::move(handler); }
 
 protected:
-    struct QueuedEvent {
-        enum Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp } kind;
-        Vec2 position;
-        std::string key;
-    };
+    // Backends call this when the player leaves (see SetLeaveHandler).
+    void NotifyLeave() {
+        if (leave_) leave_();
+    }
 
     // Backends report device events through these while polling.
     void BeginPoll(int width, int height);
     void OnPointerButton(bool down, Vec2 position);
     void OnPointerMove(Vec2 position);
     void OnKey(const std::string& name, bool down);
-    // Applies queued synthetic events; call after the device events.
-    void ApplyQueued();
 
     InputSnapshot input_;
 
 private:
-    std::vector<QueuedEvent> queued_;
+    std::function<void()> leave_;
 };
+
 
 // Opens a resizable window with an OpenGL 3.3 core context and vsync. With no
 // display (or no GL 3.3) it returns null and sets *error to one line that

@@ -43,7 +43,7 @@ std::vector<int> Pattern(HapticType type) {
 
 }  // namespace
 
-void InstallWebHaptics() {
+Haptics::Backend WebHapticsBackend() {
     Haptics::Backend b;
     b.play = [](HapticType type) {
         std::vector<int> p = Pattern(type);
@@ -51,7 +51,7 @@ void InstallWebHaptics() {
     };
     // A phone's standard buzz.
     b.vibrate = [] { Vibrate({400}); };
-    Haptics::SetBackend(std::move(b));
+    return b;
 }
 
 }  // namespace engine

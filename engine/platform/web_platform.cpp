@@ -6,6 +6,10 @@
 // the next PollEvents, after the poll's edges are cleared. Positions are kept
 // in CSS pixels relative to the page and turned into drawing-buffer pixels at
 // the poll, with the size the frame will be drawn at.
+//
+// The drawing buffer has RenderScale's pixels per CSS pixel: the device's
+// ratio while frames keep up, fewer on a GPU too weak for them.
+#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -13,11 +17,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/platform/render_scale.h"
 #include "engine/platform/web_platform.h"
 
 namespace engine {
@@ -66,7 +72,8 @@ constexpr double kTouchMouseGuardMs = 800;
 
 class WebPlatform final : public Platform {
 public:
-    explicit WebPlatform(const std::string& canvasId) : id_(canvasId), selector_("#" + canvasId) {
+    WebPlatform(const std::string& canvasId, const PlatformConfig& config)
+        : id_(canvasId), selector_("#" + canvasId), prefsKey_(config.prefs.empty() ? "crush.prefs" : config.prefs) {
         start_ = emscripten_get_now();
         CreateContext();
         const char* sel = selector_.c_str();
@@ -82,6 +89,8 @@ public:
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnKeyEvent);
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnBlur);
         emscripten_set_webglcontextlost_callback(sel, this, true, &WebPlatform::OnContextLost);
+        emscripten_set_visibilitychange_callback(this, true, &WebPlatform::OnVisibility);
+        emscripten_set_beforeunload_callback(this, &WebPlatform::OnUnload);
         UpdateSize();
         input_.width = width_;
         input_.height = height_;
@@ -101,6 +110,9 @@ public:
     const std::string& GraphicsError() const override { return error_; }
 
     const InputSnapshot& PollEvents() override {
+        double now = emscripten_get_now();
+        if (lastPollMs_ > 0) scale_.Frame(now - lastPollMs_);
+        lastPollMs_ = now;
         UpdateSize();
         BeginPoll(width_, height_);
         for (const Pending& e : pending_) {
@@ -113,7 +125,6 @@ public:
             }
         }
         pending_.clear();
-        ApplyQueued();
         return input_;
     }
 
@@ -122,6 +133,19 @@ public:
     bool ShouldClose() const override { return closeRequested_; }
     void RequestClose() override { closeRequested_ = true; }
     double Time() const override { return (emscripten_get_now() - start_) / 1000.0; }
+
+    // The browser's animation frame: main returns and the page keeps running.
+    void DriveFrames(std::function<bool()> frame) override {
+        frame_ = std::move(frame);
+        emscripten_set_main_loop_arg(&WebPlatform::OnAnimationFrame, this, 0, false);
+    }
+
+    std::unique_ptr<PrefsBackend> CreatePrefsBackend() override { return MakeLocalStoragePrefsBackend(prefsKey_); }
+    Haptics::Backend HapticsBackend() override { return WebHapticsBackend(); }
+    // The page's console, where the browser test and a curious player read them.
+    std::function<void(const std::string&)> AnalyticsSink() override {
+        return [](const std::string& line) { emscripten_console_log(("analytics " + line).c_str()); };
+    }
 
 private:
     struct Pending {
@@ -155,12 +179,14 @@ private:
         }
     }
 
-    // The drawing buffer follows the canvas's CSS size times the pixel ratio.
+    // The drawing buffer follows the canvas's CSS size times the render scale.
     void UpdateSize() {
         double cssW = 0, cssH = 0;
         emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);
-        double ratio = emscripten_get_device_pixel_ratio();
-        if (!(ratio > 0)) ratio = 1;
+        double device = emscripten_get_device_pixel_ratio();
+        if (!(device > 0)) device = 1;
+        if (device != scale_.deviceRatio()) scale_.SetDeviceRatio(device);
+        double ratio = scale_.scale();
         cssW_ = cssW > 0 ? cssW : 1;
         cssH_ = cssH > 0 ? cssH : 1;
         int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
@@ -169,6 +195,8 @@ private:
             emscripten_set_canvas_element_size(selector_.c_str(), w, h);
             width_ = w;
             height_ = h;
+            // A finger held still is somewhere else in pixels of the new size.
+            if (hasPointer_) Push(Pending::Move, pointerX_, pointerY_);
         }
         Screen::SetDpiScale(static_cast<float>(ratio));
         crush_canvas_origin(id_.c_str(), &left_, &top_);
@@ -180,7 +208,12 @@ private:
         return {static_cast<float>(x), static_cast<float>(height_ - yDown)};
     }
 
-    void Push(Pending::Kind kind, double x, double y) { pending_.push_back({kind, x, y, {}}); }
+    void Push(Pending::Kind kind, double x, double y) {
+        pending_.push_back({kind, x, y, {}});
+        pointerX_ = x;
+        pointerY_ = y;
+        hasPointer_ = true;
+    }
 
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
         auto* self = static_cast<WebPlatform*>(user);
@@ -256,6 +289,22 @@ private:
         return EM_FALSE;
     }
 
+    static void OnAnimationFrame(void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        if (!self->frame_()) emscripten_cancel_main_loop();
+    }
+
+    // A hidden page may never come back (a phone drops background tabs), and
+    // closing a tab hides it first; both count as leaving.
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+        if (e->hidden) static_cast<WebPlatform*>(user)->NotifyLeave();
+        return EM_FALSE;
+    }
+    static const char* OnUnload(int, const void*, void* user) {
+        static_cast<WebPlatform*>(user)->NotifyLeave();
+        return nullptr;  // no "leave this page?" question
+    }
+
     static EM_BOOL OnContextLost(int, const void*, void*) {
         Log::Error("the WebGL context was lost; reload the page to draw again");
         return EM_FALSE;
@@ -263,6 +312,8 @@ private:
 
     std::string id_;
     std::string selector_;
+    std::string prefsKey_;
+    std::function<bool()> frame_;
     double start_ = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::string error_;
@@ -274,12 +325,17 @@ private:
     bool mouseDown_ = false;
     double lastTouchMs_ = -1e9;
     bool closeRequested_ = false;
+    RenderScale scale_{1};
+    double lastPollMs_ = 0;
+    // Where the pointer's last event put it (client CSS pixels).
+    double pointerX_ = 0, pointerY_ = 0;
+    bool hasPointer_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId) {
-    return std::make_unique<WebPlatform>(canvasId);
+std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId, const PlatformConfig& config) {
+    return std::make_unique<WebPlatform>(canvasId, config);
 }
 
 }  // namespace engine

@@ -19,12 +19,18 @@ namespace engine {
 // reason in GraphicsError when the browser refuses one), listens to its touch
 // and mouse events and the window's keys. The canvas keeps the size the page's
 // CSS gives it; PollEvents sizes its drawing buffer to that size times the
-// device pixel ratio, so rotation and resizing follow. The first finger down
+// render scale (RenderScale: the device pixel ratio while frames keep up,
+// down to 0.75 drawing pixels per CSS pixel when they run long), so rotation
+// and resizing follow; Screen::dpiScale() is that scale. The first finger down
 // is the primary pointer and the page neither scrolls nor zooms under it; the
 // mouse stands in where there is no touch. Positions are drawing-buffer
 // pixels, origin bottom left, y up. Time() is seconds since creation.
-// Never fails. The platform must outlive every frame the page runs.
-std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId);
+// Frames come on the browser's animation frame; the preference store is in
+// localStorage under config.prefs, haptics are the vibration call and
+// analytics lines go to the console. A hidden or closed page counts as the
+// player leaving. Never fails. The platform must outlive every frame the
+// page runs.
+std::unique_ptr<Platform> CreateWebPlatform(const std::string& canvasId, const PlatformConfig& config = {});
 
 // The preference store's text in the browser's localStorage under `storageKey`
 // (the same JSON text as the desktop's prefs.json). Unreadable text is set
@@ -33,6 +39,6 @@ std::unique_ptr<PrefsBackend> MakeLocalStoragePrefsBackend(const std::string& st
 
 // Haptics through navigator.vibrate where the browser has it; a short pulse
 // pattern a kind. Without it, requests are only logged and recorded.
-void InstallWebHaptics();
+Haptics::Backend WebHapticsBackend();
 
 }  // namespace engine

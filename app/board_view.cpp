@@ -1,0 +1,91 @@
+#include "app/board_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "framework/bootstrap.h"
+#include "game/destructible.h"
+#include "game/scene_contract.h"
+
+using Brastel::Bootstrap;
+
+namespace board_view {
+
+namespace {
+engine::Json StateJson(Brastel::EGamestate s) {
+    if (static_cast<int>(s) == 0) return nullptr;
+    std::string n = engine::EnumName(s);
+    return n.empty() ? engine::Json(static_cast<int>(s)) : engine::Json(n);
+}
+}  // namespace
+
+void* NewestRecord(const engine::TypeInfo& type) {
+    auto& items = Bootstrap::registry().itemsToInject;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->ptr && it->type == &type) return it->ptr;
+    return nullptr;
+}
+
+std::optional<Brastel::EGamestate> CurrentState() {
+    auto& r = Bootstrap::registry();
+    if (!r.currentState) return std::nullopt;
+    return r.currentState->Type();
+}
+
+engine::Json CurrentStateName() {
+    auto s = CurrentState();
+    return s ? StateJson(*s) : engine::Json(nullptr);
+}
+
+engine::Json LastStateName() { return StateJson(Bootstrap::registry().lastState); }
+
+const char* ItemKindName(ItemKind kind) {
+    switch (kind) {
+        case ItemKind::Good: return "good";
+        case ItemKind::Harmful: return "harmful";
+        case ItemKind::Spiked: return "spiky";
+    }
+    return "?";
+}
+
+std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float behind, float halfWidth) {
+    std::vector<NearItem> found;
+    engine::GameObject* hips = world.Find(scene_names::kHips);
+    if (!hips) return found;
+    engine::Vec3 h = hips->transform()->position();
+    for (engine::GameObject* g : world.objects()) {
+        if (!g->IsAlive() || !g->activeInHierarchy()) continue;
+        bool spiked = g->CompareTag(scene_names::kSpikedTag);
+        if (!spiked && !g->CompareTag(scene_names::kCrushableTag)) continue;
+        engine::Vec3 p = g->transform()->position();
+        float ahead = h.z - p.z;
+        if (std::fabs(p.x - h.x) > halfWidth || ahead > before || ahead < -behind) continue;
+        ItemKind kind = ItemKind::Spiked;
+        auto* body = g->GetComponent<engine::Collider>();
+        if (!spiked) {
+            auto* d = g->GetComponent<Destructible>();
+            // Flattened or burst: nothing left to sit on.
+            if (!d || !body || !body->enabled) continue;
+            kind = IsHarmful(*d) ? ItemKind::Harmful : ItemKind::Good;
+        }
+        float halfDepth = 0;
+        if (auto* box = dynamic_cast<engine::BoxCollider*>(body)) halfDepth = box->size.z * 0.5f * g->transform()->lossyScale().z;
+        found.push_back({kind, ahead, halfDepth});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const NearItem& a, const NearItem& b) { return a.ahead < b.ahead; });
+    return found;
+}
+
+std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name) {
+    for (engine::ui::Button* b : world.FindObjectsOfType<engine::ui::Button>()) {
+        if (!b->interactable || b->gameObject()->name() != name) continue;
+        if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>()) return rt->ScreenRect();
+    }
+    return std::nullopt;
+}
+
+}  // namespace board_view

@@ -1,0 +1,63 @@
+// The board as a player sees it, read between frames off the framework's
+// records and the scene: the state and its name, the newest run and player
+// records, what lies on the conveyor in line with the hips, and where a
+// button is on the screen. The built-in player, the page's status and the
+// run dump all look through here. Nothing here changes the game.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/reflection.h"
+#include "engine/core/world.h"
+#include "engine/render/render_types.h"
+#include "framework/records.h"
+
+namespace board_view {
+
+// The newest record of `type` handed to the systems, or null before any (a
+// scene start makes a fresh GameData; PlayerData is the one loaded from the
+// save). Owned by the hub; valid until the next scene start.
+void* NewestRecord(const engine::TypeInfo& type);
+template <class T>
+T* Newest() {
+    return static_cast<T*>(NewestRecord(T::StaticType()));
+}
+
+// The current and the last state: its name, its number when it has none,
+// null when there is none yet.
+engine::Json CurrentStateName();
+engine::Json LastStateName();
+// The current state; nullopt when none is active.
+std::optional<Brastel::EGamestate> CurrentState();
+
+enum class ItemKind {
+    Good,     // fills the progress bar
+    Harmful,  // costs a life
+    Spiked,   // touching it loses the level
+};
+// "good", "harmful", "spiky".
+const char* ItemKindName(ItemKind kind);
+
+struct NearItem {
+    ItemKind kind;
+    // Metres still to go along the conveyor before it reaches the hips
+    // (objects arrive from lower z); negative once past.
+    float ahead;
+    // Half its depth along the conveyor (metres): how far its box reaches
+    // before and behind its position.
+    float halfDepth;
+};
+
+// What lies on the conveyor within `halfWidth` metres across the belt of the
+// hips and from `behind` metres past them to `before` metres before them
+// (bounds included), nearest first; crushed objects are left out. Empty
+// when the scene has no hips.
+std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float behind, float halfWidth = 0.5f);
+
+// The screen rectangle (pixels, origin bottom left) of the active,
+// interactable button named `name`; nullopt when none is shown.
+std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name);
+
+}  // namespace board_view

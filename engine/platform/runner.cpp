@@ -1,0 +1,127 @@
+#include "engine/platform/runner.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/analytics.h"
+#include "engine/core/assets.h"
+#include "engine/core/haptics.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/platform/input_bridge.h"
+#include "engine/render/render_module.h"
+#include "engine/render/render_service.h"
+
+namespace engine {
+
+namespace {
+void StartRendering(const Platform& p) { RenderService::Start(RenderContext::FromPlatform(p)); }
+}  // namespace
+
+Runner::Runner(RunConfig config) : config_(std::move(config)) {}
+
+Runner::~Runner() {
+    if (engine_) engine_->Shutdown();
+    // Templates hold component prototypes: release them while every engine
+    // service still exists, not in static destruction.
+    Assets::Clear();
+    engine_.reset();
+    // The GPU objects go before the context that holds them.
+    RenderService::Shutdown();
+    if (platform_) {
+        platform_->SetLeaveHandler({});
+        Haptics::SetBackend({});
+        Analytics::SetSink(nullptr);
+    }
+    platform_.reset();
+}
+
+int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform) {
+    Assets::SetRoot(config_.assetRoot);
+    Random::Seed(config_.seed);
+    if (!config_.analyticsFile.empty() && !Analytics::OpenFile(config_.analyticsFile)) return 2;
+    platform_ = makePlatform();
+    if (!platform_) return 1;
+
+    Prefs::Open(platform_->CreatePrefsBackend());
+    Haptics::SetBackend(platform_->HapticsBackend());
+    if (config_.analyticsFile.empty()) Analytics::SetSink(platform_->AnalyticsSink());
+    platform_->SetLeaveHandler([this] {
+        if (onLeave) onLeave();
+    });
+    if (platform_->Presents() && platform_->Graphics() != GraphicsApi::None) StartRendering(*platform_);
+    // The scene loads before the first poll; it lays itself out for this size.
+    const InputSnapshot& first = platform_->Input();
+    if (first.width > 0 && first.height > 0) Screen::SetSize(first.width, first.height);
+
+    engine_ = std::make_unique<Engine>();
+    engine_->InstallModules();
+    lastTime_ = platform_->Time();
+    return 0;
+}
+
+int Runner::Run() {
+    platform_->DriveFrames([this] { return Step(); });
+    return status_;
+}
+
+bool Runner::Continues() const {
+    return !stopped_ && !(config_.frames && frames_ >= *config_.frames) && !engine_->quitRequested() &&
+           !platform_->ShouldClose();
+}
+
+float Runner::FrameTime(double now) const {
+    if (config_.frameTime) return *config_.frameTime;
+    if (auto fixed = platform_->DefaultFrameTime()) return *fixed;
+    return static_cast<float>(std::min(now - lastTime_, kMaxFrameSeconds));
+}
+
+bool Runner::Step() {
+    if (over_) return false;
+    if (!Continues()) {
+        End();
+        return false;
+    }
+    try {
+        const bool lastFrame = config_.frames && frames_ + 1 == *config_.frames;
+        if (lastFrame && !config_.screenshot.empty() && !platform_->Presents()) {
+            StartRendering(*platform_);
+            if (auto* rm = engine_->GetModule<RenderModule>()) rm->RequestScreenshot(config_.screenshot);
+        }
+        if (beforeFrame) beforeFrame();
+        FeedInput(platform_->PollEvents());
+        const double now = platform_->Time();
+        const float dt = FrameTime(now);
+        lastTime_ = now;
+        engine_->Frame(dt);
+        platform_->SwapBuffers();
+        ++frames_;
+        if (afterFrame && afterFrame(frames_)) stopped_ = true;
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        if (onError) onError(e.what());
+        status_ = 1;
+        stopped_ = true;
+    }
+    if (Continues()) return true;
+    End();
+    return false;
+}
+
+void Runner::End() {
+    if (over_) return;
+    over_ = true;
+    if (onLeave) onLeave();
+    if (platform_->Presents() && !config_.screenshot.empty())
+        if (auto* rm = engine_->GetModule<RenderModule>()) {
+            std::string error;
+            if (rm->SaveScreenshot(config_.screenshot, &error))
+                Log::Info("screenshot written to " + config_.screenshot);
+            else
+                Log::Error("screenshot: " + error);
+        }
+}
+
+}  // namespace engine

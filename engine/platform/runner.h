@@ -1,0 +1,107 @@
+// Runs the engine on a platform, the same way everywhere: each frame polls
+// the platform, hands its input to the engine, works out the frame time, runs
+// the engine frame and presents it. The platform decides only when frames
+// come (a desktop or headless loop, the browser's animation frame) and which
+// services its place has (the preference store's backend, haptics, the
+// analytics sink), which the runner installs into the engine at start.
+//
+// Main thread only. One runner a process at a time: it owns the engine and
+// the platform and installs process-wide services.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/platform/platform.h"
+
+namespace engine {
+
+struct RunConfig {
+    // Folder the asset paths are relative to.
+    std::string assetRoot = "assets";
+    uint64_t seed = 0;  // of the engine's random generator
+    // Seconds each frame advances the game. Unset: the platform's default
+    // (headless: 1/60), else the time the last frame took on the clock, at
+    // most kMaxFrameSeconds.
+    std::optional<float> frameTime;
+    // Stop after this many frames; unset: when the engine quits or the
+    // window closes.
+    std::optional<long long> frames;
+    // Analytics lines go to this file (truncated at start); empty: to the
+    // platform's sink.
+    std::string analyticsFile;
+    // A PNG of the last frame: written after the run where the platform
+    // presents; headless, the last of `frames` is drawn offscreen for it
+    // (nothing is drawn before) and a run that ends earlier writes none.
+    std::string screenshot;
+};
+
+class Runner {
+public:
+    // A longer gap between frames (a hidden tab, a debugger pause, a slow
+    // start) is played as this long, so the game never jumps.
+    static constexpr double kMaxFrameSeconds = 0.1;
+
+    explicit Runner(RunConfig config);
+    // Shuts the engine down (OnApplicationQuit to every component), releases
+    // the assets and the GPU objects, then closes the platform.
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Makes the run ready: seeds the random generator, sets the asset root,
+    // opens the analytics file, makes the platform with `makePlatform`,
+    // installs its services, starts rendering where it presents, sets the
+    // screen size and builds the engine with every registered module.
+    // `makePlatform` reports its own failure and returns null. Returns 0
+    // when ready, else the exit status: 2 when the analytics file can't be
+    // opened (logged), 1 without a platform.
+    int Start(const std::function<std::unique_ptr<Platform>()>& makePlatform);
+
+    // Valid after a successful Start.
+    bool started() const { return engine_ != nullptr; }
+    Engine& engine() { return *engine_; }
+    Platform& platform() { return *platform_; }
+
+    // Runs frames with the platform's driver until the run is over, then
+    // ends it (see onLeave). Returns the exit status: 0, or 1 after a frame
+    // failed. On the web it returns 0 at once and the page runs the frames.
+    int Run();
+
+    // One frame: false when the run is over (then it does nothing).
+    bool Step();
+    long long framesRun() const { return frames_; }
+    bool over() const { return over_; }
+
+    // Before each frame's poll, and after each frame is presented with the
+    // number of frames run so far; returning true ends the run there.
+    std::function<void()> beforeFrame;
+    std::function<bool(long long framesRun)> afterFrame;
+    // The player leaves: the run ends (the window closed, the engine quit,
+    // the frames are done) or the page is hidden or closed, which may happen
+    // more than once. Called between frames, before the engine shuts down;
+    // where the game saves what must outlive the process.
+    std::function<void()> onLeave;
+    // A frame threw: the message is logged, then handed here, and the run ends.
+    std::function<void(const std::string& message)> onError;
+
+private:
+    bool Continues() const;
+    float FrameTime(double now) const;
+    void End();
+
+    RunConfig config_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Engine> engine_;
+    double lastTime_ = 0;
+    long long frames_ = 0;
+    bool stopped_ = false;
+    bool over_ = false;
+    int status_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+// A platform for tests whose "device" is a script: events given to it arrive
+// at the next PollEvents through the same hooks a real backend reports to,
+// and its clock moves only when told. Prefs live in memory.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/platform.h"
+
+namespace testing_support {
+
+class DevicePlatform : public engine::Platform {
+public:
+    explicit DevicePlatform(int width = 540, int height = 960) : width_(width), height_(height) {
+        input_.width = width;
+        input_.height = height;
+    }
+
+    // Device events for the next poll, in order.
+    void Press(engine::Vec2 at) { events_.push_back([=, this] { OnPointerButton(true, at); }); }
+    void Release(engine::Vec2 at) { events_.push_back([=, this] { OnPointerButton(false, at); }); }
+    void Move(engine::Vec2 at) { events_.push_back([=, this] { OnPointerMove(at); }); }
+    void KeyDown(const std::string& k) { events_.push_back([=, this] { OnKey(k, true); }); }
+    void KeyUp(const std::string& k) { events_.push_back([=, this] { OnKey(k, false); }); }
+    // The player leaves outside a frame (a page hidden).
+    void Leave() { NotifyLeave(); }
+
+    double clock = 0;  // what Time() answers
+    // Called at every poll (a test moves the clock or throws from here).
+    std::function<void()> onPoll;
+    int swaps = 0;
+    bool presents = true;
+    std::optional<float> defaultFrameTime;
+    engine::Haptics::Backend haptics;
+    std::function<void(const std::string&)> analytics;
+
+    std::string_view Name() const override { return "device"; }
+    engine::GraphicsApi Graphics() const override { return engine::GraphicsApi::None; }
+    engine::GlProcLoader ProcLoader() const override { return nullptr; }
+    bool HasDefaultFramebuffer() const override { return false; }
+    const std::string& GraphicsError() const override { return error_; }
+    const engine::InputSnapshot& PollEvents() override {
+        if (onPoll) onPoll();
+        BeginPoll(width_, height_);
+        for (auto& e : events_) e();
+        events_.clear();
+        return input_;
+    }
+    void SwapBuffers() override { ++swaps; }
+    bool ShouldClose() const override { return closed_; }
+    void RequestClose() override { closed_ = true; }
+    double Time() const override { return clock; }
+    bool Presents() const override { return presents; }
+    std::optional<float> DefaultFrameTime() const override { return defaultFrameTime; }
+    engine::Haptics::Backend HapticsBackend() override { return haptics; }
+    std::function<void(const std::string&)> AnalyticsSink() override { return analytics; }
+    std::unique_ptr<engine::PrefsBackend> CreatePrefsBackend() override { return nullptr; }
+
+private:
+    int width_, height_;
+    std::vector<std::function<void()>> events_;
+    std::string error_ = "no graphics in tests";
+    bool closed_ = false;
+};
+
+}  // namespace testing_support
