@@ -1,11 +1,15 @@
 #include "app/autoplayer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "game/destructible.h"
 #include "game/scene_contract.h"
 
 namespace {
@@ -23,6 +27,11 @@ constexpr float kSitSeconds = 0.45f;
 constexpr float kStandSeconds = 0.45f;
 constexpr float kLookAhead = 3;
 constexpr float kLookBehind = 1;
+// On the cylinder stack: how close (metres across, centre to centre) a
+// segment of the top cylinder must come to her seat to be sat on, and how
+// close a harmful one may come before she gets up.
+constexpr float kSegmentUnder = 0.17f;
+constexpr float kHarmNear = 0.24f;
 constexpr int kLookAtResultFrames = 90;
 // Twenty seconds of play without any progress, in game time: a count of
 // frames would mean something else at every frame time.
@@ -54,6 +63,26 @@ float Autoplayer::ConveyorSpeed() {
     platesZ_ = std::move(now);
     if (best >= 0) speed_ = best;
     return speed_;
+}
+
+std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() const {
+    engine::World& w = engine::Engine::Current()->world();
+    const CilinderComponent* top = nullptr;
+    for (const CilinderComponent* c : w.FindObjectsOfType<CilinderComponent>())
+        if (!top || c->transform()->position().y > top->transform()->position().y) top = c;
+    engine::GameObject* hips = w.Find(scene_names::kHips);
+    if (!top || !hips) return std::nullopt;
+    auto* seatBox = hips->GetComponent<engine::BoxCollider>();
+    engine::Vec3 seat = seatBox ? hips->transform()->TransformPoint(seatBox->center) : hips->transform()->position();
+    bool good = false;
+    for (engine::Transform* seg : top->transform()->children()) {
+        auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>();
+        engine::Vec3 at = box ? seg->TransformPoint(box->center) : seg->position();
+        float across = std::hypot(at.x - seat.x, at.z - seat.z);
+        if (seg->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag) && across < kHarmNear) return Want::Stand;
+        good |= seg->gameObject()->CompareTag(scene_names::kCylinderTag) && across < kSegmentUnder;
+    }
+    return good ? Want::Sit : Want::Stand;
 }
 
 Autoplayer::Want Autoplayer::Decide(float speed) const {
@@ -119,7 +148,11 @@ void Autoplayer::BeginFrame() {
         return;
     }
     float speed = ConveyorSpeed();
-    Want want = GivenUp() ? Want::Sit : Decide(speed);
+    Want want = Want::Sit;
+    if (!GivenUp()) {
+        std::optional<Want> onTheStack = DecideOnTheStack();
+        want = onTheStack ? *onTheStack : Decide(speed);
+    }
     if (want == Want::Sit && !holding_) {
         engine::Input::PointerDown(Thumb());
         holding_ = true;

@@ -5,6 +5,7 @@
 // and answers with presses and releases; it never calls game code.
 #pragma once
 
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
@@ -20,6 +21,9 @@ public:
 private:
     enum class Want { Stand, Sit };
     Want Decide(float speed) const;
+    // On a cylinder stack: sit while a green segment of the top cylinder is
+    // under her seat and no harmful one is near. Nothing without a stack.
+    std::optional<Want> DecideOnTheStack() const;
     // Metres per second the plates move, as seen over the last frame.
     float ConveyorSpeed();
     bool ClickRestartIfShown();

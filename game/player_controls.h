@@ -48,13 +48,16 @@ public:
     void Touched(engine::Transform* other);
     void UnTouched(engine::Transform* other);
     void ButtUp();
+    // What a harmful crush costs: a life, the flash and the needles, and the
+    // level once the last life is gone. Also used by the cylinder variant's
+    // harmful segments.
+    void LoseLife();
 
     static constexpr const char* kSitClip = "Scene";
 
 private:
     engine::AnimationState* SitClip() const;
     void Crush();
-    void LoseLife();
     void Press();
     // After a crush, the next crushable still under the hips.
     void RetargetUnderHips();

@@ -1,7 +1,8 @@
 // The built-in player on the game's executable, from a stored level: it wins
 // however high the level (the conveyor stops speeding up where levels stop
 // being winnable), at other frame times than the default, and a run that
-// ends before its levels are played says so in its exit status.
+// ends before its levels are played says so in its exit status. On the
+// cylinder stack it can lose as well as win.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -34,6 +35,7 @@ struct AutoplayCase {
     long long frames;  // bound of the run
     int status;        // exit status expected
     bool won;          // when status is 0: the one level played was won
+    const char* scene = nullptr;  // the built-in conveyor unless set
     friend void PrintTo(const AutoplayCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -47,11 +49,13 @@ Outcome Play(const fs::path& dir, const AutoplayCase& c) {
     fs::remove_all(dir);
     fs::create_directories(dir / "prefs");
     std::ofstream(dir / "prefs" / "prefs.json")
-        << R"({"saveKey":"{\"ConveyorGame\":true,\"Level\":)" << c.level << R"(}"})";
+        << R"({"saveKey":"{\"ConveyorGame\":)" << (c.scene ? "false" : "true") << R"(,\"Level\":)" << c.level
+        << R"(}"})";
     std::string cmd = std::string("'") + CRUSH_EXE + "' --headless --autoplay --levels 1 --frames " +
                       std::to_string(c.frames) + " --dt " + c.dt + " --seed " + std::to_string(c.seed) +
                       " --prefs '" + (dir / "prefs").string() + "' --dump '" + (dir / "dump.json").string() +
-                      "' > '" + (dir / "log.txt").string() + "' 2>&1";
+                      "'" + (c.scene ? std::string(" --scene '") + CRUSH_SOURCE_DIR + "/" + c.scene + "'" : "") +
+                      " > '" + (dir / "log.txt").string() + "' 2>&1";
     Outcome o;
     int raw = std::system(cmd.c_str());
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -68,6 +72,10 @@ const std::vector<AutoplayCase>& Cases() {
         // Its patience is twenty game seconds, whatever the frame time.
         {"FirstLevelAtTenMilliseconds", 0, 1, "0.01", 20000, 0, true},
         {"TooFewFramesForTheLevel", 0, 1, "0.0166667", 100, 3, false},
+        // On the cylinder stack the red segments cost lives: the same player
+        // wins with one seed and loses with another.
+        {"CylindersWon", 0, 1, "0.0166667", 20000, 0, true, "assets/scenes/cylinders_list.json"},
+        {"CylindersLost", 0, 4, "0.0166667", 20000, 0, false, "assets/scenes/cylinders_list.json"},
     };
     return cases;
 }
