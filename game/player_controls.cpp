@@ -15,6 +15,7 @@
 #include "engine/ui/image.h"
 #include "framework/bootstrap.h"
 #include "game/conveyor_list_settings.h"
+#include "game/game_sounds.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
@@ -80,6 +81,7 @@ void PlayerControls::Press() {
     if (!Swipe) {
         SitClip()->speed = kHoldSpeed;
         Anim->Play(kSitClip);
+        GameSounds::Play(&GameSounds::SitDown);
     }
 }
 
@@ -120,6 +122,7 @@ void PlayerControls::ButtUp() {
     s->speed = kReleaseSpeed;
     if (s->time == 0) s->time = s->length();
     Anim->Play(kSitClip);
+    GameSounds::Play(&GameSounds::StandUp);
 }
 
 void PlayerControls::Touched(engine::Transform* other) {
@@ -132,6 +135,7 @@ void PlayerControls::Touched(engine::Transform* other) {
         TargetDestr = g->GetComponent<Destructible>();
     } else if (g->CompareTag(scene_names::kSpikedTag)) {
         SitClip()->speed = 0;
+        GameSounds::Play(&GameSounds::Spikes);
         if (FailEffectPrefab) {
             engine::GameObject* fx = engine::Instantiate(*FailEffectPrefab->root());
             fx->transform()->SetRotation(engine::Quat::Euler(-90, 0, 0));
@@ -160,6 +164,7 @@ void PlayerControls::UnTouched(engine::Transform* other) {
 
 void PlayerControls::LoseLife() {
     My::Vibro(engine::HapticType::HeavyImpact);
+    GameSounds::Play(&GameSounds::BombCrush);
     game->Lives -= 1;
     engine::Log::Info("Lives: " + std::to_string(game->Lives));
     engine::Tweens::FillAmountTo(LivesCounter.get(), static_cast<float>(game->Lives) / 3.0f, kFadeSeconds);
@@ -174,6 +179,8 @@ void PlayerControls::LoseLife() {
         FindInScene(right)->transform()->SetLocalScale({1, 1, 1});
         FindInScene(left)->transform()->SetLocalScale({1, 1, 1});
     };
+    // The last life ends the level, whose own sound says so.
+    if (game->Lives > 0) GameSounds::Play(&GameSounds::LifeLost);
     if (game->Lives == 2) {
         flash(0.5f, true);
         showNeedles(scene_names::kNeedlesRight1, scene_names::kNeedlesLeft1);
@@ -196,6 +203,7 @@ void PlayerControls::Crush() {
     if (!d->Hard) target->transform()->SetLocalScale({1, 0.01f, 1});
     if (!IsHarmful(*d)) {
         My::Vibro(engine::HapticType::Success);
+        GameSounds::PlayGoodCrush();
         game->progress += kProgressPerItem;
         if (game->progress >= 1) {
             game->Fail = false;
