@@ -7,7 +7,6 @@
 #include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
-#include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "game/destructible.h"
 #include "game/scene_contract.h"
@@ -15,7 +14,7 @@
 namespace {
 
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
-engine::Vec2 Thumb() { return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.35f}; }
+engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
 
 // Her seat along the conveyor, in metres from the hips bone (she faces the
 // plates, which arrive from lower z): how far it reaches before and behind
@@ -40,7 +39,7 @@ constexpr float kGiveUpSeconds = 20;
 }  // namespace
 
 bool Autoplayer::ClickRestartIfShown() {
-    auto rect = board_view::ButtonScreenRect(engine::Engine::Current()->world(), scene_names::kRestartButton);
+    auto rect = board_view::ButtonScreenRect(engine().world(), scene_names::kRestartButton);
     if (!rect) return false;
     clickAt_ = rect->center();
     return true;
@@ -48,8 +47,8 @@ bool Autoplayer::ClickRestartIfShown() {
 
 float Autoplayer::ConveyorSpeed() {
     // Read off the plates as a player would: how far they went since the last frame.
-    engine::World& w = engine::Engine::Current()->world();
-    float dt = engine::Time::deltaTime();
+    engine::World& w = engine().world();
+    float dt = engine().clock().deltaTime();
     std::unordered_map<const engine::GameObject*, float> now;
     float best = -1;
     for (engine::GameObject* g : w.objects()) {
@@ -66,7 +65,7 @@ float Autoplayer::ConveyorSpeed() {
 }
 
 std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() const {
-    engine::World& w = engine::Engine::Current()->world();
+    engine::World& w = engine().world();
     const CilinderComponent* top = nullptr;
     for (const CilinderComponent* c : w.FindObjectsOfType<CilinderComponent>())
         if (!top || c->transform()->position().y > top->transform()->position().y) top = c;
@@ -90,8 +89,7 @@ Autoplayer::Want Autoplayer::Decide(float speed) const {
     float sitReach = speed * kSitSeconds;
     float standReach = speed * kStandSeconds;
     bool good = false;
-    for (const board_view::NearItem& item :
-         board_view::ItemsNearHips(engine::Engine::Current()->world(), kLookAhead, kLookBehind)) {
+    for (const board_view::NearItem& item : board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind)) {
         // Still to go before it reaches the seat, and before it has left it.
         float toEnter = item.ahead - kSeatFront - item.halfDepth;
         float toLeave = item.ahead + kSeatBack + item.halfDepth;
@@ -107,7 +105,7 @@ Autoplayer::Want Autoplayer::Decide(float speed) const {
 
 bool Autoplayer::GivenUp() {
     if (!bar_) {
-        engine::GameObject* g = engine::Engine::Current()->world().Find(scene_names::kProgressBar);
+        engine::GameObject* g = engine().world().Find(scene_names::kProgressBar);
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
         stuckSeconds_ = 0;
@@ -118,7 +116,7 @@ bool Autoplayer::GivenUp() {
         stuckSeconds_ = 0;
         return false;
     }
-    stuckSeconds_ += engine::Time::deltaTime();
+    stuckSeconds_ += engine().clock().deltaTime();
     return stuckSeconds_ >= kGiveUpSeconds;
 }
 
@@ -129,21 +127,21 @@ void Autoplayer::BeginFrame() {
     }
     if (clickFrames_ > 0) {
         if (--clickFrames_ == 0) {
-            engine::Input::PointerUp(clickAt_);
+            engine().input().PointerUp(clickAt_);
             settle_ = 30;
         }
         return;
     }
     if (ClickRestartIfShown()) {
         if (holding_) {
-            engine::Input::PointerUp(Thumb());
+            engine().input().PointerUp(Thumb(engine().screen()));
             holding_ = false;
             return;
         }
         // A player reads the result before tapping on.
         if (++looked_ < kLookAtResultFrames) return;
         looked_ = 0;
-        engine::Input::PointerDown(clickAt_);
+        engine().input().PointerDown(clickAt_);
         clickFrames_ = 2;
         return;
     }
@@ -154,10 +152,10 @@ void Autoplayer::BeginFrame() {
         want = onTheStack ? *onTheStack : Decide(speed);
     }
     if (want == Want::Sit && !holding_) {
-        engine::Input::PointerDown(Thumb());
+        engine().input().PointerDown(Thumb(engine().screen()));
         holding_ = true;
     } else if (want == Want::Stand && holding_) {
-        engine::Input::PointerUp(Thumb());
+        engine().input().PointerUp(Thumb(engine().screen()));
         holding_ = false;
     }
 }

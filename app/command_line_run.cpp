@@ -83,7 +83,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
-    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>());
+    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>(runner_->engine()));
     return LoadScene();
 }
 
@@ -99,7 +99,7 @@ int CommandLineRun::LoadScene() {
         SceneList scenes = ReadSceneList(list);
         if (!opt_.input.empty()) {
             auto events = engine::ParseInputScript(engine::Assets::ReadUserFile(opt_.input), opt_.input);
-            eng.AddModule(std::make_unique<engine::ScriptedInput>(std::move(events)));
+            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(events)));
         }
         StartGame(*runner_, std::move(scenes));
     } catch (const std::exception& e) {

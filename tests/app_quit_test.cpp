@@ -35,8 +35,6 @@ std::string ReadAll(const fs::path& p) {
 }
 
 void ResetProcessState() {
-    engine::Time::Reset();
-    engine::Input::Reset();
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -58,7 +56,7 @@ TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
         engine::PlatformConfig pc;
         pc.prefs = dir.string();
         ASSERT_EQ(runner.Start([&] { return engine::CreateHeadlessPlatform(pc); }), 0);
-        runner.engine().AddModule(std::make_unique<Autoplayer>());
+        runner.engine().AddModule(std::make_unique<Autoplayer>(runner.engine()));
         StartGame(runner, ReadSceneList("scenes/list.json"));
         std::string storedAtTheWin;
         bool finished = false;

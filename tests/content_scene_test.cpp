@@ -51,11 +51,8 @@ struct SceneCase {
     bool conveyor;
 };
 
+// The framework's registries live for the process; the engine's state goes with each engine.
 void ResetProcessState() {
-    engine::Time::Reset();
-    engine::Tasks::Clear();
-    engine::Input::Reset();
-    engine::Assets::Clear();
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -65,11 +62,9 @@ class ContentScene : public ::testing::TestWithParam<SceneCase> {
 protected:
     void SetUp() override {
         ResetProcessState();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(1080, 1920);
         eng_ = std::make_unique<engine::Engine>();
+        engine::Random::Seed(1);
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
         eng_->InstallModules();
         eng_->SetSceneList({GetParam().path});
         eng_->LoadSceneNow(0);
@@ -370,13 +365,11 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
                           Case{"scenes/cylinders.json", "LevelCompleteText", "LevelFailedText"}}) {
         SCOPED_TRACE(c.scene);
         ResetProcessState();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(1080, 1920);
         engine::LogCapture log;
         {
             engine::Engine eng;
+            engine::Random::Seed(1);
+            engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
             eng.InstallModules();
             eng.SetSceneList({c.scene});
             eng.LoadSceneNow(0);
@@ -416,13 +409,11 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
     for (const Case& c : {Case{"scenes/game.json", 0.016f}, Case{"scenes/cylinders.json", 0.03f}}) {
         SCOPED_TRACE(c.scene);
         ResetProcessState();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Prefs::SetString("saveKey", R"({"ConveyorGame":true,"Level":40})");
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(1080, 1920);
         {
             engine::Engine eng;
+            engine::Random::Seed(1);
+            engine::Prefs::SetString("saveKey", R"({"ConveyorGame":true,"Level":40})");
+            engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
             eng.InstallModules();
             eng.SetSceneList({c.scene});
             eng.LoadSceneNow(0);

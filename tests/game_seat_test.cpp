@@ -29,10 +29,6 @@ using engine::GameObject;
 using engine::Vec3;
 
 void ResetProcessState() {
-    engine::Time::Reset();
-    engine::Tasks::Clear();
-    engine::Input::Reset();
-    engine::Assets::Clear();
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -50,11 +46,9 @@ class GameSeat : public ::testing::TestWithParam<SeatCase> {
 protected:
     void SetUp() override {
         ResetProcessState();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(1080, 1920);
         eng_ = std::make_unique<engine::Engine>();
+        engine::Random::Seed(1);
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
         eng_->InstallModules();
         eng_->SetSceneList({"scenes/game.json"});
         eng_->LoadSceneNow(0);
