@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,10 +63,17 @@ public:
 
     // Further folders searched after the root (a scene named on the command line).
     static void AddSearchRoot(const std::string& dir);
-    // A file the user named (command-line arguments), by its own path.
+    // Files the user named (command-line arguments), by their own path
+    // (relative to the working folder). Errors name the path as given.
+    // AddUserFile makes the file an asset under that very name (until the
+    // process ends), so whatever reads it, now or after a restart, names it
+    // the way the user wrote it; throws LoadError when it can't be read.
+    static void AddUserFile(const std::string& path);
     static std::string ReadUserFile(const std::string& path);
+    // The open file, read as the caller goes (nothing is read in advance).
+    static std::unique_ptr<std::istream> OpenUserFile(const std::string& path);
 
-    // Throws LoadError("PATH: cannot read ...").
+    // Throws LoadError("PATH: cannot read the file: REASON (looked in ...)").
     static std::string ReadText(const std::string& path);
     static std::vector<unsigned char> ReadBytes(const std::string& path);
     static bool Exists(const std::string& path);

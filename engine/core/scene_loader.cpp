@@ -36,19 +36,39 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
+
+// Every parse error, a number too large for a double included, is caught
+// here with the byte it happened at, so the message can say where.
+struct LocatingSax : nlohmann::detail::json_sax_dom_parser<Json> {
+    using nlohmann::detail::json_sax_dom_parser<Json>::json_sax_dom_parser;
+    size_t errorByte = 0;
+    std::string error;
+    template <class Exception>
+    bool parse_error(size_t byte, const std::string& /*token*/, const Exception& e) {
+        errorByte = byte;
+        error = e.what();
+        return false;
+    }
+};
+
 }  // namespace
 
 Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
     if (auto deep = FirstTooDeep(text))
         throw LoadError(file + ": " + LineAndColumn(text, *deep) + ": lists and objects nested deeper than " +
                         std::to_string(kMaxJsonNesting) + " levels");
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        throw LoadError(file + ": " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": not valid JSON: " + what);
-    }
+    Json j;
+    LocatingSax sax(j, false);
+    if (Json::sax_parse(text, &sax) && sax.error.empty()) return j;
+    std::string what = sax.error.empty() ? "not valid JSON" : sax.error;
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> "syntax error ..."
+    for (const char* start : {"syntax error", "number overflow"})
+        if (auto p = what.find(start); p != std::string::npos) {
+            what = what.substr(p);
+            break;
+        }
+    throw LoadError(file + ": " + LineAndColumn(text, sax.errorByte ? sax.errorByte - 1 : 0) +
+                    ": not valid JSON: " + what);
 }
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
