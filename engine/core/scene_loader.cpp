@@ -1,6 +1,7 @@
 #include "engine/core/scene_loader.h"
 
 #include <set>
+#include <type_traits>
 
 #include "engine/core/json_nesting.h"
 
@@ -44,8 +45,12 @@ struct LocatingSax : nlohmann::detail::json_sax_dom_parser<Json> {
     size_t errorByte = 0;
     std::string error;
     template <class Exception>
-    bool parse_error(size_t byte, const std::string& /*token*/, const Exception& e) {
-        errorByte = byte;
+    bool parse_error(size_t byte, const std::string& token, const Exception& e) {
+        // A number that doesn't fit is reported after its last digit: point
+        // at its first.
+        errorByte = std::is_same_v<Exception, nlohmann::json::out_of_range> && byte >= token.size()
+                        ? byte - token.size() + 1
+                        : byte;
         error = e.what();
         return false;
     }
