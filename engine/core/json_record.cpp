@@ -14,7 +14,8 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
     Json j;
     try {
         j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax: a number too large for a double fails here too.
         throw JsonRecordError(std::string("not valid JSON: ") + e.what());
     }
     if (!j.is_object()) throw JsonRecordError("expected a JSON object for " + type.name);
