@@ -1,25 +1,14 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
-#include <exception>
 
+#include "engine/core/callback_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace engine {
 
 namespace {
-
-// A failing callback is reported and the frame goes on with the next one.
-template <class F>
-void Guard(Component* c, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " of " + c->ClassInfo().name + " on '" +
-                   (c->gameObject() ? c->gameObject()->name() : std::string("?")) + "' failed: " + e.what());
-    }
-}
 
 bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
     int oa = a->ClassInfo().ExecutionOrder(), ob = b->ClassInfo().ExecutionOrder();
@@ -66,11 +55,11 @@ void World::OnComponentAttached(Component* c) {
 void World::Awaken(Component* c) {
     if (c->awoken_ || !c->IsAlive()) return;
     c->awoken_ = true;
-    Guard(c, "Awake", [&] { c->Awake(); });
+    GuardCallback(c, "Awake", [&] { c->Awake(); });
     if (!c->IsAlive()) return;
     if (c->enabled && c->gameObject()->activeInHierarchy() && !c->enabledNotified_) {
         c->enabledNotified_ = true;
-        Guard(c, "OnEnable", [&] { c->OnEnable(); });
+        GuardCallback(c, "OnEnable", [&] { c->OnEnable(); });
     }
     QueueStart(c);
 }
@@ -96,7 +85,7 @@ void World::OnActivated(GameObject* g) {
         }
         if (c->enabled && !c->enabledNotified_) {
             c->enabledNotified_ = true;
-            Guard(c, "OnEnable", [&] { c->OnEnable(); });
+            GuardCallback(c, "OnEnable", [&] { c->OnEnable(); });
         }
         if (!c->started_) QueueStart(c);
     }
@@ -107,7 +96,7 @@ void World::OnDeactivated(GameObject* g) {
         Component* c = g->components_[i].get();
         if (c->IsAlive() && c->enabledNotified_) {
             c->enabledNotified_ = false;
-            Guard(c, "OnDisable", [&] { c->OnDisable(); });
+            GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
 }
@@ -132,7 +121,7 @@ void World::RunPendingStarts() {
                 return Earlier(a, b, a->seq_, b->seq_);
             });
             behaviours_.insert(pos, c);
-            Guard(c, "Start", [&] { c->Start(); });
+            GuardCallback(c, "Start", [&] { c->Start(); });
         }
     }
 }
@@ -141,7 +130,7 @@ void World::UpdateAll() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Component* c = behaviours_[i];
         if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
-        Guard(c, "Update", [&] { c->Update(); });
+        GuardCallback(c, "Update", [&] { c->Update(); });
     }
 }
 
@@ -149,14 +138,14 @@ void World::FixedUpdateAll() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Component* c = behaviours_[i];
         if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
-        Guard(c, "FixedUpdate", [&] { c->FixedUpdate(); });
+        GuardCallback(c, "FixedUpdate", [&] { c->FixedUpdate(); });
     }
 }
 
 void World::QuitAll() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Component* c = behaviours_[i];
-        if (c->IsAlive()) Guard(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+        if (c->IsAlive()) GuardCallback(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
 }
 
@@ -180,9 +169,9 @@ void World::DestroyComponentNow(Component* c) {
     if (!c->IsAlive()) return;
     if (c->enabledNotified_) {
         c->enabledNotified_ = false;
-        Guard(c, "OnDisable", [&] { c->OnDisable(); });
+        GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
     }
-    if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+    if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDead();
     dirty_ = true;
 }
@@ -212,9 +201,9 @@ void World::DestroyObjectNow(GameObject* g) {
             if (!c->IsAlive()) continue;
             if (c->enabledNotified_) {
                 c->enabledNotified_ = false;
-                Guard(c, "OnDisable", [&] { c->OnDisable(); });
+                GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
             }
-            if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+            if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
             c->MarkDead();
         }
     }

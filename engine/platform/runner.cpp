@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "engine/core/assets.h"
 #include "engine/core/haptics.h"
@@ -57,7 +58,12 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     if (first.width > 0 && first.height > 0) Screen::SetSize(first.width, first.height);
 
     engine_ = std::make_unique<Engine>();
-    engine_->InstallModules();
+    // CRUSH_NO_AUDIO leaves the sound module out altogether. A recording
+    // (headless: nobody watches) keeps its frames to the wall clock, so every
+    // sound lands at its frame.
+    engine_->InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
+    if (auto* audio = engine_->GetModule<AudioModule>(); audio && platform_->Sounds())
+        audio->OpenDevice({.paceFrames = !platform_->Presents()});
     lastTime_ = platform_->Time();
     return 0;
 }
