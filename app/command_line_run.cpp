@@ -108,7 +108,10 @@ int CommandLineRun::LoadScene() {
         if (!opt_.input.empty()) {
             // Checked whole before the run, then read again as it is played:
             // a bad line is an error now, and no script is ever held whole.
-            engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input), opt_.input);
+            // A pipe can be read only once: its lines are checked as they come.
+            std::error_code ec;
+            if (fs::is_regular_file(opt_.input, ec))
+                engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input), opt_.input);
             auto reader = std::make_unique<engine::InputScriptReader>(engine::Assets::OpenUserFile(opt_.input),
                                                                       opt_.input);
             eng.AddModule(std::make_unique<engine::ScriptedInput>(std::move(reader)));
