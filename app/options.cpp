@@ -54,7 +54,7 @@ std::string PathValue(const std::string& opt, const std::string& v, const char* 
 
 using Setter = std::function<void(Options&, const std::string& opt, const std::string& value)>;
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     const char* value;  // shown in the usage; nullptr for a flag
     const char* help;
@@ -68,8 +68,8 @@ Setter File(std::string Options::*field) {
 }
 
 // One row per option; the parser and the usage text both read it.
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRow>& Rows() {
+    static const std::vector<OptionRow> rows = {
         {"--headless", nullptr, "run without a window", [](Options& o, auto&, auto&) { o.headless = true; }},
         {"--frames", "N", "stop after N frames",
          [](Options& o, auto& opt, auto& v) { o.frames = WholeNumber(opt, v, 0); }},
@@ -96,12 +96,12 @@ const std::vector<OptionSpec>& Specs() {
         {"--analytics", "FILE", "write analytics events as JSON lines", File(&Options::analytics)},
         {"--help", nullptr, "show this help", [](Options& o, auto&, auto&) { o.help = true; }},
     };
-    return specs;
+    return rows;
 }
 
-const OptionSpec* FindSpec(const std::string& name) {
-    if (name == "-h") return FindSpec("--help");
-    for (const OptionSpec& s : Specs())
+const OptionRow* FindRow(const std::string& name) {
+    if (name == "-h") return FindRow("--help");
+    for (const OptionRow& s : Rows())
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -111,7 +111,7 @@ const OptionSpec* FindSpec(const std::string& name) {
 const char* UsageText() {
     static const std::string text = [] {
         std::string t = "usage: crush [options]\n";
-        for (const OptionSpec& s : Specs()) {
+        for (const OptionRow& s : Rows()) {
             std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : "");
             if (left.size() < 22) left.resize(22, ' ');
             else left += "  ";
@@ -126,15 +126,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const OptionSpec* spec = FindSpec(a);
-        if (!spec) throw UsageError("unknown option " + Quoted(a));
+        const OptionRow* row = FindRow(a);
+        if (!row) throw UsageError("unknown option " + Quoted(a));
         static const std::string none;
-        if (!spec->value) {
-            spec->set(o, a, none);
+        if (!row->value) {
+            row->set(o, a, none);
             continue;
         }
         if (i + 1 >= args.size()) throw UsageError(a + ": needs a value");
-        spec->set(o, a, args[++i]);
+        row->set(o, a, args[++i]);
     }
     return o;
 }
