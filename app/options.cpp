@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "engine/core/excerpt.h"
+#include "engine/core/one_line.h"
 
 namespace {
 

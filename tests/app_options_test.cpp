@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Too large for the value: refused, never wrapped round to a small one.
                       BadArgs{{"--levels", "4294967296"},
                               "--levels: expected a whole number from 1 to 2147483647, got '4294967296'"},
+                      BadArgs{{"--levels", "4294967297"},
+                              "--levels: expected a whole number from 1 to 2147483647, got '4294967297'"},
                       BadArgs{{"--size", "4294967297x100"},
                               "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '4294967297x100'"},
                       BadArgs{{"--seed", "18446744073709551616"},
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "--frames: expected a whole number of at least 0, got '" + std::string(60, '9') + "...'"},
                       BadArgs{{"--dt", "\x1b[2J\xff"},
                               "--dt: expected a frame time in seconds above 0 and at most 1, got '\\x1b[2J\\xff'"},
-                      BadArgs{{"--\n"}, "unknown option '--\\x0a'"},
+                      BadArgs{{"--fl\ny"}, "unknown option '--fl\\ny'"},
                       // An empty name is an unset variable in a script, not "the default".
                       BadArgs{{"--dump", ""}, "--dump: expected a file name, got an empty value"},
                       BadArgs{{"--log", ""}, "--log: expected a file name, got an empty value"},
@@ -86,7 +88,7 @@ TEST(InputScript, ParsesEventsAndNamesTheBadLine) {
              {"0 press 1\n", "in.txt:1: expected two pixel coordinates after press"},
              // Whatever the line holds, the message quotes a short printable excerpt of it.
              {std::string("1 release\n\x01\xff\x1b[2J \"go\"\n", 22),
-              "in.txt:2: expected a frame number first, got \"\\x01\\xff\\x1b[2J \\x22go\\x22\""},
+              "in.txt:2: expected a frame number first, got \"\\x01\\xff\\x1b[2J \"go\"\""},
              {"0 " + std::string(10'000'000, 'x') + "\n",
               "in.txt:1: a line longer than 4096 bytes: \"0 " + std::string(58, 'x') + "...\""},
              {"2 " + std::string(200, 'y') + "\n",
@@ -94,7 +96,8 @@ TEST(InputScript, ParsesEventsAndNamesTheBadLine) {
              {"0 press 1 2\nx release\n", "in.txt:2: expected a frame number first, got \"x release\""},
              {"4 jump\n", "in.txt:1: unknown event \"jump\" (expected press, move, release or key)"},
              {"5 release\n4 release\n", "in.txt:2: frame numbers must not go down"},
-             {"1 release now\n", "in.txt:1: unexpected \"now\" at the end of the line"}}) {
+             {"1 release now\n", "in.txt:1: unexpected \"now\" at the end of the line"},
+             {"x\rpress\n", "in.txt:1: expected a frame number first, got \"x\\rpress\""}}) {
         try {
             engine::ParseInputScript(text, "in.txt");
             ADD_FAILURE() << text;

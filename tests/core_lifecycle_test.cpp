@@ -181,7 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "scenes/bad.json: line 2, column 10: not valid JSON: syntax error while parsing value - "
                      "unexpected '}'; expected '[', '{', or a literal"},
         BadSceneCase{R"({"objects":[{"name":"A","layer":40}]})",
-                     "scenes/bad.json: /objects/0/layer: expected a layer from 0 to 31, got 40"}));
+                     "scenes/bad.json: /objects/0/layer: expected a layer from 0 to 31, got 40"},
+        BadSceneCase{"{\"objects\":[\n  {\"position\": [1e400, 0, 0]}]}",
+                     "scenes/bad.json: line 2, column 17: not valid JSON: number overflow parsing '1e400'"},
+        BadSceneCase{R"({"objects":[{"name":"A","position":[0,1e39,0]}]})",
+                     "scenes/bad.json: /objects/0/position: expected a list of 3 numbers, got 1e+39"},
+        BadSceneCase{R"({"objects":[{"name":"A","line\nbreak":1}]})",
+                     "scenes/bad.json: /objects/0/line\\nbreak: unknown key of an object"}));
 
 }  // namespace
 

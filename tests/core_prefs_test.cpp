@@ -293,8 +293,15 @@ TEST(JsonRecord, CompactPublicFieldsInDeclarationOrderAndPartialOverwrite) {
     EXPECT_EQ(p.Level, 3);
     EXPECT_THROW(engine::JsonRecord::Overwrite(R"({"ConveyorGame":1,"Level":5})", p), engine::JsonRecordError);
     EXPECT_EQ(p.Level, 3);  // a bad member leaves the record untouched
-    // A number too large for any field is unreadable saved data like any other.
+    // A number beyond a double is unreadable text like any other, not an escape.
     EXPECT_THROW(engine::JsonRecord::Overwrite(R"({"Level":1e400})", p), engine::JsonRecordError);
+    EXPECT_THROW(engine::Prefs::Decode(R"({"k":"1","n":1e400})"), std::runtime_error);
+    try {
+        engine::Prefs::Decode(R"({"two\nlines":1})");
+        ADD_FAILURE() << "a number value was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), R"(the value of "two\nlines" is not a text)");
+    }
     EXPECT_EQ(p.Level, 3);
     auto q = engine::JsonRecord::FromJson<Brastel::PlayerData>(R"({"ConveyorGame":true})");
     EXPECT_TRUE(q.ConveyorGame);

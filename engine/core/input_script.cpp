@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/core/excerpt.h"
 #include "engine/core/input.h"
+#include "engine/core/one_line.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -15,7 +15,7 @@ InputScriptReader::InputScriptReader(std::unique_ptr<std::istream> in, std::stri
     : in_(std::move(in)), name_(std::move(name)) {}
 
 void InputScriptReader::Fail(const std::string& problem) const {
-    throw std::runtime_error(name_ + ":" + std::to_string(lineNo_) + ": " + problem);
+    throw std::runtime_error(OneLine(name_ + ":" + std::to_string(lineNo_) + ": " + problem));
 }
 
 bool InputScriptReader::ReadLine(std::string& line) {

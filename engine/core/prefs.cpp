@@ -16,6 +16,7 @@
 
 #include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
 
 namespace engine {
@@ -226,7 +227,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) throw std::runtime_error("expected a JSON object of texts");
@@ -237,7 +238,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
         } else if (rejected) {
             (*rejected)[it.key()] = it.value().dump();
         } else {
-            throw std::runtime_error("the value of \"" + it.key() + "\" is not a text");
+            throw std::runtime_error(OneLine("the value of \"" + it.key() + "\" is not a text"));
         }
     }
     return out;
@@ -280,11 +281,11 @@ void Prefs::Open(std::unique_ptr<PrefsBackend> backend) {
             std::string what = "preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
                                " is not a text; skipped it ";
             try {
-                Log::Warning(what + "(kept in " + s.backend->KeepCopy(key, value) + ") and kept the other entries");
+                Log::Warning(OneLine(what + "(kept in " + s.backend->KeepCopy(key, value) + ") and kept the other entries"));
             } catch (const std::exception& copy) {
                 s.cannotSave = true;
-                Log::Warning(what + "and kept the other entries; no copy of it could be made (" + copy.what() +
-                             "), so the file is left as it is and nothing is saved this run");
+                Log::Warning(OneLine(what + "and kept the other entries; no copy of it could be made (" + copy.what() +
+                                     "), so the file is left as it is and nothing is saved this run"));
                 return;
             }
         }

@@ -1,6 +1,7 @@
 #include "engine/core/reflection.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "engine/core/assets.h"
@@ -127,7 +128,10 @@ namespace {
 float ReadNumber(const Json& j, const char* what) {
     if (!j.is_number()) throw FieldError(std::string("expected ") + what + ", got " + Describe(j));
     double v = j.get<double>();
-    if (!std::isfinite(v)) throw FieldError(std::string("expected ") + what + ", got " + Describe(j));
+    // Beyond a float's range the value would turn into an infinity that the
+    // record then can't write back (and physics can't use).
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw FieldError(std::string("expected ") + what + ", got " + Describe(j));
     return static_cast<float>(v);
 }
 template <int N>

@@ -4,13 +4,15 @@
 #include <type_traits>
 
 #include "engine/core/json_nesting.h"
-
+#include "engine/core/one_line.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 void LoadContext::Fail(const std::string& jsonPath, const std::string& problem) const {
-    throw LoadError(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem);
+    // Keys and texts of the file appear in the path and the problem; a line
+    // break in one must not split the message.
+    throw LoadError(OneLine(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem));
 }
 
 GameObject* LoadContext::FindObject(const std::string& idOrName) const {
@@ -72,8 +74,8 @@ Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
             what = what.substr(p);
             break;
         }
-    throw LoadError(file + ": " + LineAndColumn(text, sax.errorByte ? sax.errorByte - 1 : 0) +
-                    ": not valid JSON: " + what);
+    throw LoadError(OneLine(file + ": " + LineAndColumn(text, sax.errorByte ? sax.errorByte - 1 : 0) +
+                            ": not valid JSON: " + what));
 }
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
