@@ -1,7 +1,6 @@
 #include "engine/core/scene_loader.h"
 
 #include <set>
-#include <type_traits>
 
 #include "engine/core/json_nesting.h"
 #include "engine/core/one_line.h"
@@ -39,43 +38,30 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
-
-// Every parse error, a number too large for a double included, is caught
-// here with the byte it happened at, so the message can say where.
-struct LocatingSax : nlohmann::detail::json_sax_dom_parser<Json> {
-    using nlohmann::detail::json_sax_dom_parser<Json>::json_sax_dom_parser;
-    size_t errorByte = 0;
-    std::string error;
-    template <class Exception>
-    bool parse_error(size_t byte, const std::string& token, const Exception& e) {
-        // A number that doesn't fit is reported after its last digit: point
-        // at its first.
-        errorByte = std::is_same_v<Exception, nlohmann::json::out_of_range> && byte >= token.size()
-                        ? byte - token.size() + 1
-                        : byte;
-        error = e.what();
-        return false;
-    }
-};
-
 }  // namespace
 
 Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
     if (auto deep = FirstTooDeep(text))
         throw LoadError(file + ": " + LineAndColumn(text, *deep) + ": lists and objects nested deeper than " +
                         std::to_string(kMaxJsonNesting) + " levels");
-    Json j;
-    LocatingSax sax(j, false);
-    if (Json::sax_parse(text, &sax) && sax.error.empty()) return j;
-    std::string what = sax.error.empty() ? "not valid JSON" : sax.error;
-    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> "syntax error ..."
-    for (const char* start : {"syntax error", "number overflow"})
-        if (auto p = what.find(start); p != std::string::npos) {
-            what = what.substr(p);
-            break;
-        }
-    throw LoadError(OneLine(file + ": " + LineAndColumn(text, sax.errorByte ? sax.errorByte - 1 : 0) +
-                            ": not valid JSON: " + what));
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        std::string what = e.what();
+        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+        throw LoadError(OneLine(file + ": " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": not valid JSON: " + what));
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e400"): the parser names the
+        // number but not where it stands, so look for its first appearance.
+        std::string what = e.what();
+        if (auto p = what.find("number overflow"); p != std::string::npos) what = what.substr(p);
+        size_t q = what.find('\'');
+        size_t at = std::string::npos;
+        if (q != std::string::npos && what.size() > q + 2) at = text.find(what.substr(q + 1, what.size() - q - 2));
+        throw LoadError(OneLine(file + ": " + LineAndColumn(text, at == std::string::npos ? 0 : at) +
+                                ": not valid JSON: " + what));
+    }
+    return {};
 }
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
