@@ -89,7 +89,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
-    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>());
+    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>(runner_->engine()));
     return LoadScene();
 }
 
@@ -114,7 +114,7 @@ int CommandLineRun::LoadScene() {
                 engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input), opt_.input);
             auto reader = std::make_unique<engine::InputScriptReader>(engine::Assets::OpenUserFile(opt_.input),
                                                                       opt_.input);
-            eng.AddModule(std::make_unique<engine::ScriptedInput>(std::move(reader)));
+            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
         StartGame(*runner_, std::move(scenes));
     } catch (const std::exception& e) {

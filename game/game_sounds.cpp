@@ -1,6 +1,7 @@
 #include "game/game_sounds.h"
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/world.h"
 #include "engine/ui/button.h"
 
 ENGINE_REGISTER(GameSounds) {
@@ -36,12 +37,13 @@ void GameSounds::PlayGoodCrush() {
 void GameSounds::Awake() { current = this; }
 
 void GameSounds::Start() {
-    for (engine::ui::Button* b : engine::ui::Button::All())
-        if (b->gameObject() && b->gameObject()->world() == gameObject()->world()) b->clicked.Add(this, &GameSounds::OnButton);
+    for (engine::ui::Button* b : gameObject()->world()->Components<engine::ui::Button>())
+        b->clicked.Add(this, &GameSounds::OnButton);
 }
 
 void GameSounds::OnDestroy() {
-    for (engine::ui::Button* b : engine::ui::Button::All()) b->clicked.Remove(this, &GameSounds::OnButton);
+    for (engine::ui::Button* b : gameObject()->world()->Components<engine::ui::Button>())
+        b->clicked.Remove(this, &GameSounds::OnButton);
     if (current == this) current = nullptr;
 }
 

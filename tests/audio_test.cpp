@@ -157,16 +157,16 @@ TEST_F(AudioTest, MuteIsStoredUnderItsOwnKeyAndReadBack) {
     audio->PlayOneShot(Clip(0.1f));
     EXPECT_FALSE(audio->played().back().audible);
 
-    AudioModule next;  // the next run
+    AudioModule next(eng());  // the next run
     EXPECT_TRUE(next.muted());
     audio->SetMuted(false);
-    AudioModule after;
+    AudioModule after(eng());
     EXPECT_FALSE(after.muted());
 
     // A damaged entry leaves the sound on rather than silencing it for good.
     for (const char* stored : {"", "yes", "2", "true"}) {
         engine::Prefs::SetString(AudioModule::kMutedKey, stored);
-        AudioModule m;
+        AudioModule m(eng());
         EXPECT_FALSE(m.muted()) << stored;
     }
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -38,10 +39,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override {
-        Prefs::OpenMemory();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
     std::string ReadFile(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream ss;
@@ -49,6 +47,7 @@ protected:
         return ss.str();
     }
     void Open() { Prefs::Open(engine::MakeFilePrefsBackend(dir_.string())); }
+    engine::Engine eng_;  // its own store
     fs::path dir_;
 };
 
@@ -336,6 +335,7 @@ private:
 // No copy made is never reported as one kept, and the only copy left, the
 // store's own file, is then never written over.
 TEST(PrefsNoCopy, SaysNothingWasKeptAndNeverWritesOverTheOnlyCopy) {
+    engine::Engine eng;  // its own store
     struct Case {
         const char* stored;
         const char* said;

@@ -14,28 +14,19 @@
 
 GameScene::GameScene(bool autoplay) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-    engine::Prefs::OpenMemory();
-    engine::Random::Seed(7);
-    engine::Time::Reset();
-    engine::Tasks::Clear();
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
-    // Each run starts as a new process would.
+    // Each run starts as a new process would: a fresh engine, fresh registries.
     Brastel::Bootstrap::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
     eng = std::make_unique<engine::Engine>();
+    engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+    engine::Random::Seed(7);
     eng->InstallModules([](const std::string& name) { return name != "RenderModule"; });
-    if (autoplay) eng->AddModule(std::make_unique<Autoplayer>());
+    if (autoplay) eng->AddModule(std::make_unique<Autoplayer>(*eng));
     eng->SetSceneList({"scenes/game.json"});
     eng->LoadSceneNow(0);
 }
 
-GameScene::~GameScene() {
-    eng.reset();
-    engine::Tasks::Clear();
-    engine::Assets::Clear();
-}
+GameScene::~GameScene() { eng.reset(); }
 
 engine::PhysicsModule& GameScene::physics() const { return *eng->GetModule<engine::PhysicsModule>(); }
 

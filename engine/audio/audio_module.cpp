@@ -23,15 +23,17 @@ bool EnvSet(const char* name) {
 
 }  // namespace
 
-AudioModule::AudioModule() : engine_(Engine::Current()) { LoadMutedPreference(); }
+AudioModule::AudioModule(Engine& engine) : Module(engine), engine_(&engine) {
+    // The setting is read from this engine's preferences.
+    EngineScope scope(engine);
+    LoadMutedPreference();
+}
 
 AudioModule::~AudioModule() = default;
 
 AudioModule* AudioModule::Install(Engine& engine) {
     if (auto* m = engine.GetModule<AudioModule>()) return m;
-    auto m = std::make_unique<AudioModule>();
-    m->engine_ = &engine;
-    return static_cast<AudioModule*>(engine.AddModule(std::move(m)));
+    return static_cast<AudioModule*>(engine.AddModule(std::make_unique<AudioModule>(engine)));
 }
 
 AudioModule* AudioModule::Current() {

@@ -50,7 +50,7 @@ struct AudioDeviceOptions {
 
 class AudioModule final : public Module {
 public:
-    AudioModule();
+    explicit AudioModule(Engine& engine);
     ~AudioModule() override;
 
     static AudioModule* Install(Engine& engine);

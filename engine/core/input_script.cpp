@@ -84,9 +84,15 @@ std::vector<InputEvent> ParseInputScript(const std::string& text, const std::str
     return out;
 }
 
-ScriptedInput::ScriptedInput(std::vector<InputEvent> events) : events_(std::move(events)) { Advance(); }
+ScriptedInput::ScriptedInput(Engine& engine, std::vector<InputEvent> events)
+    : Module(engine), events_(std::move(events)) {
+    Advance();
+}
 
-ScriptedInput::ScriptedInput(std::unique_ptr<InputScriptReader> reader) : reader_(std::move(reader)) { Advance(); }
+ScriptedInput::ScriptedInput(Engine& engine, std::unique_ptr<InputScriptReader> reader)
+    : Module(engine), reader_(std::move(reader)) {
+    Advance();
+}
 
 void ScriptedInput::Advance() {
     if (reader_)
@@ -98,18 +104,19 @@ void ScriptedInput::Advance() {
 }
 
 void ScriptedInput::BeginFrame() {
-    // Time::frameCount was already advanced for this frame.
-    int64_t frame = Time::frameCount() - 1;
+    // The clock's frame count was already advanced for this frame.
+    int64_t frame = engine().clock().frameCount() - 1;
+    InputState& in = engine().input();
     while (pending_ && pending_->frame <= frame) {
         const InputEvent e = std::move(*pending_);
         Advance();
         switch (e.kind) {
-            case InputEvent::Kind::Press: last_ = e.pos; Input::PointerDown(e.pos); break;
-            case InputEvent::Kind::Move: last_ = e.pos; Input::PointerMove(e.pos); break;
-            case InputEvent::Kind::Release: Input::PointerUp(last_); break;
+            case InputEvent::Kind::Press: last_ = e.pos; in.PointerDown(e.pos); break;
+            case InputEvent::Kind::Move: last_ = e.pos; in.PointerMove(e.pos); break;
+            case InputEvent::Kind::Release: in.PointerUp(last_); break;
             case InputEvent::Kind::Key:
-                Input::KeyDown(e.key);
-                Input::KeyUp(e.key);
+                in.KeyDown(e.key);
+                in.KeyUp(e.key);
                 break;
         }
     }

@@ -58,8 +58,8 @@ std::vector<InputEvent> ParseInputScript(const std::string& text, const std::str
 // script as the frames reach it.
 class ScriptedInput : public Module {
 public:
-    explicit ScriptedInput(std::vector<InputEvent> events);
-    explicit ScriptedInput(std::unique_ptr<InputScriptReader> reader);
+    ScriptedInput(Engine& engine, std::vector<InputEvent> events);
+    ScriptedInput(Engine& engine, std::unique_ptr<InputScriptReader> reader);
     const char* Name() const override { return "ScriptedInput"; }
     int Order() const override { return -100; }
     void BeginFrame() override;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
 #include "engine/core/one_line.h"
@@ -190,16 +191,8 @@ private:
     std::string lastFailure_;
 };
 
-struct Store {
-    std::unique_ptr<PrefsBackend> backend;
-    std::map<std::string, std::string> values;
-    // The run can't save (told once at Open); changes stay in memory.
-    bool cannotSave = false;
-};
-Store& store() {
-    static Store s;
-    return s;
-}
+using Store = PrefsStore;
+Store& store() { return Engine::CurrentFor("Prefs").prefs(); }
 
 void Persist() {
     Store& s = store();

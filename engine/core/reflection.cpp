@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "engine/core/assets.h"
 #include "engine/core/game_object.h"
@@ -43,6 +44,24 @@ void* TypeInfo::CastTo(void* p, const TypeInfo& target) const {
 }
 
 int TypeInfo::ExecutionOrder() const { return hasExecutionOrder ? executionOrder : 0; }
+
+namespace {
+int& indexCount() {
+    static int n = 0;
+    return n;
+}
+}  // namespace
+
+int TypeInfo::IndexCount() { return indexCount(); }
+
+void detail::MakeIndexed(TypeInfo& t) {
+    if (t.indexId >= 0) return;
+    // A component keeps one slot per index it is listed in.
+    if (t.worldIndices.size() >= TypeInfo::kMaxWorldIndices)
+        throw std::logic_error(t.name + ": too many indexed classes above it");
+    t.indexId = indexCount()++;
+    t.worldIndices.push_back(t.indexId);
+}
 
 const FieldInfo* TypeInfo::FindOwnField(const std::string& n) const {
     for (auto& f : fields)

@@ -1,6 +1,8 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
 
 #include "engine/core/callback_guard.h"
 #include "engine/core/log.h"
@@ -17,6 +19,20 @@ bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
 }
 
 }  // namespace
+
+void ComponentIndex::Compact() {
+    if (holes_ == 0) return;
+    size_t n = 0;
+    for (Component* c : items_) {
+        if (!c) continue;
+        const auto& ids = c->ClassInfo().worldIndices;
+        for (size_t k = 0; k < ids.size(); ++k)
+            if (ids[k] == id_) c->indexSlots_[k] = static_cast<uint32_t>(n);
+        items_[n++] = c;
+    }
+    items_.resize(n);
+    holes_ = 0;
+}
 
 World::World() = default;
 
@@ -42,8 +58,36 @@ void World::EndBatch() {
         if (c->IsAlive() && c->gameObject()->activeInHierarchy()) Awaken(c);
 }
 
+ComponentIndex& World::IndexById(int id) const {
+    if (static_cast<size_t>(id) >= indices_.size()) indices_.resize(static_cast<size_t>(id) + 1);
+    auto& p = indices_[static_cast<size_t>(id)];
+    if (!p) p = std::make_unique<ComponentIndex>(id);
+    return *p;
+}
+
+const ComponentIndex& World::Index(const TypeInfo& type) const {
+    if (type.indexId < 0) throw std::logic_error(type.name + " has no component index (ClassBuilder::Indexed)");
+    return IndexById(type.indexId);
+}
+
+void World::Touch(const Component& c) {
+    if (!c.indexed_) return;
+    for (int id : c.ClassInfo().worldIndices) IndexById(id).Touch();
+}
+
+void World::Unindex(Component* c) {
+    if (!c->indexed_) return;
+    c->indexed_ = false;
+    const auto& ids = c->ClassInfo().worldIndices;
+    for (size_t k = 0; k < ids.size(); ++k) IndexById(ids[k]).Remove(c->indexSlots_[k]);
+}
+
 void World::OnComponentAttached(Component* c) {
     c->seq_ = nextSeq_++;
+    if (const auto& ids = c->ClassInfo().worldIndices; !ids.empty()) {
+        for (size_t k = 0; k < ids.size(); ++k) c->indexSlots_[k] = IndexById(ids[k]).Add(c);
+        c->indexed_ = true;
+    }
     if (dynamic_cast<Transform*>(c)) return;
     if (batchDepth_ > 0) {
         pendingAwake_.push_back(c);
@@ -173,6 +217,7 @@ void World::DestroyComponentNow(Component* c) {
     }
     if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDead();
+    Unindex(c);
     dirty_ = true;
 }
 
@@ -205,6 +250,7 @@ void World::DestroyObjectNow(GameObject* g) {
             }
             if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
             c->MarkDead();
+            Unindex(c);
         }
     }
     dirty_ = true;
@@ -253,6 +299,8 @@ void World::EndOfFrame(float scaledDeltaTime) {
     }
     if (!dirty_) return;
     dirty_ = false;
+    for (auto& index : indices_)
+        if (index) index->Compact();
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Component* c) { return !c->IsAlive(); }),
                       behaviours_.end());
     pendingAwake_.erase(

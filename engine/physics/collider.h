@@ -48,7 +48,6 @@ public:
     // The Rigidbody it moves with, or null for a static collider.
     Rigidbody* attachedRigidbody() const;
 
-    void Awake() final;
     void OnEnable() final;
     void OnDisable() final;
     void OnDestroy() final;

@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/internal/physics_registry.h"
 #include "engine/physics/internal/scoped_clock.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/rigidbody.h"
@@ -17,36 +16,27 @@ namespace engine {
 
 ENGINE_MODULE(PhysicsModule);
 
-PhysicsRegistry& PhysicsRegistry::Get() {
-    static PhysicsRegistry r;
-    return r;
-}
-
-PhysicsModule::PhysicsModule() : engine_(Engine::Current()) {}
-
 PhysicsModule::~PhysicsModule() {
     // Components outliving the module must not call back into it.
-    PhysicsRegistry& r = PhysicsRegistry::Get();
-    for (Rigidbody* c : r.rigidbodies)
+    World& scene = engine().world();
+    for (Rigidbody* c : scene.Components<Rigidbody>())
         if (c->module_ == this) c->module_ = nullptr;
-    for (Collider* c : r.colliders)
+    for (Collider* c : scene.Components<Collider>())
         if (c->module_ == this) {
             c->module_ = nullptr;
             c->implicit_ = nullptr;  // went with the module
         }
-    for (WheelCollider* c : r.wheels)
+    for (WheelCollider* c : scene.Components<WheelCollider>())
         if (c->module_ == this) c->module_ = nullptr;
-    for (Rigidbody2D* c : r.rigidbodies2d)
+    for (Rigidbody2D* c : scene.Components<Rigidbody2D>())
         if (c->module_ == this) c->module_ = nullptr;
-    for (Collider2D* c : r.colliders2d)
+    for (Collider2D* c : scene.Components<Collider2D>())
         if (c->module_ == this) c->module_ = nullptr;
 }
 
 PhysicsModule* PhysicsModule::Install(Engine& engine) {
     if (auto* m = engine.GetModule<PhysicsModule>()) return m;
-    auto m = std::make_unique<PhysicsModule>();
-    m->engine_ = &engine;
-    return static_cast<PhysicsModule*>(engine.AddModule(std::move(m)));
+    return static_cast<PhysicsModule*>(engine.AddModule(std::make_unique<PhysicsModule>(engine)));
 }
 
 PhysicsModule* PhysicsModule::Current() {
@@ -54,17 +44,20 @@ PhysicsModule* PhysicsModule::Current() {
     return e ? e->GetModule<PhysicsModule>() : nullptr;
 }
 
-bool PhysicsModule::Mine(const Component* c) const {
-    GameObject* g = c->gameObject();
-    return engine_ && g && g->world() == &engine_->world();
+uint64_t PhysicsModule::SceneVersion() const {
+    // Each index only counts up, so the sum changes whenever one does.
+    const World& scene = engine().world();
+    return scene.Index(Rigidbody::StaticType()).version() + scene.Index(Collider::StaticType()).version() +
+           scene.Index(WheelCollider::StaticType()).version() + scene.Index(Rigidbody2D::StaticType()).version() +
+           scene.Index(Collider2D::StaticType()).version();
 }
 
 void PhysicsModule::SyncIfChanged() {
-    if (syncedVersion_ != PhysicsRegistry::Get().version) Sync(false);
+    if (syncedVersion_ != SceneVersion()) Sync(false);
 }
 
 void PhysicsModule::Sync(bool poses) {
-    syncedVersion_ = PhysicsRegistry::Get().version;
+    syncedVersion_ = SceneVersion();
     SyncBodies(poses);
     SyncColliders();
     SyncWheels();
@@ -74,7 +67,7 @@ void PhysicsModule::Sync(bool poses) {
 }
 
 void PhysicsModule::Pull() {
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
         if (rb->module_ != this || rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
         Vec3 p;
         Quat q;

@@ -44,8 +44,7 @@ struct ImplicitBody {
 
 class PhysicsModule final : public Module {
 public:
-    // Serves the engine current at construction.
-    PhysicsModule();
+    explicit PhysicsModule(Engine& engine) : Module(engine) {}
     ~PhysicsModule() override;
 
     // Adds the module to `engine` unless it has one; returns the engine's module.
@@ -96,7 +95,9 @@ private:
         float angle = 0;
     };
 
-    bool Mine(const Component* c) const;
+    // Changes whenever a physics component of the scene appears, goes or
+    // switches on or off.
+    uint64_t SceneVersion() const;
     // The nearest Rigidbody on the component's object or above, if it has a body.
     Rigidbody* OwnerOf(const Component& c);
     Rigidbody2D* OwnerOf2D(const Component& c);
@@ -131,12 +132,11 @@ private:
     void ReleaseStatic2D(int64_t owner);
     void Unhook(Collider2D* c, ContactRemoval how);
 
-    Engine* engine_;
     PhysicsWorld world_;
     PhysicsWorld2D world2d_;
     std::vector<std::unique_ptr<ImplicitBody>> implicit_;  // by object instance id: creation order
     size_t movedImplicit_ = 0;    // of them, those marked moved
-    uint64_t sweptVersion_ = 0;   // registry version when implicit bodies were last swept
+    uint64_t sweptVersion_ = 0;   // SceneVersion() when implicit bodies were last swept
     uint64_t ownersEpoch_ = 0;    // bumped when a Rigidbody gets or loses its body
     bool comStale_ = false;       // shapes changed since centres of mass were read
     std::map<int64_t, StaticBody2D> statics2d_;

@@ -13,7 +13,6 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/internal/physics_registry.h"
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -62,8 +61,7 @@ Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
 
 void PhysicsModule::SyncBodies(bool poses) {
     const uint64_t now = Transform::ChangeClock();
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
-        if (rb->module_ != this && !Mine(rb)) continue;
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
         // Registered Rigidbodies are alive; a disabled one still simulates.
         if (!rb->gameObject()->activeInHierarchy()) {
             // Deactivated: its colliders are inactive too, and end their contacts.
@@ -199,8 +197,7 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
 
 void PhysicsModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
-    for (Collider* c : PhysicsRegistry::Get().colliders) {
-        if (c->module_ != this && !Mine(c)) continue;
+    for (Collider* c : engine().world().Components<Collider>()) {
         if (!Active(*c)) {
             if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
@@ -284,8 +281,7 @@ void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
 }
 
 void PhysicsModule::SyncWheels() {
-    for (WheelCollider* w : PhysicsRegistry::Get().wheels) {
-        if (!Mine(w)) continue;
+    for (WheelCollider* w : engine().world().Components<WheelCollider>()) {
         Rigidbody* rb = w->IsActiveAndEnabled() ? OwnerOf(*w) : nullptr;
         if (!rb) {
             world_.RemoveWheel(w->wheel_);
@@ -326,8 +322,8 @@ void PhysicsModule::MarkMoved(ImplicitBody& s) {
 void PhysicsModule::SyncImplicitBodies(bool poses) {
     // Implicit bodies outlive their colliders only when those went without a
     // word (their object destroyed): drop them when the scene changed.
-    if (PhysicsRegistry::Get().version != sweptVersion_) {
-        sweptVersion_ = PhysicsRegistry::Get().version;
+    if (SceneVersion() != sweptVersion_) {
+        sweptVersion_ = SceneVersion();
         std::erase_if(implicit_, [this](const std::unique_ptr<ImplicitBody>& s) {
             if (s->users > 0 && s->object) return false;
             if (s->moved) --movedImplicit_;
@@ -360,7 +356,7 @@ void PhysicsModule::SyncCentersOfMass() {
     // Automatic centres of mass follow the colliders just synced.
     if (!comStale_) return;
     comStale_ = false;
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
         if (rb->module_ != this || rb->comSet_ || !world_.IsValid(rb->body_)) continue;
         rb->centerOfMass = rb->knownCom_ = world_.GetCenterOfMass(rb->body_);
     }

@@ -4,7 +4,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/physics/internal/physics_registry.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_module.h"
 
@@ -92,8 +91,7 @@ void PhysicsModule::Sync2D(bool poses) {
 }
 
 void PhysicsModule::SyncBodies2D(bool poses) {
-    for (Rigidbody2D* rb : PhysicsRegistry::Get().rigidbodies2d) {
-        if (!Mine(rb)) continue;
+    for (Rigidbody2D* rb : engine().world().Components<Rigidbody2D>()) {
         if (!(rb->IsAlive() && rb->gameObject()->activeInHierarchy())) {
             // Deactivated: its colliders are inactive too, and end their contacts.
             if (rb->body_) world2d_.RemoveBody(rb->body_, ContactRemoval::ReportEnds);
@@ -149,8 +147,7 @@ void PhysicsModule::UpdateBody2D(Rigidbody2D& rb, bool poses) {
 }
 
 void PhysicsModule::SyncColliders2D() {
-    for (Collider2D* c : PhysicsRegistry::Get().colliders2d) {
-        if (!Mine(c)) continue;
+    for (Collider2D* c : engine().world().Components<Collider2D>()) {
         if (!c->IsActiveAndEnabled()) {
             if (c->fixture_ || c->staticOwner_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
@@ -223,7 +220,7 @@ void PhysicsModule::SyncStatics2D(bool poses) {
 }
 
 void PhysicsModule::Pull2D() {
-    for (Rigidbody2D* rb : PhysicsRegistry::Get().rigidbodies2d) {
+    for (Rigidbody2D* rb : engine().world().Components<Rigidbody2D>()) {
         if (rb->module_ != this || !world2d_.IsValid(rb->body_)) continue;
         if (world2d_.GetBodyType(rb->body_) != BodyType::Dynamic || !world2d_.IsAwake(rb->body_)) continue;
         Vec2 p;

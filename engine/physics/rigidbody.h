@@ -47,7 +47,6 @@ public:
     bool IsSleeping() const;
     void WakeUp();
 
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
