@@ -1,5 +1,7 @@
 #include "engine/core/assets.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -93,8 +95,8 @@ namespace {
 // it was looked for when that differs).
 std::unique_ptr<std::ifstream> OpenChecked(const std::string& full, const std::string& given) {
     std::string where = full == given ? "" : " (looked in " + full + ")";
-    std::error_code ec;
-    if (fs::is_directory(full, ec)) throw LoadError(given + ": is a folder, not a file" + where);
+    struct stat st {};
+    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw LoadError(given + ": is a folder, not a file" + where);
     auto in = std::make_unique<std::ifstream>(full, std::ios::binary);
     if (!*in) throw LoadError(given + ": cannot read the file: " + std::strerror(errno) + where);
     return in;

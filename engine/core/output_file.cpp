@@ -1,15 +1,13 @@
 #include "engine/core/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace engine {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,21 +34,18 @@ int OpenForWriting(const std::string& path) {
 
 std::string OutputProblem(const std::string& path) {
     if (path.empty()) return "an empty file name";
-    std::error_code ec;
-    fs::path p(path);
-    fs::file_status st = fs::status(p, ec);
-    if (fs::is_directory(st)) return path + ": is a folder, not a file";
-    if (fs::exists(st)) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return path + ": is a folder, not a file";
         if (::access(path.c_str(), W_OK) != 0) return path + ": cannot write the file: " + Reason(errno);
         return "";
     }
-    fs::path folder = p.parent_path();
-    if (folder.empty()) folder = ".";
-    fs::file_status fst = fs::status(folder, ec);
-    if (!fs::exists(fst)) return path + ": the folder " + folder.string() + " does not exist";
-    if (!fs::is_directory(fst)) return path + ": " + folder.string() + " is not a folder";
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(folder.c_str(), &st) != 0) return path + ": the folder " + folder + " does not exist";
+    if (!S_ISDIR(st.st_mode)) return path + ": " + folder + " is not a folder";
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return path + ": cannot create a file in " + folder.string() + ": " + Reason(errno);
+        return path + ": cannot create a file in " + folder + ": " + Reason(errno);
     return "";
 }
 
