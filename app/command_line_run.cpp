@@ -142,11 +142,12 @@ int CommandLineRun::Run() {
     int status = runner_->Run();
     if (startFailed && status == 0) status = 1;
     if (!OutputError().empty()) status = 2;
-    if (opt_.headless && opt_.levels && !opt_.frames && !tracker_.Done() && status == 0 &&
-        runner_->framesRun() >= levelsFrameCap_) {
-        engine::Log::Error("stopped at the cap of " + std::to_string(levelsFrameCap_) + " frames after " +
-                           std::to_string(tracker_.finished()) + " of " + std::to_string(*opt_.levels) +
-                           " levels (--frames sets a longer run)");
+    if (status == 0 && opt_.levels && tracker_.finished() < *opt_.levels) {
+        const bool capped = opt_.headless && !opt_.frames && runner_->framesRun() >= levelsFrameCap_;
+        std::cerr << "crush: only " << tracker_.finished() << " of " << *opt_.levels << " levels finished in "
+                  << runner_->framesRun() << " frames"
+                  << (capped ? ", the cap of a --levels run without --frames (--frames sets a longer run)" : "")
+                  << "\n";
         status = 3;
     }
     if (!opt_.dump.empty()) {

@@ -31,8 +31,8 @@ public:
     int Build(const std::string& assetRoot);
     // Plays to the end, writes the dump, shuts down. The exit status: 0; 1
     // when a frame failed or the game never started; 2 when an output could
-    // not be written (the run stops there); 3 when the frame cap of a
-    // --levels run without --frames came before the last level.
+    // not be written (the run stops there); 3 when fewer levels finished
+    // than --levels asked for (the line says when the frame cap ended it).
     int Run();
 
 private:

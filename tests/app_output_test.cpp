@@ -152,11 +152,15 @@ TEST(AppLevelsCap, SaysSoAndExitsWith3) {
     o.levels = 3;
     o.prefs = (crush.dir() / "prefs").string();
     o.dump = (crush.dir() / "run.json").string();
-    engine::LogCapture log;
     CommandLineRun run(o, 30);
     ASSERT_EQ(run.Build(CRUSH_SOURCE_DIR "/assets"), 0);
-    EXPECT_EQ(run.Run(), 3);
-    EXPECT_TRUE(log.Contains("stopped at the cap of 30 frames after 0 of 3 levels", engine::LogLevel::Error));
+    ::testing::internal::CaptureStderr();
+    const int status = run.Run();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(said.find("crush: only 0 of 3 levels finished in 30 frames, the cap of a --levels run without --frames"),
+              std::string::npos)
+        << said;
     EXPECT_TRUE(fs::exists(crush.dir() / "run.json"));
 }
 
