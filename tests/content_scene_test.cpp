@@ -36,6 +36,7 @@
 #include "game/plates.h"
 #include "game/scene_contract.h"
 #include "game/trigger_listener_component.h"
+#include "engine/core/reflection.h"
 
 namespace {
 
