@@ -283,7 +283,7 @@ private:
             Vec2 p = self->input_.pointer.position;
             // Back to client coordinates, so the release lands where the pointer was.
             double x = self->left_ + p.x * self->cssW_ / self->width_;
-            double y = self->top_ + (self->height_ - p.y) * self->cssH_ / self->height_;
+            double y = self->top_ + (self->height_ - static_cast<double>(p.y)) * self->cssH_ / self->height_;
             self->Push(Pending::Up, x, y);
         }
         self->mouseDown_ = false;
