@@ -123,6 +123,23 @@ GlyphBitmap Font::Rasterize(uint32_t codepoint, float sizePx) const {
     return g;
 }
 
+GlyphBitmap Font::RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params) const {
+    GlyphBitmap g;
+    const int index = impl_->Find(codepoint).index;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* field =
+        stbtt_GetGlyphSDF(&impl_->info, impl_->Scale(sizePx), index, params.padding,
+                          static_cast<unsigned char>(SdfParams::kSdfEdgeValue), params.valuePerPixel, &w, &h, &xoff, &yoff);
+    if (!field) return g;
+    g.width = w;
+    g.height = h;
+    g.left = xoff;
+    g.top = -yoff;  // stb's offsets grow downwards
+    g.coverage.assign(field, field + size_t(w) * size_t(h));
+    stbtt_FreeSDF(field, nullptr);
+    return g;
+}
+
 std::string DefaultFontPath(bool bold) {
     return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                 : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

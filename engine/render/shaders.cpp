@@ -162,15 +162,18 @@ const char* const kUiVertexShader = R"GLSL(
 layout(location = 0) in vec2 aPosition;  // target pixels, origin bottom-left
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSdfEdge;
 
 uniform vec2 uTargetSize;
 
 out vec2 vUv;
 out vec4 vColor;
+out float vSdfEdge;
 
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vSdfEdge = aSdfEdge;
     gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )GLSL";
@@ -178,13 +181,24 @@ void main() {
 const char* const kUiFragmentShader = R"GLSL(
 in vec2 vUv;
 in vec4 vColor;
+in float vSdfEdge;
 
 uniform sampler2D uTexture;
 
 out vec4 fragColor;
 
 void main() {
-    fragColor = texture(uTexture, vUv) * vColor;
+    vec4 t = texture(uTexture, vUv);
+    if (vSdfEdge < 0.0) {
+        fragColor = t * vColor;
+        return;
+    }
+    // Distance field: coverage ramps over one screen pixel across the edge,
+    // whatever the glyph's scale (the field's change per pixel sets it).
+    float d = t.a;
+    float perPixel = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
+    float coverage = clamp((d - vSdfEdge) / perPixel + 0.5, 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * coverage);
 }
 )GLSL";
 
