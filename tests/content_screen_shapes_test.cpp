@@ -53,9 +53,9 @@ struct Shape {
 
 std::string ShapeName(const Shape& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
-// Landscape, a phone on its side, a tall phone, a square window, and the
-// shape the scene is laid out for.
-const Shape kShapes[] = {{1920, 1080}, {2532, 1170}, {1170, 2532}, {1000, 1000}, {1080, 1920}};
+// Landscape, a phone on its side, a tall phone (in device and in layout
+// pixels), a square window, and the shape the scene is laid out for.
+const Shape kShapes[] = {{1920, 1080}, {2532, 1170}, {1170, 2532}, {390, 844}, {1000, 1000}, {1080, 1920}};
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
 protected:
@@ -162,6 +162,72 @@ TEST_P(ScreenShapes, SheAndTheNextTwoPlatesAreWhole) {
             EXPECT_EQ(OutsideView(*cam, plate), "") << "plate " << i + 1 << " ahead of her is cut off";
         }
     }
+}
+
+// Every text drawn this frame, laid out as the renderer lays it out (fitted,
+// wrapped), its outline and shadow included, against the screen; and the
+// size it came out at against the smallest that reads on a phone.
+std::string TextsOffScreen(engine::Engine& eng) {
+    auto* render = eng.GetModule<engine::RenderModule>();
+    if (!render) return "no render module";
+    const engine::DrawList& list = render->lastDrawList();
+    engine::RenderDevice& device = engine::RenderService::Device();
+    const float w = float(engine::Screen::width()), h = float(engine::Screen::height());
+    // An em of 1/45 of the screen's shorter side: 26 pixels on a phone of
+    // 1170 (at three device pixels to a layout pixel, about 9 points).
+    const float readable = std::min(w, h) / 45.0f;
+    std::string out;
+    for (const engine::UiText& t : list.texts) {
+        engine::TextLayout layout = device.LayoutText(t.font, t.text, t.style, t.rect);
+        if (layout.glyphs.empty()) continue;
+        const engine::Rect b = layout.bounds;
+        const float grow = t.growPx + 1;  // the outline, and the edge's antialiasing
+        if (b.x - grow < 0 || b.y - grow < 0 || b.xMax() + grow > w || b.yMax() + grow > h)
+            out += "\"" + t.text + "\" spills: " + std::to_string(b.x) + "," + std::to_string(b.y) + " size " +
+                   std::to_string(b.width) + "x" + std::to_string(b.height) + "\n";
+        if (layout.sizePx < readable)
+            out += "\"" + t.text + "\" too small: " + std::to_string(layout.sizePx) + " px\n";
+    }
+    return out;
+}
+
+TEST_P(ScreenShapes, EveryTextOfTheHudAndTheFinishScreenIsInsideTheScreen) {
+    Frames(3);
+    EXPECT_EQ(TextsOffScreen(*eng_), "") << "playing";
+    engine::Input::KeyDown("Space");
+    Frames(2);
+    ASSERT_TRUE(Named("PausedText") && Named("PausedText")->activeInHierarchy());
+    EXPECT_EQ(TextsOffScreen(*eng_), "") << "paused";
+    engine::Input::KeyUp("Space");
+    engine::Input::KeyDown("Space");
+    Frames(1);
+    engine::Input::KeyUp("Space");
+
+    // Holding through the conveyor meets the spikes: the loss, with its hint.
+    engine::Input::PointerDown({float(GetParam().width) / 2, float(GetParam().height) / 3});
+    for (int i = 0; i < 1500 && Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Finish; ++i)
+        Frames(1);
+    ASSERT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), Brastel::EGamestate::Finish);
+    engine::Input::PointerUp({0, 0});
+    Frames(2);
+    ASSERT_TRUE(Named("FailHint") && Named("FailHint")->activeInHierarchy());
+    EXPECT_EQ(TextsOffScreen(*eng_), "") << "lost";
+}
+
+// A win at a level with a long number: the finish screen's widest title.
+TEST_P(ScreenShapes, TheWinScreenIsInsideTheScreen) {
+    Frames(3);
+    // The shared records as the hub hands them out: the player's, the
+    // configuration, then this run's.
+    auto& items = Brastel::Bootstrap::registry().itemsToInject;
+    ASSERT_GE(items.size(), 3u);
+    static_cast<Brastel::PlayerData*>(items[items.size() - 3].ptr)->Level = 998;
+    static_cast<Brastel::GameData*>(items.back().ptr)->Fail = false;
+    Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+    Frames(2);
+    GameObject* title = Named("LevelCompleteText");
+    ASSERT_TRUE(title && title->activeInHierarchy());
+    EXPECT_EQ(TextsOffScreen(*eng_), "") << "won";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
