@@ -24,7 +24,9 @@ SdfParams GlyphAtlas::SdfFor(int bakedSize) {
 
 float GlyphAtlas::EdgeAlpha(const Glyph& glyph, float scale, float growPx) {
     const float grownBaked = scale > 0 ? std::max(growPx, 0.0f) / scale : 0;
-    const float value = float(SdfParams::kSdfEdgeValue) - grownBaked * glyph.sdf.valuePerPixel;
+    // The rasteriser truncates each value to a whole step: on average the
+    // stored field is half a step low, so the outline lies half a step down.
+    const float value = float(SdfParams::kSdfEdgeValue) - 0.5f - grownBaked * glyph.sdf.valuePerPixel;
     return std::max(value, 1.0f) / 255.0f;
 }
 
