@@ -230,6 +230,15 @@ TEST_P(ScreenShapes, TheWinScreenIsInsideTheScreen) {
     EXPECT_EQ(TextsOffScreen(*eng_), "") << "won";
 }
 
+// The cylinder variant moves the hint to the top and words it longer.
+TEST_P(ScreenShapes, TheCylinderVariantsHudIsInsideTheScreen) {
+    eng_->SetSceneList({"scenes/cylinders.json"});
+    eng_->LoadSceneNow(0);
+    Frames(3);
+    ASSERT_TRUE(Named("HintText") && Named("HintText")->activeInHierarchy());
+    EXPECT_EQ(TextsOffScreen(*eng_), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return ShapeName(info.param); });
 
