@@ -3,11 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# ./play.sh --web [--port N] [--no-serve]: builds the web version into dist/web/
-# and serves it on 127.0.0.1:N (default 8000) for a browser; --no-serve only builds.
+# ./play.sh --web [--port N] [--no-serve] [--single-file]: builds the web version
+# into dist/web/ and serves it compressed on 127.0.0.1:N (default 8000) for a
+# browser (scripts/serve_web.py); --no-serve only builds; --single-file also
+# builds dist/crush.html, the whole game in one file to open from disk.
 if printf '%s\n' "$@" | grep -qx -- --web; then
   port=8000
   serve=1
+  build_args=()
   while [ $# -gt 0 ]; do
     case "$1" in
       --web) ;;
@@ -19,14 +22,18 @@ if printf '%s\n' "$@" | grep -qx -- --web; then
         port=$2
         shift ;;
       --no-serve) serve=0 ;;
-      *) echo "play.sh: '$1' is not an option of the web version (--web [--port N] [--no-serve])" >&2; exit 2 ;;
+      --single-file) build_args+=(--single-file) ;;
+      *) echo "play.sh: '$1' is not an option of the web version (--web [--port N] [--no-serve] [--single-file])" >&2; exit 2 ;;
     esac
     shift
   done
-  scripts/build_web.sh
+  scripts/build_web.sh "${build_args[@]}"
+  if [ ${#build_args[@]} -gt 0 ]; then
+    echo "One-file build: open file://$PWD/dist/crush.html in a browser (no server needed)"
+  fi
   [ "$serve" -eq 1 ] || exit 0
-  echo "Serving dist/web/: open http://127.0.0.1:$port/ in a browser (Ctrl-C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory dist/web
+  echo "Open http://127.0.0.1:$port/ in a browser (Ctrl-C stops)"
+  exec python3 scripts/serve_web.py --port "$port" dist/web
 fi
 
 scripts/deps.sh

@@ -12,6 +12,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "framework/bootstrap.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
-    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>());
+    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>(runner_->engine()));
     return LoadScene();
 }
 
@@ -98,7 +99,7 @@ int CommandLineRun::LoadScene() {
         SceneList scenes = ReadSceneList(list);
         if (!opt_.input.empty()) {
             auto events = engine::ParseInputScript(engine::Assets::ReadUserFile(opt_.input), opt_.input);
-            eng.AddModule(std::make_unique<engine::ScriptedInput>(std::move(events)));
+            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(events)));
         }
         StartGame(*runner_, std::move(scenes));
     } catch (const std::exception& e) {
@@ -115,11 +116,15 @@ int CommandLineRun::LoadScene() {
 }
 
 int CommandLineRun::Run() {
-    runner_->afterFrame = [this](long long frames) {
+    // A headless game that never started is a failed run, not an empty one.
+    bool startFailed = false;
+    runner_->afterFrame = [this, &startFailed](long long frames) {
         tracker_.AfterFrame(frames, runner_->engine().sceneLoads());
-        return tracker_.Done();
+        startFailed = opt_.headless && Brastel::Bootstrap::SceneStartFailed();
+        return tracker_.Done() || startFailed;
     };
     int status = runner_->Run();
+    if (startFailed && status == 0) status = 1;
     if (!opt_.dump.empty()) {
         engine::Json dump = BuildRunDump(runner_->framesRun());
         dump["levels"] = tracker_.Report();

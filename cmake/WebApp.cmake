@@ -16,12 +16,16 @@ target_link_libraries(crush_web PRIVATE engine)
 set(CRUSH_WEB_FONTS
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-set(CRUSH_WEB_PACKED "--preload-file=${PROJECT_SOURCE_DIR}/assets@/assets")
+# What is packed: assets/ and the fonts as scripts/pack_web.py makes them
+# (compact JSON, quantised pictures, fonts cut to the glyphs the game shows).
+set(CRUSH_WEB_PACK_DIR ${CMAKE_BINARY_DIR}/packed)
+set(CRUSH_WEB_PACKED "--preload-file=${CRUSH_WEB_PACK_DIR}/assets@/assets")
 foreach(font ${CRUSH_WEB_FONTS})
   if(NOT EXISTS ${font})
     message(FATAL_ERROR "${font} is missing; install fonts-dejavu-core (scripts/deps.sh)")
   endif()
-  list(APPEND CRUSH_WEB_PACKED "--preload-file=${font}@${font}")
+  get_filename_component(font_name ${font} NAME)
+  list(APPEND CRUSH_WEB_PACKED "--preload-file=${CRUSH_WEB_PACK_DIR}/fonts/${font_name}@${font}")
 endforeach()
 
 target_link_options(crush_web PRIVATE
@@ -38,9 +42,11 @@ target_link_options(crush_web PRIVATE
 # relink; a stamp that changes with them (checked at every build) says so.
 set(CRUSH_WEB_ASSETS_STAMP ${CMAKE_BINARY_DIR}/assets.stamp)
 add_custom_target(crush_web_assets
-  COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/assets -DSTAMP=${CRUSH_WEB_ASSETS_STAMP}
+  COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/pack_web.py ${PROJECT_SOURCE_DIR}/assets
+          ${CRUSH_WEB_PACK_DIR} ${CRUSH_WEB_FONTS}
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CRUSH_WEB_PACK_DIR} -DSTAMP=${CRUSH_WEB_ASSETS_STAMP}
           -P ${PROJECT_SOURCE_DIR}/cmake/WebAssetsStamp.cmake
   BYPRODUCTS ${CRUSH_WEB_ASSETS_STAMP}
-  COMMENT "Checking the packed assets")
+  COMMENT "Packing the assets and fonts")
 add_dependencies(crush_web crush_web_assets)
 set_property(TARGET crush_web APPEND PROPERTY LINK_DEPENDS ${CRUSH_WEB_ASSETS_STAMP})

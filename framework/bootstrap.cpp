@@ -1,6 +1,13 @@
 #include "framework/bootstrap.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_loader.h"
+#include "framework/game_state_installer.h"
+#include "framework/game_state_setuper.h"
+#include "framework/injections_installer.h"
+#include "framework/save/player_data_installer.h"
+#include "engine/core/log.h"
 #include "framework/pooling/pooling_system.h"
 
 namespace Brastel {
@@ -15,12 +22,84 @@ ENGINE_REGISTER(Bootstrap) {
     t.StaticMethod("GameRestart", &Bootstrap::GameRestart);
 }
 
+namespace {
+
+// A scene that uses the framework holds exactly one hub: a Bootstrap with the
+// three installers the start sequence relies on. Refused at load otherwise,
+// since each gap ends in a game that never starts or in systems without their
+// records.
+void CheckHub(const engine::SceneContents& scene) {
+    std::vector<Bootstrap*> hubs;
+    std::vector<engine::Component*> framework;
+    std::vector<GameStateInstaller*> states;
+    std::vector<PlayerDataInstaller*> players;
+    std::vector<InjectionsInstaller*> injections;
+    for (engine::GameObject* g : scene.objects())
+        for (auto& owned : g->components()) {
+            engine::Component* c = owned.get();
+            if (auto* b = dynamic_cast<Bootstrap*>(c)) hubs.push_back(b);
+            if (auto* s = dynamic_cast<GameStateInstaller*>(c)) states.push_back(s);
+            if (auto* p = dynamic_cast<PlayerDataInstaller*>(c)) players.push_back(p);
+            if (auto* i = dynamic_cast<InjectionsInstaller*>(c)) injections.push_back(i);
+            if (dynamic_cast<Bootstrap*>(c) || dynamic_cast<GameStateInstaller*>(c) ||
+                dynamic_cast<PlayerDataInstaller*>(c) || dynamic_cast<InjectionsInstaller*>(c) ||
+                dynamic_cast<GameStateSetuper*>(c) || dynamic_cast<GameSystem*>(c))
+                framework.push_back(c);
+        }
+    if (framework.empty()) return;  // not a game scene
+    if (hubs.empty())
+        scene.Fail(scene.PathOf(framework.front()),
+                   "the scene has no Bootstrap: the game needs one hub object with Bootstrap, GameStateInstaller, "
+                   "PlayerDataInstaller and InjectionsInstaller");
+    if (hubs.size() > 1)
+        scene.Fail(scene.PathOf(hubs[1]), "a second Bootstrap (the first is at " + scene.PathOf(hubs[0]) +
+                                              "): the scene must have one hub");
+    auto one = [&](const auto& found, const char* cls) {
+        if (found.empty())
+            scene.Fail(scene.PathOf(hubs[0]->gameObject()) + "/components",
+                       std::string("the hub has no ") + cls + ": the game can't start without it");
+        if (found.size() > 1)
+            scene.Fail(scene.PathOf(found[1]), std::string("a second ") + cls + " (the first is at " +
+                                                   scene.PathOf(found[0]) + "): the scene must have one");
+    };
+    one(states, "GameStateInstaller");
+    one(players, "PlayerDataInstaller");
+    one(injections, "InjectionsInstaller");
+}
+
+const bool hubCheckAdded = (engine::SceneLoader::AddSceneCheck(&CheckHub), true);
+
+}  // namespace
+
 Bootstrap::Registry& Bootstrap::registry() {
     static Registry r;
     return r;
 }
 
 void Bootstrap::ResetRegistry() { registry() = Registry{}; }
+
+void Bootstrap::DropSceneStates() {
+    Registry& r = registry();
+    r.currentState = nullptr;
+    r.gameStates.clear();
+    r.systems.clear();
+    r.ownedStates.clear();
+}
+
+bool Bootstrap::SceneStartFailed() {
+    const Registry& r = registry();
+    return r.hubPresent && !r.started;
+}
+
+namespace {
+// Said once per scene: every frame would repeat the same line.
+void ReportNoState() {
+    auto& r = Bootstrap::registry();
+    if (r.failureReported) return;
+    r.failureReported = true;
+    engine::Log::Error("the game did not start: no game state is current (the state installation failed or is missing)");
+}
+}  // namespace
 
 void Bootstrap::ChangeGameState(EGamestate type) {
     Registry& r = registry();
@@ -34,7 +113,14 @@ GameSystem* Bootstrap::GetSystem(std::type_index type) {
             if (!s->IsAlive()) break;
             return s;
         }
-    throw KeyNotFoundException(std::string("no game system of class ") + type.name() + " is registered");
+    // Name the class as the scene and the reflection tables spell it.
+    std::string name = type.name();
+    for (const engine::TypeInfo* t : engine::TypeInfo::All())
+        if (t->cpp == type) {
+            name = t->name;
+            break;
+        }
+    throw KeyNotFoundException("no game system of class " + name + " is registered");
 }
 
 EGamestate Bootstrap::GetCurrentGamestate() {
@@ -58,6 +144,10 @@ void Bootstrap::GameRestart(int sceneIndex) {
 
 void Bootstrap::Awake() {
     Registry& r = registry();
+    DropSceneStates();
+    r.hubPresent = true;
+    r.started = false;
+    r.failureReported = false;
     r.OnSaveEvent.Clear();
     r.OnGamePreStartEvent.Clear();
     r.OnGameStartEvent.Clear();
@@ -80,17 +170,28 @@ void Bootstrap::Start() {
     r.itemsToInject.push_back(std::move(g));
     r.OnGamePreStartEvent.Invoke();
     r.OnGameStartEvent.Invoke();
+    if (!r.currentState) {
+        ReportNoState();
+        return;
+    }
+    r.started = true;
+}
+
+void Bootstrap::OnDestroy() {
+    Registry& r = registry();
+    r.hubPresent = false;
+    r.started = false;
 }
 
 void Bootstrap::Update() {
     GameState* s = registry().currentState;
-    if (!s) throw NullReferenceException("no game state is current yet");
+    if (!s) return ReportNoState();
     s->RunUpdate();
 }
 
 void Bootstrap::FixedUpdate() {
     GameState* s = registry().currentState;
-    if (!s) throw NullReferenceException("no game state is current yet");
+    if (!s) return ReportNoState();
     s->RunFixedUpdate();
 }
 

@@ -44,10 +44,16 @@ public:
     // scene with that build index at the end of the frame.
     static void GameRestart(int sceneIndex);
 
+    // True while the current scene has a hub whose start sequence did not
+    // bring up a game state (an installer failed, or none is there). The
+    // failure is logged once; a headless run stops on it.
+    static bool SceneStartFailed();
+
     void Awake() override;
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    void OnDestroy() override;
 
     // Framework-internal registry.
     struct Registry {
@@ -63,8 +69,17 @@ public:
         engine::Event<> OnGamePreStartEvent;
         engine::Event<> OnGameStartEvent;
         engine::Event<EGamestate> OnStateChangedEvent;
+        // The scene's hub exists / finished its start with a current state /
+        // has said that it could not.
+        bool hubPresent = false;
+        bool started = false;
+        bool failureReported = false;
     };
     static Registry& registry();
+    // Forgets the states and systems of the scene that is going away, so
+    // nothing reaches its destroyed systems (the restart into a scene whose
+    // installation fails finds no current state instead).
+    static void DropSceneStates();
     // Back to the state of a new process (tests).
     static void ResetRegistry();
 };

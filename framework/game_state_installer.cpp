@@ -17,6 +17,8 @@ ENGINE_REGISTER(GameStateInstaller) {
 }
 
 void GameStateInstaller::Start() {
+    // Nothing of an earlier scene may stay current should this installation fail.
+    Bootstrap::DropSceneStates();
     InstallGameStates(statesOrder, fsm);
     auto& r = Bootstrap::registry();
     r.OnGameStartEvent.Add(this, &GameStateInstaller::ActivateStates);
@@ -75,10 +77,22 @@ void GameStateInstaller::ProcessSceneDescriptions(FSMProcessor<EGamestate, GameS
     machine.SetState(useArray ? gameStatesOrder.front() : firstGameState);
 
     auto& r = Bootstrap::registry();
+    ownStates = owned;
     r.ownedStates = std::move(owned);
     r.gameStates = machine.GetAllStates();
     r.systems = std::move(systems);
     r.currentState = machine.State();
+}
+
+void GameStateInstaller::OnDestroy() {
+    auto& r = Bootstrap::registry();
+    r.OnGameStartEvent.Remove(this, &GameStateInstaller::ActivateStates);
+    r.OnStateChangedEvent.Remove(this, &GameStateInstaller::ChangeGameState);
+    for (auto& s : ownStates)
+        if (r.currentState == s.get()) {
+            Bootstrap::DropSceneStates();
+            break;
+        }
 }
 
 void GameStateInstaller::ActivateStates() {

@@ -3,6 +3,7 @@
 // change requests into activations and transitions.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -16,6 +17,9 @@ class GameStateInstaller : public engine::Component {
     ENGINE_OBJECT(GameStateInstaller, engine::Component)
 public:
     void Start() override;
+    // Leaves the hub's events and takes this scene's states out of the hub:
+    // the hub outlives this scene, its systems don't.
+    void OnDestroy() override;
 
     const FSMProcessor<EGamestate, GameState*>& machine() const { return fsm; }
     const std::vector<EGamestate>& startOrder() const { return statesOrder; }
@@ -33,6 +37,8 @@ private:
     std::vector<engine::Ref<GameStateSetuper>> gameStateSetupers;
     FSMProcessor<EGamestate, GameState*> fsm;
     std::vector<EGamestate> statesOrder;
+    // The states of `fsm`, kept alive as long as the machine refers to them.
+    std::vector<std::shared_ptr<GameState>> ownStates;
 };
 
 }  // namespace Brastel

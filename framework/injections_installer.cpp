@@ -11,6 +11,11 @@ ENGINE_REGISTER(InjectionsInstaller) {
 
 void InjectionsInstaller::Start() { Bootstrap::registry().OnGamePreStartEvent.Add(this, &InjectionsInstaller::Process); }
 
+void InjectionsInstaller::OnDestroy() {
+    void (InjectionsInstaller::*process)() = &InjectionsInstaller::Process;
+    Bootstrap::registry().OnGamePreStartEvent.Remove(this, process);
+}
+
 void InjectionsInstaller::Process() {
     auto& r = Bootstrap::registry();
     std::vector<GameSystem*> systems;

@@ -20,6 +20,8 @@ class InjectionsInstaller : public engine::Component {
     ENGINE_OBJECT(InjectionsInstaller, engine::Component)
 public:
     void Start() override;
+    // Leaves the hub's event: the hub outlives this scene.
+    void OnDestroy() override;
     void Process();
     void Inject(const std::vector<GameSystem*>* systems, const std::vector<engine::Instance>& injections);
 

@@ -22,6 +22,16 @@ ENGINE_REGISTER(PlayerData) {
     t.Field("Level", &PlayerData::Level);
 }
 
+std::string PlayerData::Unplayable() const {
+    if (Level < 0 || Level > MaxLevel)
+        return "\"Level\" " + std::to_string(Level) + " is not a level of the game (0 to " + std::to_string(MaxLevel) + ")";
+    return "";
+}
+
+void PlayerData::AdvanceLevel() {
+    if (Level < MaxLevel) ++Level;
+}
+
 ENGINE_REGISTER(GameConfig) {}
 
 ENGINE_REGISTER(GameSystem) {

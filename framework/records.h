@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/core/assets.h"
 #include "engine/core/reflection.h"
@@ -44,6 +45,16 @@ struct PlayerData {
     ENGINE_RECORD(PlayerData)
     bool ConveyorGame = false;
     int Level = 0;
+
+    // The highest level number the game counts to (a won level past it stays
+    // there). Far beyond any real play, and low enough that no level-derived
+    // value can overflow.
+    static constexpr int MaxLevel = 1000000;
+    // Why the game can't play this record ("" when it can). A stored record
+    // that fails this is treated like unreadable text.
+    std::string Unplayable() const;
+    // Level + 1, held at MaxLevel.
+    void AdvanceLevel();
 };
 
 // Configuration asset for game-wide settings (none yet).

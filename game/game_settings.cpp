@@ -1,6 +1,7 @@
 #include "game/game_settings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/analytics.h"
 #include "game/scene_contract.h"
@@ -19,5 +20,6 @@ void GameSettings::OnInit() {
         FindInScene(scene_names::kCameraShaker)->transform()->SetRotation(engine::Quat::Euler(25.819f, -36.507f, 0.004f));
         FindInScene(scene_names::kCharacter)->transform()->SetPosition({6.067f, -0.07f, 4.827f});
     }
-    game->ObjectsToWin = std::min(25, player->Level * 3 + 3);
+    // In 64 bits: no level number can overflow the product.
+    game->ObjectsToWin = static_cast<int>(std::min<int64_t>(25, int64_t{player->Level} * 3 + 3));
 }

@@ -1,6 +1,7 @@
 #include "game/plates.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/random.h"
 #include "game/destructible.h"
@@ -13,6 +14,19 @@ ENGINE_REGISTER(Plates) {
     t.Field("PlatePrefab", &Plates::PlatePrefab);
     t.Field("DestructiblePrefans", &Plates::DestructiblePrefans);
     t.Field("PlatesSpeed", &Plates::PlatesSpeed);
+    // The conveyor builds from these from its first step on: a gap is a
+    // scene fault, refused at load.
+    t.Check([](const Plates& p) -> engine::ValueProblem {
+        if (p.PlatesObjects.empty()) return {"/PlatesObjects", "needs at least one plate of the scene"};
+        for (size_t i = 0; i < p.PlatesObjects.size(); ++i)
+            if (!p.PlatesObjects[i]) return {"/PlatesObjects/" + std::to_string(i), "an empty plate entry"};
+        if (!p.PlatePrefab) return {"/PlatePrefab", "needs the plate template"};
+        if (p.DestructiblePrefans.empty()) return {"/DestructiblePrefans", "needs at least one crushable template"};
+        for (size_t i = 0; i < p.DestructiblePrefans.size(); ++i)
+            if (!p.DestructiblePrefans[i])
+                return {"/DestructiblePrefans/" + std::to_string(i), "an empty template entry"};
+        return {};
+    });
 }
 
 namespace {
@@ -24,7 +38,7 @@ constexpr float kLargeOffset = 0.35f;
 }  // namespace
 
 int Plates::KindsInPlay() const {
-    return std::min(player->Level + 4, static_cast<int>(DestructiblePrefans.size()));
+    return static_cast<int>(std::min<int64_t>(int64_t{player->Level} + 4, static_cast<int64_t>(DestructiblePrefans.size())));
 }
 
 void Plates::OnInit() {

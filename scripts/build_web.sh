@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Builds the web version into dist/web/: our page (web/index.html, web/page.js),
-# the program (crush.js, crush.wasm) and the packed assets (crush.data). The
-# folder can go to any static host as it is.
-#   scripts/build_web.sh
+# the program (crush.js, crush.wasm), the packed assets (crush.data), the app
+# manifest, icons and service worker, each with its .gz and .br beside it
+# (web/assemble.py). The folder can go to any static host as it is. Fails when
+# the page comes to more than its size goal.
+#   scripts/build_web.sh [--single-file]
+# --single-file also writes dist/crush.html: the whole game in one HTML file
+# that plays opened from disk.
 # Needs the web toolchain (scripts/deps.sh --web, which this runs). Bullet and
 # Box2D are compiled for the browser from Debian's source packages, fetched
-# once into .cache/web-deps/ with apt-get source through a source list of its
-# own; the machine's apt configuration is left as it is.
+# once into .cache/web-deps/ with apt-get source from the mirrors the machine's
+# apt configuration names (as deb-src of the same URIs and suites), through a
+# source list of its own; the machine's apt configuration is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+single=""
+for arg in "$@"; do
+  case "$arg" in
+    --single-file) single=dist/crush.html ;;
+    *) echo "build_web.sh: unknown option '$arg' (--single-file)" >&2; exit 2 ;;
+  esac
+done
 
 scripts/deps.sh --web
 
@@ -21,6 +34,9 @@ out=dist/web
 source_of() {
   dpkg-query -W -f='${source:Package}=${source:Version}' "$1" 2>/dev/null || echo "$2"
 }
+
+# apt_source_lines: the machine's Debian sources as deb-src lines.
+. scripts/apt_sources.sh
 
 fetch_sources() {
   local wanted=() pkg name version
@@ -36,17 +52,17 @@ fetch_sources() {
   done
   [ ${#wanted[@]} -eq 0 ] && return 0
 
-  local tmp codename mirror
+  local tmp codename
   tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' RETURN
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  mirror=${CRUSH_DEBIAN_MIRROR:-http://deb.debian.org}
+  trap 'rm -rf "$tmp"; trap - RETURN' RETURN
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   mkdir -p "$tmp/lists/partial" "$tmp/parts" "$tmp/cache/archives/partial"
-  {
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror/debian $codename main"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror/debian $codename-updates main"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror/debian-security $codename-security main"
-  } > "$tmp/sources.list"
+  apt_source_lines "$codename" > "$tmp/sources.list"
+  if [ ! -s "$tmp/sources.list" ]; then
+    echo "build_web.sh: no Debian package source for '${codename:-this release}' in /etc/apt/sources.list" \
+         "or /etc/apt/sources.list.d/ (*.list, *.sources); configure one to fetch the Bullet and Box2D sources" >&2
+    exit 1
+  fi
   local apt_opts=(-o "Dir::Etc::SourceList=$tmp/sources.list" -o "Dir::Etc::SourceParts=$tmp/parts"
                   -o "Dir::State::Lists=$tmp/lists" -o "Dir::Cache=$tmp/cache" -o "APT::Sandbox::User=$(id -un)")
   echo "Fetching the sources of ${wanted[*]} into $deps_dir/"
@@ -61,13 +77,6 @@ fetch_sources
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # Size over speed: the download is what a phone waits for; the game logic is light.
 emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel > /dev/null
-cmake --build "$build" -j"$(nproc)" --target crush_web
+cmake --build "$build" -j"${CRUSH_JOBS:-$(nproc)}" --target crush_web
 
-rm -rf "$out"
-mkdir -p "$out"
-cp web/index.html web/page.js "$out"/
-cp "$build"/app/crush.js "$build"/app/crush.wasm "$build"/app/crush.data "$out"/
-
-total=0
-for f in "$out"/*; do total=$((total + $(gzip -9 -c "$f" | wc -c))); done
-echo "Built $out/ ($(du -sk "$out" | cut -f1) KB; $((total / 1024)) KB with gzip -9)"
+/usr/bin/python3 web/assemble.py "$build"/app "$out" ${single:+--single-file "$single"}

@@ -11,10 +11,13 @@ packages=(
   libbullet-dev libbox2d-dev
   libglfw3-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
+  libopenal-dev sox vorbis-tools python3
+  clang-14 libfuzzer-14-dev
 )
 for arg in "$@"; do
   case "$arg" in
-    --web) packages+=(emscripten node-acorn chromium nodejs npm dpkg-dev) ;;
+    --web) packages+=(emscripten node-acorn chromium nodejs npm dpkg-dev
+                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng) ;;
     *) echo "deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/fsm_processor.h"
+#include "framework/game_state_setuper.h"
 #include "framework/game_state.h"
 #include "framework/game_system.h"
 #include "framework/injections_installer.h"
@@ -207,6 +208,110 @@ TEST_F(FrameworkFlow, DuplicateSystemClassAbortsInstallation) {
     EXPECT_EQ(TakeJournal(), Lines{});
 }
 
+TEST_F(FrameworkFlow, MissingSystemIsNamedAsTheSceneSpellsIt) {
+    Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
+    auto message = [](auto fetch) {
+        try {
+            fetch();
+        } catch (const KeyNotFoundException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(message([] { Bootstrap::GetSystem<SysB>(); }), "no game system of class SysB is registered");
+    EXPECT_EQ(message([] { Bootstrap::GetSystem<GameSystem>(); }), "no game system of class GameSystem is registered");
+}
+
+// A scene whose start brings up no state says so once, not every frame, and
+// the hub reports it; the previous scene's states are gone, not reused.
+TEST_F(FrameworkFlow, RestartIntoAFailingInstallationReportsOnceAndKeepsNothingOfTheOldScene) {
+    const std::string good = Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])");
+    const std::string failing =
+        Scene("[" + State("Game", "[]", "[" + Sys("SysA", "x") + "," + Sys("SysA", "y") + "]") + "]", R"(["Game"])");
+    Load(good);
+    Frames(2);
+    EXPECT_FALSE(Bootstrap::SceneStartFailed());
+    WriteAsset("scenes/test.json", failing);
+    TakeJournal();
+    Bootstrap::GameRestart(0);
+    Frames(1);  // the old scene finishes this frame
+    EXPECT_EQ(TakeJournal(), (Lines{"a dispose", "a fixed", "a update"}));
+    Frames(9);
+    EXPECT_TRUE(Bootstrap::SceneStartFailed());
+    EXPECT_EQ(Bootstrap::registry().currentState, nullptr);
+    EXPECT_TRUE(Bootstrap::registry().gameStates.empty());
+    EXPECT_THROW(Bootstrap::GetSystem<SysA>(), KeyNotFoundException);
+    EXPECT_EQ(TakeJournal(), Lines{});  // nothing reaches the gone scene's system
+    size_t saidNoState = 0;
+    for (auto& l : log.lines()) saidNoState += l.text.find("the game did not start") != std::string::npos;
+    EXPECT_EQ(saidNoState, 1u);
+    EXPECT_FALSE(log.Contains("no game state is current yet"));
+    WriteAsset("scenes/test.json", good);
+    Bootstrap::GameRestart(0);
+    Frames(2);
+    EXPECT_FALSE(Bootstrap::SceneStartFailed());
+}
+
+// Components subscribed to the hub's events leave them when their scene goes,
+// also when no hub of a new scene clears them.
+TEST_F(FrameworkFlow, AGoneSceneLeavesNoSubscriberAndNoState) {
+    Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
+    WriteAsset("scenes/empty.json", R"({"objects":[]})");
+    eng().LoadScenePathNow("scenes/empty.json");
+    auto& r = Bootstrap::registry();
+    EXPECT_EQ(r.OnSaveEvent.Count() + r.OnGamePreStartEvent.Count() + r.OnGameStartEvent.Count() +
+                  r.OnStateChangedEvent.Count(),
+              0u);
+    EXPECT_EQ(r.currentState, nullptr);
+    EXPECT_TRUE(r.gameStates.empty());
+    Bootstrap::SaveGame();  // reaches nothing of the gone scene
+    EXPECT_FALSE(engine::Prefs::HasKey("saveKey"));
+    EXPECT_FALSE(Bootstrap::SceneStartFailed());  // no hub: nothing to start
+}
+
+// A game scene holds one hub with its three installers; anything else is
+// refused at load, naming the place.
+struct HubCase {
+    const char* name;
+    const char* from;  // replaced in the test scene...
+    const char* to;    // ...by this
+    const char* error;
+};
+class HubContract : public testing_support::FrameworkTest, public ::testing::WithParamInterface<HubCase> {};
+
+TEST_P(HubContract, RefusedAtLoadWithThePlaceAndWhatIsWrong) {
+    std::string scene = Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])");
+    size_t at = scene.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, std::string(GetParam().from).size(), GetParam().to);
+    try {
+        Load(scene);
+        FAIL() << "loaded";
+    } catch (const engine::LoadError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("scenes/test.json: ") + GetParam().error);
+    }
+    EXPECT_TRUE(world().FindObjectsOfType<GameStateSetuper>(true).empty());  // nothing of the file stays
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HubContract,
+    ::testing::Values(
+        HubCase{"NoBootstrap", R"({"class":"Bootstrap","config":"configs/game.json"},)", "",
+                "/objects/0/components/0: the scene has no Bootstrap: the game needs one hub object with Bootstrap, "
+                "GameStateInstaller, PlayerDataInstaller and InjectionsInstaller"},
+        HubCase{"TwoBootstraps", R"({"class":"Bootstrap","config":"configs/game.json"},)",
+                R"({"class":"Bootstrap","config":"configs/game.json"},{"class":"Bootstrap"},)",
+                "/objects/0/components/1: a second Bootstrap (the first is at /objects/0/components/0): the scene "
+                "must have one hub"},
+        HubCase{"NoPlayerDataInstaller", R"({"class":"PlayerDataInstaller"},)", "",
+                "/objects/0/components: the hub has no PlayerDataInstaller: the game can't start without it"},
+        HubCase{"NoInjectionsInstaller", R"(,{"class":"InjectionsInstaller"})", "",
+                "/objects/0/components: the hub has no InjectionsInstaller: the game can't start without it"},
+        HubCase{"TwoInjectionsInstallers", R"({"class":"InjectionsInstaller"})",
+                R"({"class":"InjectionsInstaller"},{"class":"InjectionsInstaller"})",
+                "/objects/0/components/4: a second InjectionsInstaller (the first is at /objects/0/components/3): "
+                "the scene must have one"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FrameworkFlow, InjectionGivesTheLastMatchAndRespectsFieldAccess) {
     Load(Scene("[" + State("Game", "[]", R"([{"name":"O","components":[{"class":"OwnFieldsSystem"}]}])") + "]",
                R"(["Game"])"));
@@ -251,8 +356,9 @@ TEST_F(FrameworkFlow, RestartDisposesEveryStateSavesAndStillRunsOnTheOldSceneThi
     EXPECT_EQ(TakeJournal(), (Lines{"a dispose", "never dispose"}));
     EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":false,"Level":4})");
     EXPECT_EQ(Bootstrap::GetSystem<SysA>(), a);  // the old scene until the end of the frame
+    const int64_t oldId = a->GetInstanceID();  // the new one may reuse the old one's memory
     Frames(1);
-    EXPECT_NE(Bootstrap::GetSystem<SysA>(), a);
+    EXPECT_NE(Bootstrap::GetSystem<SysA>()->GetInstanceID(), oldId);
     EXPECT_EQ(Bootstrap::GetSystem<SysA>()->Player()->Level, 4);
 }
 
@@ -373,7 +479,12 @@ TEST_P(SaveStoreBad, UnreadableRecordKeepsFreshValuesWarnsAndKeepsTheText) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                          ::testing::Values(BadSave{"{not json"}, BadSave{R"({"Level":"three"})"}, BadSave{"[1,2]"},
-                                           BadSave{R"({"ConveyorGame":true,"Level":99999999999})"}));
+                                           BadSave{R"({"ConveyorGame":true,"Level":99999999999})"},
+                                           // Levels the game can't play: wrapped, negative, past its last level.
+                                           BadSave{R"({"Level":18446744073709551615})"}, BadSave{R"({"Level":-1})"},
+                                           BadSave{R"({"Level":-5})"}, BadSave{R"({"Level":2147483646})"},
+                                           BadSave{R"({"Level":2147483647})"}, BadSave{R"({"Level":1000000000})"},
+                                           BadSave{R"({"Level":1000001})"}));
 
 TEST_F(SaveStore, FirstRunWritesNothingUntilTheRestart) {
     Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));

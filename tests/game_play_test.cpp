@@ -211,7 +211,41 @@ TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
 INSTANTIATE_TEST_SUITE_P(Cases, GameLevels,
                          ::testing::Values(LevelCase{0, 0.01f, 3, 0.01f}, LevelCase{8, 0.014f, 25, 0.014f},
                                            LevelCase{20, 0.02f, 25, 0.02f}, LevelCase{30, 0.025f, 25, 0.025f},
-                                           LevelCase{40, 0.025f, 25, 0.03f}));
+                                           LevelCase{40, 0.025f, 25, 0.03f},
+                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 500.01f}));
+
+// A stored level the game can't play starts a normal first level, not a stuck
+// start; the text is kept aside.
+class GameStoredLevels : public GameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GameStoredLevels, UnplayableLevelStartsLevelZeroAndKeepsTheText) {
+    Prefs::SetString("saveKey", GetParam());
+    Load(GameScene());
+    Frames(2);
+    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+    EXPECT_EQ(Player().Level, 0);
+    EXPECT_EQ(Game().ObjectsToWin, 3);
+    EXPECT_EQ(Prefs::GetString("saveKey.bad"), GetParam());
+    EXPECT_TRUE(log.Contains("\"saveKey\" is unreadable", engine::LogLevel::Warning));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, GameStoredLevels,
+                         ::testing::Values(R"({"Level":18446744073709551615})", R"({"Level":-1})", R"({"Level":-5})",
+                                           R"({"Level":2147483646})", R"({"Level":2147483647})",
+                                           R"({"Level":1000000000})"));
+
+// Winning the last level keeps it: the saved record stays playable.
+TEST_F(GamePlay, WinningAtTheLastLevelStaysThere) {
+    Start("", "", Brastel::PlayerData::MaxLevel);
+    for (int i = 0; i < 20; ++i) {
+        Place(1, 0);
+        Frames(1, 0.1f);
+    }
+    System<LevelFinish>()->RestartGame();
+    EXPECT_EQ(Prefs::GetString("saveKey"),
+              R"({"ConveyorGame":true,"Level":)" + std::to_string(Brastel::PlayerData::MaxLevel) + "}");
+    Frames(2, 0.1f);
+    EXPECT_FALSE(log.Contains("unreadable"));
+}
 
 TEST_F(GamePlay, PlatesMoveOneStepAndAreReplacedJustPastFive) {
     Start();

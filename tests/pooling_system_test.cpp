@@ -391,6 +391,13 @@ TEST_F(PoolingTest, BadDescriptionsNameTheFileAndChangeNothing) {
                   "Pooling/twice.json: cachedComponents/1: a second PoolingProbe; the cache holds one component per class");
     }
     EXPECT_THROW(PoolingSystem::InitPool(nullptr, 1, false), std::invalid_argument);
+    WriteAsset("Pooling/huge.json", R"({"class":"Pool","prefab":"prefabs/ball.json","capacity":100000})");
+    try {
+        Assets::Load<Pool>("Pooling/huge.json");
+        FAIL() << "no error";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Pooling/huge.json: /capacity: at most 1000 copies, got 100000");
+    }
     EXPECT_EQ(PoolingSystem::registry().baseCapacity, 16);
     EXPECT_TRUE(PoolingSystem::registry().dataDictionary.empty());
     EXPECT_EQ(LiveNamed("Good"), 0);

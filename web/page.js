@@ -1,11 +1,20 @@
-// The page around the game: the loading screen, errors for the player, the
-// program's console output, and a read-only look at the game for scripts:
+// The page around the game: the download with its loading bar, errors for
+// the player, the program's console output, the service worker that keeps the
+// game for offline play, and a read-only look at the game for scripts:
 //
-//   crushStatus()          {state, sitting, progress, lives, level, underHips,
+//   crushStatus()          {state, sitting, progress, lives, level, nearHips,
 //                           frames, firstFrameMs, ...} or null while loading
 //   crushButtonRect(name)  the active button of that name in page pixels
 //                          {x, y, width, height} (origin top left, the units
 //                          of touch and mouse events), or null
+//   crushAudioState()      "suspended", "running" or "closed": the game's
+//                          sound; null before the program has made it
+//   crushLoad              {bytes, total, doneMs}: the download so far
+//
+// The page downloads the program (crush.js, crush.wasm) and its packed files
+// (crush.data) itself, so the bar counts the bytes of all three as they
+// arrive, and hands them to the program. A one-file build (web/assemble.py
+// --single-file) carries them inside the page instead (window.crushInline).
 "use strict";
 
 (function () {
@@ -13,6 +22,10 @@
   const overlay = document.getElementById("overlay");
   const message = document.getElementById("message");
   const fill = document.getElementById("fill");
+  // Each download's size in bytes as the browser hands them over (after any
+  // Content-Encoding), written in by web/assemble.py; null when the page was
+  // not assembled, and the bar then goes by Content-Length.
+  const SIZES = /*@DOWNLOAD_SIZES@*/null;
   let ready = false;
   let failed = false;
 
@@ -39,16 +52,117 @@
     else console.log(text);
   }
 
+  // Browsers let a page make sound only after a user gesture. The program's
+  // audio contexts are kept as it makes them and resumed on the first touch,
+  // click or key; until then the game plays on in silence, and the music
+  // starts from its beginning when the sound does.
+  const audioContexts = [];
+  const wrapped = new Set();
+  for (const name of ["AudioContext", "webkitAudioContext"]) {
+    const Base = window[name];
+    if (typeof Base !== "function" || wrapped.has(Base)) continue;
+    wrapped.add(Base);
+    window[name] = class extends Base {
+      constructor(...args) {
+        super(...args);
+        audioContexts.push(this);
+      }
+    };
+  }
+  const gestures = ["pointerdown", "touchstart", "touchend", "mousedown", "keydown"];
+  function unlockAudio() {
+    const waiting = audioContexts.filter((c) => c.state === "suspended");
+    for (const c of waiting) c.resume().catch(() => {});
+    if (audioContexts.length && !waiting.length)
+      for (const type of gestures) window.removeEventListener(type, unlockAudio, true);
+  }
+  for (const type of gestures) window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+  window.crushAudioState = () => (audioContexts.length ? audioContexts[0].state : null);
+
+  const load = { bytes: 0, total: 0, doneMs: null };
+  window.crushLoad = load;
+
+  function showProgress() {
+    if (load.total > 0) fill.style.width = Math.min(100, (100 * load.bytes) / load.total).toFixed(1) + "%";
+  }
+
+  async function request(name) {
+    const response = await fetch(name, { credentials: "same-origin" });
+    if (!response.ok) throw new Error(`${name}: the server answered ${response.status}`);
+    if (!SIZES && !response.headers.get("Content-Encoding")) {
+      load.total += Number(response.headers.get("Content-Length")) || 0;
+    }
+    return response;
+  }
+
+  // The response's body again, adding its bytes to the bar as they arrive.
+  function counted(response) {
+    const reader = response.body.getReader();
+    return new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          controller.close();
+          return;
+        }
+        load.bytes += value.byteLength;
+        showProgress();
+        controller.enqueue(value);
+      },
+      cancel: (why) => reader.cancel(why),
+    });
+  }
+
+  // One file as an ArrayBuffer.
+  async function download(name) {
+    const response = await request(name);
+    if (!response.body) {
+      const whole = await response.arrayBuffer();
+      load.bytes += whole.byteLength;
+      showProgress();
+      return whole;
+    }
+    return new Response(counted(response)).arrayBuffer();
+  }
+
+  // The program, compiled while it downloads where the browser can.
+  async function downloadProgram(name) {
+    const response = await request(name);
+    if (response.body && typeof WebAssembly.compileStreaming === "function") {
+      const stream = new Response(counted(response), { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.compileStreaming(stream);
+    }
+    return WebAssembly.compile(await download(name));
+  }
+
+  function fromBase64(text) {
+    const bin = atob(text);
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
+    return bytes.buffer;
+  }
+
+  // The program's text, its compiled WebAssembly module and the packed files.
+  async function fetchAll() {
+    const inline = window.crushInline;
+    if (inline) {
+      const program = document.getElementById("crush-program").textContent;
+      const wasm = await WebAssembly.compile(fromBase64(inline["crush.wasm"]));
+      return [program, wasm, fromBase64(inline["crush.data"])];
+    }
+    if (SIZES) load.total = SIZES["crush.js"] + SIZES["crush.wasm"] + SIZES["crush.data"];
+    const [js, wasm, data] = await Promise.all([download("crush.js"), downloadProgram("crush.wasm"),
+                                                download("crush.data")]);
+    return [new TextDecoder().decode(js), wasm, data];
+  }
+
   window.Module = {
     canvas: canvas,
     print: (text) => console.log(text),
     printErr: printErr,
-    // "Downloading data... (done/total)" while the packed files arrive.
     setStatus: (text) => {
       if (failed || !text) return;
-      const m = text.match(/\((\d+(?:\.\d+)?)\/(\d+)\)/);
-      if (m) fill.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + "%";
-      message.textContent = text.startsWith("Downloading") ? "Loading…" : text;
+      if (!text.startsWith("Downloading")) message.textContent = text;
     },
     onRuntimeInitialized: () => {
       ready = true;
@@ -58,9 +172,33 @@
     onAbort: (what) => showError("The game stopped: " + what),
   };
 
+  // Sound: browsers keep audio locked until the first touch or click; the
+  // unlock belongs here, next to the other page-wide listeners.
+
   window.addEventListener("error", (e) => {
     if (!ready) showError("The game could not start: " + (e.message || e));
   });
+
+  fetchAll().then(([program, wasm, data]) => {
+    if (failed) return;
+    load.doneMs = performance.now();
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
+                                                  (e) => showError("The game could not start: " + e));
+      return {};
+    };
+    Module.getPreloadedPackage = () => data;
+    const script = document.createElement("script");
+    script.textContent = program;
+    document.body.appendChild(script);
+  }, (e) => showError("The game could not be downloaded: " + (e.message || e) + ". Check the connection and reload."));
+
+  // A second visit starts from the worker's cache, with or without a network.
+  if ("serviceWorker" in navigator && !window.crushInline && /^https?:$/.test(location.protocol)) {
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
+    });
+  }
 
   window.crushStatus = function () {
     if (!ready) return null;

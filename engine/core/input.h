@@ -14,6 +14,41 @@
 
 namespace engine {
 
+// One engine's input (Engine::input()); the game reads it through Input.
+class InputState {
+public:
+    bool GetMouseButtonDown(int button) const;
+    bool GetMouseButtonUp(int button) const;
+    bool GetMouseButton(int button) const;
+    Vec3 mousePosition() const { return {pointer_.x, pointer_.y, 0}; }
+    int touchCount() const { return held_[0] ? 1 : 0; }
+    bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) > 0; }
+    bool GetKey(const std::string& key) const { return keysHeld_.count(key) > 0; }
+    float GetAxis(const std::string& name) const;
+    bool GetButtonDown(const std::string& name) const { return buttonsDown_.count(name) > 0; }
+    bool GetButton(const std::string& name) const { return buttonsHeld_.count(name) > 0; }
+
+    void PointerDown(Vec2 pos, int button = 0);
+    void PointerUp(Vec2 pos, int button = 0);
+    void PointerMove(Vec2 pos) { pointer_ = pos; }
+    void KeyDown(const std::string& key);
+    void KeyUp(const std::string& key) { keysHeld_.erase(key); }
+    void SetAxis(const std::string& name, float value) { axes_[name] = value; }
+    void ButtonDown(const std::string& name);
+    void ButtonUp(const std::string& name) { buttonsHeld_.erase(name); }
+    void EndFrame();
+    void Reset() { *this = InputState{}; }
+
+private:
+    bool held_[3] = {};
+    bool down_[3] = {};
+    bool up_[3] = {};
+    Vec2 pointer_;
+    std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
+    std::unordered_map<std::string, float> axes_;
+};
+
+// The input of the current engine (Engine::Current()).
 class Input {
 public:
     // Button 0 is the primary pointer; 1 and 2 are the other mouse buttons.
@@ -47,7 +82,25 @@ public:
     static void Reset();
 };
 
-// Screen size in pixels (the drawable area).
+// One engine's screen: the drawable area in pixels (Engine::screen()).
+class ScreenState {
+public:
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // Sizes below one pixel become one.
+    void SetSize(int width, int height) {
+        w_ = width > 0 ? width : 1;
+        h_ = height > 0 ? height : 1;
+    }
+    float dpiScale() const { return dpi_; }
+    void SetDpiScale(float s) { dpi_ = s > 0 ? s : 1; }
+
+private:
+    int w_ = 1080, h_ = 1920;
+    float dpi_ = 1;
+};
+
+// Screen size in pixels (the drawable area) of the current engine.
 class Screen {
 public:
     static int width();

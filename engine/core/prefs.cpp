@@ -14,7 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
+#include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 
 namespace engine {
 
@@ -22,40 +25,92 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// `base`, `base.1`, `base.2`...: the first that holds `text` already, else the
+// first free one. `*existing` says which.
+std::string CopyTarget(const std::string& base, const std::string& text, bool* existing) {
+    std::string target = base;
+    for (int i = 1;; ++i) {
+        std::error_code ec;
+        if (!fs::exists(target, ec)) {
+            *existing = false;
+            return target;
+        }
+        if (fs::is_regular_file(target, ec) && ReadWhole(target) == text) {
+            *existing = true;
+            return target;
+        }
+        target = base + "." + std::to_string(i);
+    }
+}
+
 class FileBackend : public PrefsBackend {
 public:
     explicit FileBackend(std::string dir) : dir_(std::move(dir)), path_((fs::path(dir_) / "prefs.json").string()) {}
 
     std::optional<std::string> Read() override {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            // Only a file that isn't there is a first run (ENOTDIR: a file
+            // stands where a folder of the path should be, so it can't exist).
+            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+            throw std::runtime_error(std::strerror(errno));
+        }
+        std::string text;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int err = errno;
+                ::close(fd);
+                throw std::runtime_error(std::strerror(err));
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        return text;
     }
 
     bool Write(const std::string& text) override {
         std::error_code ec;
         fs::create_directories(dir_, ec);
+        if (ec) return Fail("cannot create the folder " + dir_ + ": " + ec.message());
         std::string tmp = path_ + ".tmp";
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return Fail("cannot create " + tmp);
+        if (fd < 0) return Fail("cannot create " + tmp + ": " + std::strerror(errno));
         size_t off = 0;
         while (off < text.size()) {
             ssize_t n = ::write(fd, text.data() + off, text.size() - off);
             if (n < 0) {
                 if (errno == EINTR) continue;
+                int err = errno;
                 ::close(fd);
-                return Fail("cannot write " + tmp);
+                ::unlink(tmp.c_str());
+                return Fail("cannot write " + tmp + ": " + std::strerror(err));
             }
             off += static_cast<size_t>(n);
         }
         if (::fsync(fd) != 0) {
+            int err = errno;
             ::close(fd);
-            return Fail("cannot flush " + tmp);
+            ::unlink(tmp.c_str());
+            return Fail("cannot flush " + tmp + ": " + std::strerror(err));
         }
         ::close(fd);
-        if (::rename(tmp.c_str(), path_.c_str()) != 0) return Fail("cannot replace " + path_);
+        if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+            int err = errno;
+            ::unlink(tmp.c_str());
+            return Fail("cannot replace " + path_ + ": " + std::strerror(err));
+        }
         // The rename itself must reach the disk too.
         int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
@@ -66,53 +121,78 @@ public:
     }
 
     std::string SetAside(const std::string& text) override {
-        std::string target = path_ + ".bad";
-        for (int i = 1; fs::exists(target); ++i) target = path_ + ".bad." + std::to_string(i);
+        bool existing = false;
+        std::string target = CopyTarget(path_ + ".bad", text, &existing);
+        if (existing) return target;
         std::error_code ec;
         fs::rename(path_, target, ec);
-        if (ec) {
-            std::ofstream out(target, std::ios::binary);
-            out << text;
-        }
-        return target;
+        if (!ec) return target;
+        return WriteCopy(target, text);
     }
 
     std::string KeepCopy(const std::string& key, const std::string& text) override {
         std::string safe;
         for (char ch : key) safe += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        std::string target = path_ + "." + safe + ".bad";
-        for (int i = 1; fs::exists(target); ++i) target = path_ + "." + safe + ".bad." + std::to_string(i);
+        bool existing = false;
+        std::string target = CopyTarget(path_ + "." + safe + ".bad", text, &existing);
+        if (existing) return target;
         std::error_code ec;
         fs::create_directories(dir_, ec);
-        std::ofstream out(target, std::ios::binary);
-        out << text;
-        out.flush();
-        return out ? target : "(nowhere: " + target + " could not be written)";
+        return WriteCopy(target, text);
+    }
+
+    std::string WriteProblem() override {
+        std::error_code ec;
+        fs::path dir = fs::absolute(dir_, ec);
+        if (ec) return "cannot tell where " + dir_ + " is: " + ec.message();
+        // The nearest folder of the path that exists must take new files: the
+        // store's own folder, or the one where the missing folders get made.
+        fs::path missing;
+        for (fs::path p = dir;; p = p.parent_path()) {
+            struct stat st {};
+            if (::stat(p.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode))
+                    return p.string() + " is a file, not a folder, so " + dir.string() + " cannot be made";
+                if (::access(p.c_str(), W_OK | X_OK) != 0) {
+                    std::string why = std::strerror(errno);
+                    if (missing.empty()) return "the folder " + p.string() + " cannot be written: " + why;
+                    return "the folder " + missing.string() + " cannot be made in " + p.string() + ": " + why;
+                }
+                break;
+            }
+            if (errno != ENOENT && errno != ENOTDIR) return "cannot reach " + p.string() + ": " + std::strerror(errno);
+            missing = p;
+            if (p == p.parent_path()) break;
+        }
+        return "";
     }
 
     std::string Describe() const override { return path_; }
 
 private:
+    static std::string WriteCopy(const std::string& target, const std::string& text) {
+        std::ofstream out(target, std::ios::binary);
+        out << text;
+        out.flush();
+        return out ? target : "(nowhere: " + target + " could not be written)";
+    }
+    // Repeats of the same failure are not logged again: one line says it.
     bool Fail(const std::string& what) {
-        Log::Error("preferences: " + what + ": " + std::strerror(errno));
+        if (what != lastFailure_) Log::Error("preferences: " + what);
+        lastFailure_ = what;
         return false;
     }
     std::string dir_;
     std::string path_;
+    std::string lastFailure_;
 };
 
-struct Store {
-    std::unique_ptr<PrefsBackend> backend;
-    std::map<std::string, std::string> values;
-};
-Store& store() {
-    static Store s;
-    return s;
-}
+using Store = PrefsStore;
+Store& store() { return Engine::CurrentFor("Prefs").prefs(); }
 
 void Persist() {
     Store& s = store();
-    if (s.backend) s.backend->Write(Prefs::Encode(s.values));
+    if (s.backend && !s.cannotSave) s.backend->Write(Prefs::Encode(s.values));
 }
 
 }  // namespace
@@ -131,18 +211,24 @@ std::string Prefs::Encode(const std::map<std::string, std::string>& values) {
     return j.dump();
 }
 
-std::map<std::string, std::string> Prefs::Decode(const std::string& text) {
+std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::map<std::string, std::string>* rejected) {
+    if (FirstTooDeep(text)) throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) throw std::runtime_error("expected a JSON object of texts");
     std::map<std::string, std::string> out;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!it.value().is_string()) throw std::runtime_error("the value of \"" + it.key() + "\" is not a text");
-        out[it.key()] = it.value().get<std::string>();
+        if (it.value().is_string()) {
+            out[it.key()] = it.value().get<std::string>();
+        } else if (rejected) {
+            (*rejected)[it.key()] = it.value().dump();
+        } else {
+            throw std::runtime_error(OneLine("the value of \"" + it.key() + "\" is not a text"));
+        }
     }
     return out;
 }
@@ -150,24 +236,43 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text) {
 void Prefs::Open(std::unique_ptr<PrefsBackend> backend) {
     Store& s = store();
     s.values.clear();
+    s.cannotSave = false;
     s.backend = std::move(backend);
     if (!s.backend) return;
     std::optional<std::string> text;
     try {
         text = s.backend->Read();
     } catch (const std::exception& e) {
-        Log::Warning("preferences: cannot read " + s.backend->Describe() + ": " + e.what());
+        // Whatever is there may hold the player's progress: never write over it.
+        s.cannotSave = true;
+        Log::Warning("preferences: cannot read " + s.backend->Describe() + " (" + e.what() +
+                     "); playing on with defaults, and nothing is saved this run so the file stays as it is");
+        return;
     }
-    if (!text) return;
-    try {
-        s.values = Decode(*text);
-    } catch (const std::exception& e) {
-        std::string aside = s.backend->SetAside(*text);
-        Log::Warning("preferences: " + s.backend->Describe() + " is unreadable (" + e.what() +
-                     "); kept it as " + aside + " and started with empty preferences");
-        s.values.clear();
+    if (text) {
+        std::map<std::string, std::string> rejected;
+        try {
+            s.values = Decode(*text, &rejected);
+        } catch (const std::exception& e) {
+            std::string aside = s.backend->SetAside(*text);
+            Log::Warning("preferences: " + s.backend->Describe() + " is unreadable (" + e.what() +
+                         "); kept it as " + aside + " and started with empty preferences");
+            s.values.clear();
+        }
+        for (auto& [key, value] : rejected) {
+            std::string aside = s.backend->KeepCopy(key, value);
+            Log::Warning(OneLine("preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
+                                 " is not a text; skipped it (kept in " + aside + ") and kept the other entries"));
+        }
+    }
+    std::string problem = s.backend->WriteProblem();
+    if (!problem.empty()) {
+        s.cannotSave = true;
+        Log::Warning("preferences: progress cannot be saved: " + problem);
     }
 }
+
+bool Prefs::CanSave() { return !store().cannotSave; }
 
 void Prefs::OpenMemory() { Open(nullptr); }
 
@@ -222,7 +327,8 @@ void Prefs::DeleteAll() {
 
 bool Prefs::Save() {
     Store& s = store();
-    return !s.backend || s.backend->Write(Encode(s.values));
+    if (!s.backend) return true;
+    return !s.cannotSave && s.backend->Write(Encode(s.values));
 }
 
 const std::map<std::string, std::string>& Prefs::All() { return store().values; }

@@ -3,8 +3,18 @@
 // On the desktop the store is DIR/prefs.json, one JSON object mapping each key
 // to its text. It is written whenever it changes, atomically (temporary file,
 // flush to disk, rename), so a crash at any moment leaves the old or the new
-// content, never a torn file. A file that can't be read is set aside under a
-// new name with a warning, and the store starts empty.
+// content, never a torn file.
+//
+// Nothing stored is ever lost to a bad start:
+// - only a missing file is a first run; a file that exists but can't be
+//   opened or read is left exactly as it is, with one warning, and the store
+//   then lives in memory for the whole run (it is never written over);
+// - text that is not a JSON object is set aside (prefs.json.bad...) and the
+//   store starts empty; one entry that is not a text is set aside on its own
+//   (prefs.json.KEY.bad...) and the other entries are kept;
+// - a folder where nothing can be saved is reported once, at start, with the
+//   real cause, and the run plays on without saving;
+// - copies set aside are never duplicated: a text already kept is not kept again.
 #pragma once
 
 #include <map>
@@ -18,14 +28,21 @@ namespace engine {
 class PrefsBackend {
 public:
     virtual ~PrefsBackend() = default;
-    // The stored text, or nullopt when nothing is stored yet.
+    // The stored text, or nullopt when nothing is stored yet (the file does
+    // not exist). Throws std::runtime_error when something is stored but
+    // can't be read.
     virtual std::optional<std::string> Read() = 0;
     // Replaces the stored text; false on failure (the caller logs it).
     virtual bool Write(const std::string& text) = 0;
     // Keeps unreadable content aside; returns where it went (for the warning).
+    // A text already kept is not kept a second time: its copy is named.
     virtual std::string SetAside(const std::string& text) = 0;
-    // Keeps a copy of one entry's text next to the store; returns where.
+    // Keeps a copy of one entry's text next to the store; returns where. Same
+    // rule: one copy per distinct text.
     virtual std::string KeepCopy(const std::string& key, const std::string& text) = 0;
+    // Why nothing could be saved here ("" when writing looks possible).
+    // Checks without writing anything.
+    virtual std::string WriteProblem() { return ""; }
     virtual std::string Describe() const = 0;
 };
 
@@ -33,12 +50,26 @@ std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::string& dir);
 // The user's data directory for this game ($XDG_DATA_HOME/crush or ~/.local/share/crush).
 std::string DefaultPrefsDir();
 
+// One engine's store (Engine::prefs()): in memory until opened on a backend.
+struct PrefsStore {
+    std::unique_ptr<PrefsBackend> backend;
+    std::map<std::string, std::string> values;
+    // The run can't save (told once at Open); changes stay in memory.
+    bool cannotSave = false;
+};
+
+// The store of the current engine (Engine::Current()).
 class Prefs {
 public:
     // Opens the store on a backend and reads it. Without a backend the store
     // lives in memory only.
     static void Open(std::unique_ptr<PrefsBackend> backend);
     static void OpenMemory();
+
+    // False when this run can't save: the stored data could not be read (so
+    // it must not be written over) or its folder can't be written. Said once,
+    // as a warning, when the store is opened.
+    static bool CanSave();
 
     static bool HasKey(const std::string& key);
     static std::string GetString(const std::string& key, const std::string& fallback = "");
@@ -50,7 +81,7 @@ public:
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
     // Writes now (changes are written as they happen; this is for callers that
-    // want to be sure). False when the write failed.
+    // want to be sure). False when the write failed or this run can't save.
     static bool Save();
     static const std::map<std::string, std::string>& All();
     // Keeps a copy of `text` beside the store (unreadable saved data), before
@@ -59,8 +90,11 @@ public:
 
     // Serialised form: a JSON object of strings.
     static std::string Encode(const std::map<std::string, std::string>& values);
-    // Throws std::runtime_error describing what is wrong.
-    static std::map<std::string, std::string> Decode(const std::string& text);
+    // The text entries of the stored text. Entries whose value is not a text
+    // go to `rejected` (key -> the value as JSON text) when given, else they
+    // are an error. Throws std::runtime_error describing what is wrong.
+    static std::map<std::string, std::string> Decode(const std::string& text,
+                                                     std::map<std::string, std::string>* rejected = nullptr);
 };
 
 }  // namespace engine

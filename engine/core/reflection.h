@@ -139,6 +139,13 @@ struct ConstructorInfo {
     std::function<Instance(std::span<const std::any>)> create;
 };
 
+// What is wrong with a value a data file gave: its JSON path below the object
+// ("/fontSize", "/list/2"), and the problem. An empty problem means all is well.
+struct ValueProblem {
+    std::string path;
+    std::string problem;
+};
+
 class TypeInfo {
 public:
     std::string name;
@@ -148,11 +155,21 @@ public:
     int executionOrder = 0;
     bool hasExecutionOrder = false;
     std::type_index cpp = typeid(void);
+    // The world indices (ComponentIndex) that list components of this class:
+    // its own (ClassBuilder::Indexed, -1 when none) and its bases', bases first.
+    int indexId = -1;
+    std::vector<int> worldIndices;
+    static constexpr size_t kMaxWorldIndices = 4;
+    // Indexed classes in the process.
+    static int IndexCount();
 
     std::vector<FieldInfo> fields;  // declared by this class itself, in declaration order
     std::vector<PropertyInfo> properties;
     std::vector<MethodInfo> methods;
     std::vector<ConstructorInfo> constructors;
+    // Checks of the values a data file gave an object of this class, run once
+    // its fields are read (a pointer to this class in, a problem out).
+    std::vector<std::function<ValueProblem(const void*)>> checks;
 
     // Default construction: a new instance (objects are owned by the caller
     // through `owner` too; scene objects take ownership of components).
@@ -194,6 +211,9 @@ template <class T>
 const TypeDesc* TypeDescOf();
 
 namespace detail {
+
+// Gives `t` a world index of its own (ClassBuilder::Indexed).
+void MakeIndexed(TypeInfo& t);
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -519,9 +539,21 @@ public:
         t_.constructors.push_back(std::move(c));
         return *this;
     }
+    // A check of the loaded values (limits, required entries); a problem
+    // refuses the file with its path.
+    ClassBuilder& Check(ValueProblem (*check)(const C&)) {
+        t_.checks.push_back([check](const void* p) { return check(*static_cast<const C*>(p)); });
+        return *this;
+    }
     ClassBuilder& ExecutionOrder(int order) {
         t_.executionOrder = order;
         t_.hasExecutionOrder = true;
+        return *this;
+    }
+    // Every world keeps a ComponentIndex of this class's components (with
+    // those of its subclasses) for the modules to walk.
+    ClassBuilder& Indexed() {
+        detail::MakeIndexed(t_);
         return *this;
     }
 
@@ -570,6 +602,7 @@ void InitTypeInfo(TypeInfo& t, const char* name) {
     t.isAbstract = std::is_abstract_v<C>;
     if constexpr (!std::is_void_v<B>) {
         t.base = &B::StaticType();
+        t.worldIndices = t.base->worldIndices;
         t.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<C*>(p)); };
     }
     if constexpr (std::is_base_of_v<Object, C>) {

@@ -2,12 +2,16 @@
 
 #include <set>
 
+#include "engine/core/json_nesting.h"
+#include "engine/core/one_line.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 void LoadContext::Fail(const std::string& jsonPath, const std::string& problem) const {
-    throw LoadError(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem);
+    // Keys and texts of the file appear in the path and the problem; a line
+    // break in one must not split the message.
+    throw LoadError(OneLine(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem));
 }
 
 GameObject* LoadContext::FindObject(const std::string& idOrName) const {
@@ -21,24 +25,43 @@ void LoadContext::AddObject(const std::string& id, const std::string& name, Game
     names_[name].push_back(g);
 }
 
+namespace {
+std::string LineAndColumn(const std::string& text, size_t byte) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+}  // namespace
+
 Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
+    if (auto deep = FirstTooDeep(text))
+        throw LoadError(file + ": " + LineAndColumn(text, *deep) + ": lists and objects nested deeper than " +
+                        std::to_string(kMaxJsonNesting) + " levels");
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
         std::string what = e.what();
         if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
-                        ": not valid JSON: " + what);
+        throw LoadError(OneLine(file + ": " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": not valid JSON: " + what));
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e400"): the parser names the
+        // number but not where it stands, so look for its first appearance.
+        std::string what = e.what();
+        if (auto p = what.find("number overflow"); p != std::string::npos) what = what.substr(p);
+        size_t q = what.find('\'');
+        size_t at = std::string::npos;
+        if (q != std::string::npos && what.size() > q + 2) at = text.find(what.substr(q + 1, what.size() - q - 2));
+        throw LoadError(OneLine(file + ": " + LineAndColumn(text, at == std::string::npos ? 0 : at) +
+                                ": not valid JSON: " + what));
     }
+    return {};
 }
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
@@ -58,6 +81,11 @@ void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, Loa
             ctx.Fail(path, e.what());
         }
     }
+    for (const TypeInfo* k = &type; k; k = k->base)
+        for (auto& check : k->checks) {
+            ValueProblem p = check(type.CastTo(obj, *k));
+            if (!p.problem.empty()) ctx.Fail(jsonPath + p.path, p.problem);
+        }
 }
 
 namespace {
@@ -99,6 +127,7 @@ public:
             if (!world_ && parent) g->transform()->SetParent(parent, false);
             created_.push_back(g);
         }
+        paths_[g] = path;
         if (j.contains("name")) g->SetName(Text(j["name"], path + "/name"));
         if (j.contains("tag")) g->SetTag(Text(j["tag"], path + "/tag"));
         if (j.contains("layer")) {
@@ -131,6 +160,37 @@ public:
         }
         return g;
     }
+
+    // The file's objects as a scene check sees them.
+    class Contents : public SceneContents {
+    public:
+        explicit Contents(const Builder& b) : b_(b) {
+            for (GameObject* g : b.created_) Walk(g->transform());
+        }
+        const std::vector<GameObject*>& objects() const override { return all_; }
+        std::string PathOf(const Object* o) const override {
+            for (auto& p : b_.pending_)
+                if (p.component == o) return p.path;
+            const GameObject* g = dynamic_cast<const GameObject*>(o);
+            if (auto* c = dynamic_cast<const Component*>(o)) g = c->gameObject();
+            for (const Transform* t = g ? g->transform() : nullptr; t; t = t->parent())
+                if (auto it = b_.paths_.find(t->gameObject()); it != b_.paths_.end()) return it->second;
+            return "";
+        }
+        [[noreturn]] void Fail(const std::string& jsonPath, const std::string& problem) const override {
+            b_.ctx_.Fail(jsonPath, problem);
+        }
+
+    private:
+        void Walk(Transform* t) {
+            if (!seen_.insert(t).second) return;
+            all_.push_back(t->gameObject());
+            for (int i = 0; i < t->childCount(); ++i) Walk(t->GetChild(i));
+        }
+        const Builder& b_;
+        std::vector<GameObject*> all_;
+        std::set<const Transform*> seen_;
+    };
 
     void ApplyFields() {
         for (auto& p : pending_) {
@@ -256,9 +316,17 @@ private:
     Prefab* prefab_;
     std::vector<Pending> pending_;
     std::vector<GameObject*> created_;
+    std::unordered_map<const GameObject*, std::string> paths_;
 };
 
+std::vector<SceneLoader::SceneCheck>& sceneChecks() {
+    static std::vector<SceneLoader::SceneCheck> checks;
+    return checks;
+}
+
 }  // namespace
+
+void SceneLoader::AddSceneCheck(SceneCheck check) { sceneChecks().push_back(check); }
 
 void SceneLoader::LoadScene(World& world, const std::string& assetPath) {
     LoadScene(world, assetPath, ParseJson(Assets::ReadText(assetPath), assetPath));
@@ -276,6 +344,8 @@ void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Js
         const Json& objs = j["objects"];
         for (size_t i = 0; i < objs.size(); ++i) b.Build(objs[i], "/objects/" + std::to_string(i), nullptr);
         b.ApplyFields();
+        Builder::Contents contents(b);
+        for (SceneLoader::SceneCheck check : sceneChecks()) check(contents);
     } catch (...) {
         b.Discard();
         world.EndBatch();

@@ -48,8 +48,28 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>> names_;
 };
 
+// A scene file once its objects are built and their fields read, before any
+// of them wakes: what scene-wide checks look at.
+class SceneContents {
+public:
+    virtual ~SceneContents() = default;
+    // Every object of the file, the insides of template copies included,
+    // parents before children.
+    virtual const std::vector<GameObject*>& objects() const = 0;
+    // The JSON path where an object or component is described; for the
+    // insides of a template copy, the path of the copy.
+    virtual std::string PathOf(const Object* o) const = 0;
+    // Refuses the file (LoadError "FILE: PATH: problem").
+    [[noreturn]] virtual void Fail(const std::string& jsonPath, const std::string& problem) const = 0;
+};
+
 class SceneLoader {
 public:
+    // A check of whole scenes (what must be there, once): layers above the
+    // engine register theirs at start-up. Each returns normally or calls Fail.
+    using SceneCheck = void (*)(const SceneContents&);
+    static void AddSceneCheck(SceneCheck check);
+
     // Builds the scene file's objects into `world`, all awoken and started
     // (in execution order) when this returns. On a problem nothing of the file
     // stays in the world and LoadError is thrown.

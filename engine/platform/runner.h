@@ -53,7 +53,8 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Makes the run ready: seeds the random generator, sets the asset root,
+    // Makes the run ready: makes the engine, then seeds its random
+    // generator, sets its asset root,
     // opens the analytics file, makes the platform with `makePlatform`,
     // installs its services, starts rendering where it presents, sets the
     // screen size and builds the engine with every registered module.

@@ -6,6 +6,9 @@
 // the next PollEvents, after the poll's edges are cleared. Positions are kept
 // in CSS pixels relative to the page and turned into drawing-buffer pixels at
 // the poll, with the size the frame will be drawn at.
+//
+// The drawing buffer has RenderScale's pixels per CSS pixel: the device's
+// ratio while frames keep up, fewer on a GPU too weak for them.
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -20,6 +23,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/platform/render_scale.h"
 #include "engine/platform/web_platform.h"
 
 namespace engine {
@@ -98,6 +102,8 @@ public:
     }
 
     std::string_view Name() const override { return "web"; }
+    // The browser holds the sound back until the first touch; the page resumes it then.
+    bool Sounds() const override { return true; }
     GraphicsApi Graphics() const override { return context_ > 0 ? GraphicsApi::GLES30 : GraphicsApi::None; }
     GlProcLoader ProcLoader() const override {
         return context_ > 0 ? &emscripten_webgl_get_proc_address : nullptr;
@@ -106,6 +112,9 @@ public:
     const std::string& GraphicsError() const override { return error_; }
 
     const InputSnapshot& PollEvents() override {
+        double now = emscripten_get_now();
+        if (lastPollMs_ > 0) scale_.Frame(now - lastPollMs_);
+        lastPollMs_ = now;
         UpdateSize();
         BeginPoll(width_, height_);
         for (const Pending& e : pending_) {
@@ -172,12 +181,14 @@ private:
         }
     }
 
-    // The drawing buffer follows the canvas's CSS size times the pixel ratio.
+    // The drawing buffer follows the canvas's CSS size times the render scale.
     void UpdateSize() {
         double cssW = 0, cssH = 0;
         emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);
-        double ratio = emscripten_get_device_pixel_ratio();
-        if (!(ratio > 0)) ratio = 1;
+        double device = emscripten_get_device_pixel_ratio();
+        if (!(device > 0)) device = 1;
+        if (device != scale_.deviceRatio()) scale_.SetDeviceRatio(device);
+        double ratio = scale_.scale();
         cssW_ = cssW > 0 ? cssW : 1;
         cssH_ = cssH > 0 ? cssH : 1;
         int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
@@ -186,6 +197,8 @@ private:
             emscripten_set_canvas_element_size(selector_.c_str(), w, h);
             width_ = w;
             height_ = h;
+            // A finger held still is somewhere else in pixels of the new size.
+            if (hasPointer_) Push(Pending::Move, pointerX_, pointerY_);
         }
         Screen::SetDpiScale(static_cast<float>(ratio));
         crush_canvas_origin(id_.c_str(), &left_, &top_);
@@ -197,7 +210,12 @@ private:
         return {static_cast<float>(x), static_cast<float>(height_ - yDown)};
     }
 
-    void Push(Pending::Kind kind, double x, double y) { pending_.push_back({kind, x, y, {}}); }
+    void Push(Pending::Kind kind, double x, double y) {
+        pending_.push_back({kind, x, y, {}});
+        pointerX_ = x;
+        pointerY_ = y;
+        hasPointer_ = true;
+    }
 
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
         auto* self = static_cast<WebPlatform*>(user);
@@ -309,6 +327,11 @@ private:
     bool mouseDown_ = false;
     double lastTouchMs_ = -1e9;
     bool closeRequested_ = false;
+    RenderScale scale_{1};
+    double lastPollMs_ = 0;
+    // Where the pointer's last event put it (client CSS pixels).
+    double pointerX_ = 0, pointerY_ = 0;
+    bool hasPointer_ = false;
 };
 
 }  // namespace

@@ -19,7 +19,9 @@ namespace engine {
 // reason in GraphicsError when the browser refuses one), listens to its touch
 // and mouse events and the window's keys. The canvas keeps the size the page's
 // CSS gives it; PollEvents sizes its drawing buffer to that size times the
-// device pixel ratio, so rotation and resizing follow. The first finger down
+// render scale (RenderScale: the device pixel ratio while frames keep up,
+// down to 0.75 drawing pixels per CSS pixel when they run long), so rotation
+// and resizing follow; Screen::dpiScale() is that scale. The first finger down
 // is the primary pointer and the page neither scrolls nor zooms under it; the
 // mouse stands in where there is no touch. Positions are drawing-buffer
 // pixels, origin bottom left, y up. Time() is seconds since creation.

@@ -72,27 +72,34 @@ public:
         return true;
     }
 
-    std::string SetAside(const std::string& text) override {
-        return Store(FreeKey(key_ + ".bad"), text);
-    }
+    std::string SetAside(const std::string& text) override { return Store(CopyKey(key_ + ".bad", text), text); }
 
     std::string KeepCopy(const std::string& key, const std::string& text) override {
         std::string safe;
         for (char ch : key) safe += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return Store(FreeKey(key_ + "." + safe + ".bad"), text);
+        return Store(CopyKey(key_ + "." + safe + ".bad", text), text);
     }
 
     std::string Describe() const override { return "localStorage[\"" + key_ + "\"]"; }
 
 private:
-    static std::string FreeKey(const std::string& base) {
+    // `base`, `base.1`...: the first that holds `text` already (one copy per
+    // distinct text, however often it is set aside), else the first free one.
+    static std::string CopyKey(const std::string& base, const std::string& text) {
         std::string k = base;
-        for (int i = 1; crush_storage_has(k.c_str()); ++i) k = base + "." + std::to_string(i);
+        for (int i = 1; crush_storage_has(k.c_str()); ++i) {
+            char* error = nullptr;
+            char* held = crush_storage_get(k.c_str(), &error);
+            if (error) std::free(error);
+            if (held && TakeString(held) == text) return k;
+            k = base + "." + std::to_string(i);
+        }
         return k;
     }
 
     static std::string Store(const std::string& key, const std::string& text) {
         std::string where = "localStorage[\"" + key + "\"]";
+        if (crush_storage_has(key.c_str())) return where;  // this very text is kept there already
         if (char* error = crush_storage_set(key.c_str(), text.c_str()))
             return "(nowhere: " + where + " could not be written: " + TakeString(error) + ")";
         return where;

@@ -23,6 +23,12 @@ ENGINE_REGISTER(Text) {
     t.Field("wrap", &Text::wrap);
     t.Field("bestFit", &Text::bestFit);
     t.Field("minFontSize", &Text::minFontSize);
+    t.Check([](const Text& x) -> ValueProblem {
+        if (x.fontSize < 0 || x.fontSize > MaxFontSize)
+            return {"/fontSize", "a font size from 0 to " + std::to_string(static_cast<int>(MaxFontSize)) +
+                                     " reference pixels, got " + detail::Describe(Json(x.fontSize))};
+        return {};
+    });
 }
 
 void Text::Draw(const UiSpace& space, DrawList& out, UiResources& resources) const {

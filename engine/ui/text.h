@@ -30,7 +30,10 @@ public:
     Text() { raycastTarget = false; }
 
     std::string text;
-    float fontSize = 40;  // em size, reference pixels
+    float fontSize = 40;  // em size, reference pixels, 0 to MaxFontSize
+    // Larger sizes are refused at load: glyphs are rasterised at this size,
+    // and far past any screen they cost seconds each.
+    static constexpr float MaxFontSize = 500;
     TextAlignment alignment = TextAlignment::UpperLeft;
     // Asset path of a TrueType font; empty: the default sans (bold with `bold`).
     std::string font;

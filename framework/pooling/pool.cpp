@@ -14,6 +14,11 @@ ENGINE_REGISTER(Pool) {
     t.Property("Prefab", &Pool::Prefab);
     t.Property("Components", &Pool::Components);
     t.Method("GetComponents", &Pool::GetComponents);
+    t.Check([](const Pool& p) -> engine::ValueProblem {
+        if (p.capacity > MaxCapacity)
+            return {"/capacity", "at most " + std::to_string(MaxCapacity) + " copies, got " + std::to_string(p.capacity)};
+        return {};
+    });
 }
 
 void Pool::GetComponents() {

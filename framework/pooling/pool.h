@@ -15,7 +15,10 @@ namespace Brastel::Pooling {
 class Pool : public engine::Asset, public IPoolData {
     ENGINE_OBJECT(Pool, engine::Asset)
 public:
-    int capacity = 0;
+    int capacity = 0;  // at most MaxCapacity
+    // Copies made up front are made (and later destroyed) in one go: a limit
+    // far above any use keeps a typo from stalling the start.
+    static constexpr int MaxCapacity = 1000;
     float poolTime = 0;
     bool dontDestroy = false;
     engine::Prefab* prefab = nullptr;

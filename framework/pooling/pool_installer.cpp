@@ -1,7 +1,9 @@
 #include "framework/pooling/pool_installer.h"
 
 #include "engine/core/assets.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_loader.h"
 #include "framework/pooling/pool.h"
 #include "framework/pooling/pooling_system.h"
 
@@ -12,7 +14,34 @@ ENGINE_REGISTER(PoolInstaller) {
     t.Field("baseCapacity", &PoolInstaller::baseCapacity);
     t.Field("loadingPath", &PoolInstaller::loadingPath);
     t.ExecutionOrder(10);
+    t.Check([](const PoolInstaller& p) -> engine::ValueProblem {
+        if (p.baseCapacity > Pool::MaxCapacity)
+            return {"/baseCapacity",
+                    "at most " + std::to_string(Pool::MaxCapacity) + " copies, got " + std::to_string(p.baseCapacity)};
+        return {};
+    });
 }
+
+namespace {
+
+// The pool descriptions are data of the scene too: one that can't be read
+// refuses the scene at load rather than leaving the game without its pools.
+void CheckPoolAssets(const engine::SceneContents& scene) {
+    for (engine::GameObject* g : scene.objects())
+        for (auto& owned : g->components()) {
+            auto* installer = dynamic_cast<PoolInstaller*>(owned.get());
+            if (!installer || !installer->usePooling) continue;
+            try {
+                engine::Assets::LoadAll<Pool>(installer->loadingPath);
+            } catch (const engine::LoadError& e) {
+                scene.Fail(scene.PathOf(installer) + "/loadingPath", e.what());
+            }
+        }
+}
+
+const bool poolCheckAdded = (engine::SceneLoader::AddSceneCheck(&CheckPoolAssets), true);
+
+}  // namespace
 
 void PoolInstaller::Start() {
     if (!usePooling) return;

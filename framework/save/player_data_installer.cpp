@@ -29,6 +29,8 @@ std::shared_ptr<PlayerData> PlayerDataInstaller::HandlePlayerData() {
     return record;
 }
 
+void PlayerDataInstaller::OnDestroy() { Bootstrap::registry().OnSaveEvent.Remove(this, &PlayerDataInstaller::Save); }
+
 void PlayerDataInstaller::Save() { SaveExtension::Save(*data, saveKey); }
 
 }  // namespace Brastel

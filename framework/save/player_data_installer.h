@@ -15,6 +15,8 @@ public:
     static constexpr const char* saveKey = "saveKey";
 
     void Start() override;
+    // Leaves the hub's save event: the hub outlives this scene.
+    void OnDestroy() override;
     std::shared_ptr<PlayerData> HandlePlayerData();
     void Save();
 

@@ -4,6 +4,7 @@
 // value first and the key second; Load and Override take the key first.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
 
@@ -32,19 +33,29 @@ public:
 
     // Reads the stored text into `value`: members present replace fields, the
     // others keep their values. Returns `value` itself in every case. Text that
-    // is not readable as T leaves `value` as it was, is kept in a file beside
-    // the store, and is reported with a warning naming the key.
+    // is not readable as T, or that gives a record T::Unplayable() refuses,
+    // leaves `value` as it was, is kept beside the store (one copy per
+    // distinct text), and is reported with a warning naming the key.
     template <class T>
     static T& Override(const std::string& id, T& value) {
         if (!engine::Prefs::HasKey(id)) return value;
         std::string text = engine::Prefs::GetString(id);
+        T read = value;
+        std::string problem;
         try {
-            engine::JsonRecord::Overwrite(text, value);
+            engine::JsonRecord::Overwrite(text, read);
+            if constexpr (requires { { read.Unplayable() } -> std::convertible_to<std::string>; })
+                problem = read.Unplayable();
         } catch (const engine::JsonRecordError& e) {
-            std::string kept = engine::Prefs::KeepCopy(id, text);
-            engine::Log::Warning("saved data under \"" + id + "\" is unreadable (" + e.what() +
-                                 "); starting from defaults, the old text is kept in " + kept);
+            problem = e.what();
         }
+        if (problem.empty()) {
+            value = std::move(read);
+            return value;
+        }
+        std::string kept = engine::Prefs::KeepCopy(id, text);
+        engine::Log::Warning("saved data under \"" + id + "\" is unreadable (" + problem +
+                             "); starting from defaults, the old text is kept in " + kept);
         return value;
     }
 };

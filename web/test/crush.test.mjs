@@ -1,17 +1,19 @@
 // The web build in headless Chromium at a phone's size, played by touch:
-// the page starts and draws, touch drives the character, a level is played
-// to a win and restarted from the finish screen, and the saved level
-// survives a reload. Needs dist/web (scripts/build_web.sh) and Chromium.
+// the page starts and draws, served compressed; touch drives the character;
+// a second visit plays offline; the one-file build plays opened from disk.
+// (level.test.mjs plays a level to a win, at the same time as these.)
+// Needs dist/web and dist/crush.html (scripts/build_web.sh --single-file) and Chromium.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
-import { serve } from "./static_server.mjs";
+import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = process.env.CRUSH_WEB_DIST || path.resolve(here, "../../dist/web");
+const singleFile = process.env.CRUSH_WEB_SINGLE || path.resolve(here, "../../dist/crush.html");
 // The page's address after the folder, e.g. "?scene=scenes/game.json"; the built-in scenes by default.
 const query = process.env.CRUSH_WEBTEST_QUERY || "";
 
@@ -100,9 +102,21 @@ describe("touch", () => {
     { name: "the held mouse button", touch: false, dpr: 2 },
   ];
   for (const { name, touch, dpr } of cases) {
-    test(`${name} reaches the game where it is, makes her sit, and letting go stands her up`, () =>
+    test(`${name} reaches the game where it is, starts the sound, makes her sit, and letting go stands her up`, () =>
       withPhone({ dpr, touch }, async (phone) => {
+        // A phone holds a page's sound back until a gesture; this headless
+        // browser does not, so its contexts are made to start that way.
+        await phone.page.addInitScript(() => {
+          const Base = window.AudioContext;
+          window.AudioContext = class extends Base {
+            constructor(...args) {
+              super(...args);
+              this.suspend();
+            }
+          };
+        });
         await phone.load(query);
+        await phone.page.waitForFunction(() => window.crushAudioState() === "suspended", null, { timeout: 10000 });
         await phone.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
         if ((await phone.status()).state === "TapToStart") {
           await phone.tap(phone.thumb());
@@ -112,9 +126,13 @@ describe("touch", () => {
         await phone.press(at);
         // Page pixels (y down) become drawing-buffer pixels (y up).
         const held = await phone.waitFor((s) => s.sitting === true, "her to sit");
+        await phone.page.waitForFunction(() => window.crushAudioState() === "running", null, { timeout: 10000 });
         assert.ok(held.pointer.down);
-        assert.ok(Math.abs(held.pointer.x - at.x * dpr) <= dpr, `pointer x ${held.pointer.x} for page x ${at.x}`);
-        assert.ok(Math.abs(held.pointer.y - (PHONE.height - at.y) * dpr) <= dpr,
+        // Drawing pixels per page pixel: the render scale of that frame.
+        const k = held.screen.width / PHONE.width;
+        assert.ok(k >= 0.75 - 0.01 && k <= dpr + 0.01, `render scale ${k} at pixel ratio ${dpr}`);
+        assert.ok(Math.abs(held.pointer.x - at.x * k) <= k + 1, `pointer x ${held.pointer.x} for page x ${at.x}`);
+        assert.ok(Math.abs(held.pointer.y - (PHONE.height - at.y) * k) <= k + 1,
                   `pointer y ${held.pointer.y} for page y ${at.y}`);
         await phone.release();
         const up = await phone.waitFor((s) => s.sitting === false, "her to stand up");
@@ -122,29 +140,47 @@ describe("touch", () => {
         assert.deepEqual(phone.errors, []);
       }));
   }
+});
 
-  // At pixel ratio 1: the software renderer of a headless browser on a small
-  // machine draws a larger buffer too slowly for the game to run at its pace
-  // (the cases above cover the larger ratios).
-  test("a level is played to a win, restarted from the finish screen, and its number survives a reload", () =>
+describe("delivery", () => {
+  test("every download comes compressed and the bar counts its bytes", () =>
     withPhone({ dpr: 1 }, async (phone) => {
-      const start = await phone.load(query);
-      const startLevel = start.level;
-      const finish = await phone.playToFinish();
-      assert.equal(finish.fail, false, `lost the level: ${JSON.stringify(finish)}`);
-      assert.ok(finish.progress >= 0.999, `finished at progress ${finish.progress}`);
+      const encodings = {};
+      phone.page.on("response", async (r) => {
+        const name = new URL(r.url()).pathname.split("/").pop();
+        encodings[name] = (await r.allHeaders())["content-encoding"] || "none";
+      });
+      await phone.load(query);
+      for (const name of ["crush.js", "crush.wasm", "crush.data"]) {
+        assert.match(encodings[name] || "", /^(gzip|br)$/, `${name} came ${encodings[name]}`);
+      }
+      const load = await phone.page.evaluate(() => window.crushLoad);
+      assert.ok(load.total > 0 && load.bytes === load.total, `the bar counted ${load.bytes} of ${load.total} bytes`);
+      assert.deepEqual(phone.errors, []);
+    }));
 
-      await phone.tapButton("RestartButton");
-      const restarted = await phone.waitFor((s) => s.state !== "Finish" && s.progress === 0, "the restarted level");
-      assert.equal(restarted.level, startLevel + 1);
-      assert.equal(restarted.lives, 3);
+  test("a second visit starts and plays with no network", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      await phone.load(query);
+      await phone.page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        // Controlled from the next load; the cache is filled once the worker is active.
+        const names = await caches.keys();
+        if (!names.some((n) => n.startsWith("crush-"))) throw new Error("no cache of the build");
+      });
+      await phone.context.setOffline(true);
+      await phone.reload();
+      assert.ok(await phone.page.evaluate(() => navigator.serviceWorker.controller !== null),
+                "the reload was not served by the worker");
+      await phone.sitsWhenHeld();
+      assert.deepEqual(phone.errors, []);
+    }));
 
-      // Stored as the desktop's prefs.json is: a JSON object of texts.
-      const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem("crush.prefs")));
-      assert.ok(Object.values(stored).every((v) => typeof v === "string"), JSON.stringify(stored));
-
-      const reloaded = await phone.reload();
-      assert.equal(reloaded.level, startLevel + 1);
+  test("the one-file build plays opened from disk", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      phone.baseUrl = pathToFileURL(singleFile).href;
+      await phone.load();
+      await phone.sitsWhenHeld();
       assert.deepEqual(phone.errors, []);
     }));
 });

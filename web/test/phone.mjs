@@ -177,6 +177,24 @@ export class Phone {
     }
   }
 
+  // The game's speed by its debug keys ("1" to "5"), pressed on the page's keyboard.
+  async setGameSpeed(times) {
+    await this.page.keyboard.press(`Digit${times}`);
+  }
+
+  // Starts the level if it waits for a tap, then holds a finger until she sits and lets go.
+  async sitsWhenHeld() {
+    await this.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
+    if ((await this.status()).state === "TapToStart") {
+      await this.tap(this.thumb());
+      await this.waitFor((s) => s.state === "Game", "the tap that starts the level");
+    }
+    await this.press();
+    await this.waitFor((s) => s.sitting === true, "her to sit");
+    await this.release();
+    return this.waitFor((s) => s.sitting === false, "her to stand up");
+  }
+
   // Plays from wherever the level is until the finish screen, as a player
   // would: a tap to start, then holding while wantsToSit. Returns the status
   // at the finish.

@@ -14,4 +14,5 @@ if ! cmp -s web/test/package-lock.json "$modules_dir/package-lock.json" || [ ! -
   (cd "$modules_dir" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 export CRUSH_WEBTEST_MODULES="$PWD/$modules_dir/node_modules"
-exec node --test "$@" web/test/crush.test.mjs
+# The level played to a win (level.test.mjs) runs beside the other cases.
+exec node --test --test-concurrency=2 "$@" web/test/crush.test.mjs web/test/level.test.mjs

@@ -1,0 +1,57 @@
+// The web build in headless Chromium at a phone's size: a level is played to
+// a win by touch, at a raised game speed (the debug key "4"), restarted from
+// the finish screen, and the saved level survives a reload. Its own file, so
+// web/test/run.sh runs it beside crush.test.mjs. Needs dist/web and Chromium.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { launchBrowser, Phone } from "./phone.mjs";
+import { serve } from "./server.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const dist = process.env.CRUSH_WEB_DIST || path.resolve(here, "../../dist/web");
+const query = process.env.CRUSH_WEBTEST_QUERY || "";
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve(dist);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// At pixel ratio 1 and four times the game's speed: a quick win that still
+// plays by touch through the page (crush.test.mjs covers the larger ratios).
+test("a level is played to a win, restarted from the finish screen, and its number survives a reload", async () => {
+  const phone = await Phone.open(browser, server.url, { dpr: 1 });
+  try {
+    const start = await phone.load(query);
+    const startLevel = start.level;
+    await phone.setGameSpeed(4);
+    const finish = await phone.playToFinish();
+    assert.equal(finish.fail, false, `lost the level: ${JSON.stringify(finish)}`);
+    assert.ok(finish.progress >= 0.999, `finished at progress ${finish.progress}`);
+
+    await phone.tapButton("RestartButton");
+    const restarted = await phone.waitFor((s) => s.state !== "Finish" && s.progress === 0, "the restarted level");
+    assert.equal(restarted.level, startLevel + 1);
+    assert.equal(restarted.lives, 3);
+
+    // Stored as the desktop's prefs.json is: a JSON object of texts.
+    const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem("crush.prefs")));
+    assert.ok(Object.values(stored).every((v) => typeof v === "string"), JSON.stringify(stored));
+
+    const reloaded = await phone.reload();
+    assert.equal(reloaded.level, startLevel + 1);
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+  }
+});
