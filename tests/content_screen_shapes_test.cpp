@@ -14,10 +14,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/core/prefs.h"
 #include "engine/core/random.h"
-#include "engine/core/tasks.h"
-#include "engine/core/time.h"
 #include "engine/platform/runner.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
@@ -37,11 +34,8 @@ namespace {
 using engine::GameObject;
 using engine::Vec3;
 
+// The framework's registries live for the process; the engine's state goes with each engine.
 void ResetProcessState() {
-    engine::Time::Reset();
-    engine::Tasks::Clear();
-    engine::Input::Reset();
-    engine::Assets::Clear();
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -61,18 +55,16 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
 protected:
     void SetUp() override {
         ResetProcessState();
+        eng_ = std::make_unique<engine::Engine>();
         engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
         engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
         engine::Screen::SetSize(GetParam().width, GetParam().height);
-        eng_ = std::make_unique<engine::Engine>();
         eng_->InstallModules();
         eng_->SetSceneList({"scenes/game.json"});
         eng_->LoadSceneNow(0);
     }
     void TearDown() override {
         eng_.reset();
-        engine::Screen::SetSize(1080, 1920);
         ResetProcessState();
     }
     void Frames(int n) {
@@ -246,7 +238,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
 // follows draws with the camera fitted to it.
 TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
     ResetProcessState();
-    engine::Prefs::OpenMemory();
     engine::RunConfig config;
     config.assetRoot = CRUSH_SOURCE_DIR "/assets";
     config.frameTime = 1.0f / 60.0f;
