@@ -189,16 +189,13 @@ out vec4 fragColor;
 
 void main() {
     vec4 t = texture(uTexture, vUv);
-    if (vSdfEdge < 0.0) {
-        fragColor = t * vColor;
-        return;
-    }
     // Distance field: coverage ramps over one screen pixel across the edge,
     // whatever the glyph's scale (the field's change per pixel sets it).
+    // Derivatives are taken outside any branch, where they are defined.
     float d = t.a;
     float perPixel = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
     float coverage = clamp((d - vSdfEdge) / perPixel + 0.5, 0.0, 1.0);
-    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+    fragColor = vSdfEdge < 0.0 ? t * vColor : vec4(vColor.rgb, vColor.a * coverage);
 }
 )GLSL";
 

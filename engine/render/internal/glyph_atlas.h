@@ -5,8 +5,10 @@
 // A glyph is baked once per font at one of two sizes and drawn at any size
 // from it: the 2D shader turns distance into coverage one screen pixel wide,
 // so edges stay smooth however far the glyph is scaled, and an outline is the
-// same glyph drawn with its edge moved outwards. Drawn sizes at most twice
-// the baked one below it keep small text from being sampled too sparsely.
+// same glyph drawn with its edge moved outwards. Text up to 32 pixels comes
+// from the 32-pixel field, larger text from the 64-pixel one, so a field is
+// never shrunk to less than half its size (too few of its pixels would be
+// read) and large text is only ever magnified, which fields do well.
 #pragma once
 
 #include <cstdint>
