@@ -4,8 +4,17 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include <cmath>
+
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
+// The rasteriser's arithmetic is single precision; the float forms keep the
+// double-precision maths routines out of the program (the web page's size).
+#define STBTT_sqrt(x) std::sqrt(static_cast<float>(x))
+#define STBTT_pow(x, y) std::pow(static_cast<float>(x), static_cast<float>(y))
+#define STBTT_fmod(x, y) std::fmod(static_cast<float>(x), static_cast<float>(y))
+#define STBTT_cos(x) std::cos(static_cast<float>(x))
+#define STBTT_acos(x) std::acos(static_cast<float>(x))
 #include <stb_truetype.h>
 
 namespace engine {

@@ -149,22 +149,12 @@ TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& 
     if (style.bestFit && !Fits(block, rect)) {
         const float minSize = std::min(std::max(style.minSizePx, 0.0f), style.sizePx);
         auto at = [&](float s) { return LayOutLines(font, text, style, s, rect.width); };
-        // Unwrapped, width and height grow in proportion to the size: one
-        // step gets there. Wrapped, the lines change with the size: halve
-        // the interval until it is a twentieth of a pixel wide.
+        // The largest size that fits, to a twentieth of a pixel (wrapped,
+        // the lines change with the size, so no formula gives it).
         float lo = minSize, hi = sizePx;
-        if (!style.wrap && block.widest > 0 && block.height > 0) {
-            float guess = sizePx * std::min(rect.width / block.widest, rect.height / block.height);
-            for (int i = 0; i < 4 && guess > lo; ++i, guess *= 0.999f)
-                if (Fits(at(guess), rect)) {
-                    lo = guess;
-                    break;
-                }
-        } else {
-            while (hi - lo > 0.05f) {
-                float mid = (lo + hi) * 0.5f;
-                (Fits(at(mid), rect) ? lo : hi) = mid;
-            }
+        while (hi - lo > 0.05f) {
+            float mid = (lo + hi) * 0.5f;
+            (Fits(at(mid), rect) ? lo : hi) = mid;
         }
         sizePx = std::max(lo, minSize);
         if (sizePx <= 0) return out;
