@@ -66,14 +66,6 @@ struct RemapContext {
     }
 };
 
-// A live object of a reflected class: the pointer is to the class `type`.
-struct Instance {
-    std::shared_ptr<void> owner;  // keeps a record alive; empty for objects owned elsewhere
-    void* ptr = nullptr;
-    const TypeInfo* type = nullptr;
-    explicit operator bool() const { return ptr != nullptr; }
-};
-
 struct TypeDesc {
     enum class Kind { Bool, Int, Float, Double, String, Vec2, Vec3, Quat, Color, Enum, RawPtr, Ref, Record, List, Opaque };
     Kind kind = Kind::Opaque;

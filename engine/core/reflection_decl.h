@@ -16,7 +16,6 @@ namespace engine {
 class TypeInfo;
 class LoadContext;
 struct RemapContext;
-struct Instance;
 struct TypeDesc;
 struct FieldInfo;
 struct PropertyInfo;
@@ -27,6 +26,14 @@ class ClassBuilder;
 // and defined in its .cpp).
 template <class T>
 const TypeDesc* TypeDescOf();
+
+// A live object of a reflected class: the pointer is to the class `type`.
+struct Instance {
+    std::shared_ptr<void> owner;  // keeps a record alive; empty for objects owned elsewhere
+    void* ptr = nullptr;
+    const TypeInfo* type = nullptr;
+    explicit operator bool() const { return ptr != nullptr; }
+};
 
 // The most world indices (ComponentIndex) one class can be listed in: its own
 // and its bases'.
