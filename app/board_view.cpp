@@ -79,8 +79,9 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
 }
 
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name) {
-    for (engine::ui::Button* b : world.FindObjectsOfType<engine::ui::Button>()) {
-        if (!b->interactable || b->gameObject()->name() != name) continue;
+    // The world's list of buttons: looked at every frame by the built-in player.
+    for (engine::ui::Button* b : world.Components<engine::ui::Button>()) {
+        if (!b->interactable || !b->gameObject()->activeInHierarchy() || b->gameObject()->name() != name) continue;
         if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>()) return rt->ScreenRect();
     }
     return std::nullopt;

@@ -26,6 +26,9 @@ public:
     int Build(const std::string& assetRoot);
     // Plays to the end, writes the dump, shuts down. The exit status.
     int Run();
+    // After a successful Build: the runner, to step frames one at a time
+    // (benchmarks) instead of Run.
+    engine::Runner& runner() { return *runner_; }
 
 private:
     int LoadScene();

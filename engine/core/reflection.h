@@ -159,6 +159,11 @@ public:
     // its own (ClassBuilder::Indexed, -1 when none) and its bases', bases first.
     int indexId = -1;
     std::vector<int> worldIndices;
+    // Whether the class (or a base below Component) overrides the component
+    // callbacks the world calls every frame; the world calls only those that
+    // are overridden. True where unknown.
+    bool overridesUpdate = true;
+    bool overridesFixedUpdate = true;
     static constexpr size_t kMaxWorldIndices = 4;
     // Indexed classes in the process.
     static int IndexCount();
@@ -595,9 +600,28 @@ private:
 
 namespace detail {
 
+// True unless C's Update / FixedUpdate is provably the one Component declares
+// (a pointer to member has the type of the class that declared the member).
+template <class C>
+constexpr bool OverridesUpdate() {
+    if constexpr (requires { &C::Update; })
+        return !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
+    return true;
+}
+template <class C>
+constexpr bool OverridesFixedUpdate() {
+    if constexpr (requires { &C::FixedUpdate; })
+        return !std::is_same_v<decltype(&C::FixedUpdate), void (Component::*)()>;
+    return true;
+}
+
 template <class C, class B>
 void InitTypeInfo(TypeInfo& t, const char* name) {
     t.name = name;
+    if constexpr (std::is_base_of_v<Object, C>) {
+        t.overridesUpdate = OverridesUpdate<C>();
+        t.overridesFixedUpdate = OverridesFixedUpdate<C>();
+    }
     t.cpp = typeid(C);
     t.isAbstract = std::is_abstract_v<C>;
     if constexpr (!std::is_void_v<B>) {
