@@ -169,6 +169,8 @@ public:
     static int IndexCount();
 
     std::vector<FieldInfo> fields;  // declared by this class itself, in declaration order
+    mutable std::vector<const FieldInfo*> allFields_;  // AllFields(), once made
+    mutable bool allFieldsMade_ = false;
     std::vector<PropertyInfo> properties;
     std::vector<MethodInfo> methods;
     std::vector<ConstructorInfo> constructors;
@@ -199,7 +201,9 @@ public:
     // Instance method on this class or a base, base classes' private ones excepted.
     const MethodInfo* FindMethod(const std::string& n) const;
     // Every field of the class and its bases, bases first.
-    std::vector<const FieldInfo*> AllFields() const;
+    // Made on the first call, once the class and its bases are registered;
+    // copying an object reads it for every component.
+    const std::vector<const FieldInfo*>& AllFields() const;
 
     static const TypeInfo* Find(const std::string& name);
     static void Register(const TypeInfo& t);
