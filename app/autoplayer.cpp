@@ -90,7 +90,8 @@ Autoplayer::Want Autoplayer::Decide(float speed) const {
     float sitReach = speed * kSitSeconds;
     float standReach = speed * kStandSeconds;
     bool good = false;
-    for (const board_view::NearItem& item : board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind)) {
+    board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
+    for (const board_view::NearItem& item : near_) {
         // Still to go before it reaches the seat, and before it has left it.
         float toEnter = item.ahead - kSeatFront - item.halfDepth;
         float toLeave = item.ahead + kSeatBack + item.halfDepth;

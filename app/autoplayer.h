@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/board_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/ui/image.h"
@@ -38,6 +39,7 @@ private:
     // Plate positions along the conveyor, sorted by object: last frame's and
     // this frame's (kept, so a frame allocates nothing).
     std::vector<std::pair<const engine::GameObject*, float>> platesZ_, platesNow_;
+    mutable std::vector<board_view::NearItem> near_;  // Decide's scratch list
     float speed_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;

@@ -4,6 +4,7 @@
 // binary without --screenshot; the preference store is a fresh folder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,14 +44,19 @@ void BM_HeadlessPlayFrame(benchmark::State& st) {
         // a restart's cost (BM_GameRestart), not a frame's.
         for (int i = 0; i < 120; ++i) r.Step();
         const long long loads = r.engine().sceneLoads();
-        size_t allocations = 0;
+        size_t allocations = 0, allocatingFrames = 0, most = 0;
         for (auto _ : st) {
             testing_support::AllocationProbe probe;
             r.Step();
-            allocations += probe.count();
+            const size_t n = probe.count();
+            allocations += n;
+            allocatingFrames += n > 0;
+            most = std::max(most, n);
         }
         const double frames = static_cast<double>(st.iterations());
         st.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+        st.counters["allocating_frames"] = static_cast<double>(allocatingFrames) / frames;
+        st.counters["allocs_most"] = static_cast<double>(most);
         st.counters["levels"] = static_cast<double>(r.engine().sceneLoads() - loads);
     }
     std::filesystem::remove_all(dir);
