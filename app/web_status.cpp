@@ -47,7 +47,8 @@ engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std
     j["pointer"] = {{"x", at.x}, {"y", at.y}, {"down", engine::Input::GetMouseButton(0)}};
     j["screen"] = {{"width", engine::Screen::width()},
                    {"height", engine::Screen::height()},
-                   {"dpr", engine::Screen::dpiScale()}};
+                   {"dpr", engine::Screen::dpiScale()},
+                   {"sceneScale", engine::Screen::sceneScale()}};
     j["scene"] = eng.activeScenePath();
     return j;
 }
