@@ -80,6 +80,29 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
     return found;
 }
 
+bool WantsToSit(const std::vector<NearItem>& near, float metresPerSecond, float lateSeconds) {
+    // Distances the plates cover while she sits down and while she stands up.
+    float sitReach = metresPerSecond * (kSitSeconds + lateSeconds);
+    float standReach = metresPerSecond * (kStandSeconds + lateSeconds);
+    bool good = false;
+    for (const NearItem& item : near) {
+        float toEnter = ToEnterSeat(item);
+        if (ToLeaveSeat(item) <= 0) continue;
+        if (item.kind != ItemKind::Good) {
+            if (toEnter < standReach) return false;
+            continue;
+        }
+        good |= toEnter < sitReach;
+    }
+    return good;
+}
+
+float ConveyorSpeed(engine::Engine& engine) {
+    const auto* game = Newest<Brastel::GameData>();
+    float step = engine.clock().fixedDeltaTime();
+    return game && step > 0 ? game->PlatesMaxSpeed / step : 0;
+}
+
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name) {
     for (engine::ui::Button* b : world.FindObjectsOfType<engine::ui::Button>()) {
         if (!b->interactable || b->gameObject()->name() != name) continue;

@@ -10,12 +10,15 @@ namespace {
 // The stretch of conveyor reported around the hips, in metres along it
 // before and behind them.
 constexpr float kBefore = 3.0f;
-constexpr float kBehind = 0.5f;
+constexpr float kBehind = 1.0f;
 
 engine::Json NearHips(engine::World& w) {
     engine::Json out = engine::Json::array();
     for (const board_view::NearItem& item : board_view::ItemsNearHips(w, kBefore, kBehind))
-        out.push_back({{"kind", board_view::ItemKindName(item.kind)}, {"ahead", item.ahead}});
+        out.push_back({{"kind", board_view::ItemKindName(item.kind)},
+                       {"ahead", item.ahead},
+                       {"enter", board_view::ToEnterSeat(item)},
+                       {"leave", board_view::ToLeaveSeat(item)}});
     return out;
 }
 
@@ -35,6 +38,13 @@ engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std
     j["fail"] = game ? engine::Json(game->Fail) : engine::Json(nullptr);
     j["level"] = player ? engine::Json(player->Level) : engine::Json(nullptr);
     j["nearHips"] = NearHips(eng.world());
+    // What a player of the page needs to time her by the built-in player's rule.
+    j["seat"] = {{"sitSeconds", board_view::kSitSeconds},
+                 {"standSeconds", board_view::kStandSeconds},
+                 {"speed", board_view::ConveyorSpeed(eng)},
+                 {"timeScale", eng.clock().timeScale()},
+                 {"sit", board_view::WantsToSit(board_view::ItemsNearHips(eng.world(), kBefore, kBehind),
+                                                board_view::ConveyorSpeed(eng))}};
     j["frames"] = eng.framesRun();
     auto* rm = eng.GetModule<engine::RenderModule>();
     j["drawCalls"] = rm ? rm->lastStats().drawCalls : 0;
