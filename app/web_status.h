@@ -20,9 +20,10 @@ struct WebTimings {
 // {state, lastState, sitting, progress, lives, level, objectsDestroyed,
 //  objectsToWin, fail, nearHips, frames, drawCalls (of the last frame),
 //  firstFrameMs, startMs, frameMs, graphics, graphicsError,
-//  pointer {x, y, down}, screen {width, height, dpr, sceneScale}, scene}.
-// screen is the drawing buffer (where the HUD draws) with its pixels per CSS
-// pixel; the 3D scene is drawn at sceneScale of that size per side. The pointer
+//  pointer {x, y, down}, screen {width, height, dpr, sceneScale}, fieldOfView,
+//  scene}. screen is the drawing buffer (where the HUD draws) with its pixels
+// per CSS pixel; the 3D scene is drawn at sceneScale of that size per side.
+// fieldOfView is the main camera's vertical one, degrees. The pointer
 // is the primary one as the game reads it (drawing-buffer pixels, origin
 // bottom left). level is the player's PlayerData.Level
 // (0 for the first level). Records not made yet read as null.

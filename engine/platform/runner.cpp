@@ -123,14 +123,20 @@ void Runner::End() {
     if (over_) return;
     over_ = true;
     if (onLeave) onLeave();
-    if (platform_->Presents() && !config_.screenshot.empty())
-        if (auto* rm = engine_->GetModule<RenderModule>()) {
-            std::string error;
-            if (rm->SaveScreenshot(config_.screenshot, &error))
-                Log::Info("screenshot written to " + config_.screenshot);
-            else
-                Log::Error("screenshot: " + error);
+    if (config_.screenshot.empty()) return;
+    auto* rm = engine_->GetModule<RenderModule>();
+    if (!rm) return;
+    if (platform_->Presents()) {
+        std::string error;
+        if (rm->SaveScreenshot(config_.screenshot, &error)) {
+            Log::Info("screenshot written to " + config_.screenshot);
+        } else {
+            Log::Error("the screenshot file " + error);
+            if (!status_) status_ = 2;
         }
+    } else if (!rm->screenshotError().empty() && !status_) {
+        status_ = 2;
+    }
 }
 
 }  // namespace engine

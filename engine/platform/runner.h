@@ -69,8 +69,9 @@ public:
     Platform& platform() { return *platform_; }
 
     // Runs frames with the platform's driver until the run is over, then
-    // ends it (see onLeave). Returns the exit status: 0, or 1 after a frame
-    // failed. On the web it returns 0 at once and the page runs the frames.
+    // ends it (see onLeave). Returns the exit status: 0, 1 after a frame
+    // failed, 2 when the screenshot could not be written. On the web it
+    // returns 0 at once and the page runs the frames.
     int Run();
 
     // One frame: false when the run is over (then it does nothing).

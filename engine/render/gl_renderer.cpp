@@ -13,7 +13,7 @@ namespace {
 constexpr GLsizei kVertexStride = 9 * sizeof(float);  // position, normal, uv, bone
 constexpr GLsizei kInstanceStride = sizeof(InstanceData);
 static_assert(sizeof(InstanceData) == 25 * sizeof(float));
-static_assert(sizeof(UiVertex) == 20);
+static_assert(sizeof(UiVertex) == 24);
 
 const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -173,6 +173,8 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(8));
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), Offset(16));
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(20));
     gl.BindVertexArray(0);
 
     shadowSize_ = std::max(shadowMapSize, 16);
@@ -372,9 +374,9 @@ void GlRenderer::BindScene(int width, int height) {
 
 void GlRenderer::DrawTextureQuad(GLuint texture, int width, int height) {
     float w = float(width), h = float(height);
-    const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}}, {w, 0, 1, 0, {255, 255, 255, 255}},
-                              {w, h, 1, 1, {255, 255, 255, 255}}, {0, 0, 0, 0, {255, 255, 255, 255}},
-                              {w, h, 1, 1, {255, 255, 255, 255}}, {0, h, 0, 1, {255, 255, 255, 255}}};
+    const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}, -1}, {w, 0, 1, 0, {255, 255, 255, 255}, -1},
+                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, 0, 0, 0, {255, 255, 255, 255}, -1},
+                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, h, 0, 1, {255, 255, 255, 255}, -1}};
     gl.Viewport(0, 0, width, height);
     gl.Disable(GL_SCISSOR_TEST);
     gl.Disable(GL_DEPTH_TEST);
