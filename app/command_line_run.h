@@ -34,6 +34,9 @@ public:
     // not be written (the run stops there); 3 when fewer levels finished
     // than --levels asked for (the line says when the frame cap ended it).
     int Run();
+    // After a successful Build: the runner, to step frames one at a time
+    // (benchmarks) instead of Run.
+    engine::Runner& runner() { return *runner_; }
 
 private:
     int LoadScene();
