@@ -310,11 +310,21 @@ TEST_F(RenderDeviceTest, UiBatchesByTextureInOrder) {
     UiQuad gone = panel;
     gone.texture = TextureHandle{999, 1};
     list.AddQuad(gone);    // skipped
+    // Invisible ones too: a hidden overlay (a quad between two textured ones
+    // would also split their batch) and a faded-out text.
+    UiQuad hidden = panel;
+    hidden.color.a = 0.001f;
+    list.AddQuad(image);
+    list.AddQuad(hidden);
+    UiText faded = label;
+    faded.color.a = 0;
+    list.AddText(faded);
+    list.AddQuad(image);
     const FrameStats& st = device.Submit(list);
-    EXPECT_EQ(st.uiQuads, 4);
+    EXPECT_EQ(st.uiQuads, 6);
     EXPECT_EQ(st.uiGlyphs, 2 * 6);  // "Level 1" without the space
-    EXPECT_EQ(st.uiDrawCalls, 3);
-    EXPECT_EQ(st.drawCalls, 3);      // the camera sees no meshes
+    EXPECT_EQ(st.uiDrawCalls, 4);
+    EXPECT_EQ(st.drawCalls, 4);      // the camera sees no meshes
 }
 
 }  // namespace
