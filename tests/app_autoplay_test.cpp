@@ -15,17 +15,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::ReadAll;
 
 struct AutoplayCase {
     const char* name;

@@ -11,17 +11,13 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::ReadAll;
 
 struct Outcome {
     int status = -1;

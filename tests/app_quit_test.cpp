@@ -22,17 +22,13 @@
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/ui_manager.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::ReadAll;
 
 void ResetProcessState() {
     Brastel::Bootstrap::ResetRegistry();
