@@ -3,6 +3,7 @@
 // level count that ends a run, and the dump at the end.
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,16 +22,23 @@ public:
 
     // Opens the log file, starts the runner and loads the scene; the errors
     // are written as they happen. 0 when ready, else the exit status: 2 for
-    // a file that can't be used (log, analytics, scene, input script), 1
+    // a file that can't be used (log, analytics, scene, input script,
+    // replay, or the file to record into), 1
     // without a window or without the offscreen context --screenshot needs.
     int Build(const std::string& assetRoot);
-    // Plays to the end, writes the dump, shuts down. The exit status.
+    // Plays to the end, writes the dump, shuts down. The exit status; a
+    // replay whose run went another way than recorded: 4.
     int Run();
 
 private:
     int LoadScene();
+    int StartRecording();
 
     Options opt_;
     std::unique_ptr<engine::Runner> runner_;
     LevelTracker tracker_;
+    std::unique_ptr<engine::ReplayPlayer> replay_;
+    std::unique_ptr<std::ofstream> recordFile_;
+    std::unique_ptr<engine::ReplayRecorder> recorder_;
+    bool recordFailed_ = false;
 };

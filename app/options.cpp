@@ -42,6 +42,9 @@ const char* UsageText() {
            "  --autoplay          a built-in player plays with the pointer\n"
            "  --levels N          stop after the restart that follows the Nth finished level\n"
            "  --analytics FILE    write analytics events as JSON lines\n"
+           "  --record FILE       write a replay of the run to FILE\n"
+           "  --replay FILE       play a replay headless, compare its checkpoints (exit 4: diverged)\n"
+           "  --window            show a replay in a window\n"
            "  --help              show this help\n";
 }
 
@@ -80,7 +83,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--scene") o.scene = value();
         else if (a == "--screenshot") o.screenshot = value();
         else if (a == "--analytics") o.analytics = value();
+        else if (a == "--record") o.record = value();
+        else if (a == "--replay") o.replay = value();
+        else if (a == "--window") o.window = true;
         else throw UsageError("unknown option '" + a + "'");
     }
+    if (!o.replay.empty() && (o.autoplay || !o.input.empty() || !o.record.empty()))
+        throw UsageError("--replay plays the recorded input: it can't be combined with --autoplay, --input or --record");
+    if (o.window && o.replay.empty()) throw UsageError("--window: only with --replay");
     return o;
 }

@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--dt", "nan"}, "--dt: expected a frame time in seconds above 0 and at most 1, got 'nan'"},
                       BadArgs{{"--size", "1080"}, "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '1080'"},
                       BadArgs{{"--size", "0x5"}, "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '0x5'"},
+                      BadArgs{{"--replay", "r", "--autoplay"}, "--replay plays the recorded input: it can't be combined with --autoplay, --input or --record"},
+                      BadArgs{{"--window"}, "--window: only with --replay"},
                       BadArgs{{"--levels", "0"}, "--levels: expected a whole number of at least 1, got '0'"}));
 
 TEST(AppOptions, ParsesEveryValue) {

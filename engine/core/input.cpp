@@ -15,6 +15,17 @@ struct ScreenState {
     float dpi = 1;
 } screen;
 bool validButton(int b) { return b >= 0 && b < 3; }
+std::function<void(const InputCall&)> observer;
+void Observe(InputCall::Kind kind, Vec2 pos, int button, const std::string* name, float value) {
+    if (!observer) return;
+    InputCall c;
+    c.kind = kind;
+    c.pos = pos;
+    c.button = button;
+    if (name) c.name = *name;
+    c.value = value;
+    observer(c);
+}
 }  // namespace
 
 bool Input::GetMouseButtonDown(int b) { return validButton(b) && st.down[b]; }
@@ -32,27 +43,57 @@ bool Input::GetButtonDown(const std::string& n) { return st.buttonsDown.count(n)
 bool Input::GetButton(const std::string& n) { return st.buttonsHeld.count(n) > 0; }
 
 void Input::PointerDown(Vec2 pos, int b) {
+    Observe(InputCall::Kind::PointerDown, pos, b, nullptr, 0);
     st.pointer = pos;
     if (!validButton(b) || st.held[b]) return;
     st.held[b] = true;
     st.down[b] = true;
 }
 void Input::PointerUp(Vec2 pos, int b) {
+    Observe(InputCall::Kind::PointerUp, pos, b, nullptr, 0);
     st.pointer = pos;
     if (!validButton(b) || !st.held[b]) return;
     st.held[b] = false;
     st.up[b] = true;
 }
-void Input::PointerMove(Vec2 pos) { st.pointer = pos; }
+void Input::PointerMove(Vec2 pos) {
+    if (observer && (pos.x != st.pointer.x || pos.y != st.pointer.y))
+        Observe(InputCall::Kind::PointerMove, pos, 0, nullptr, 0);
+    st.pointer = pos;
+}
 void Input::KeyDown(const std::string& k) {
+    Observe(InputCall::Kind::KeyDown, {}, 0, &k, 0);
     if (st.keysHeld.insert(k).second) st.keysDown.insert(k);
 }
-void Input::KeyUp(const std::string& k) { st.keysHeld.erase(k); }
-void Input::SetAxis(const std::string& n, float v) { st.axes[n] = v; }
+void Input::KeyUp(const std::string& k) {
+    if (observer && st.keysHeld.count(k)) Observe(InputCall::Kind::KeyUp, {}, 0, &k, 0);
+    st.keysHeld.erase(k);
+}
+void Input::SetAxis(const std::string& n, float v) {
+    Observe(InputCall::Kind::Axis, {}, 0, &n, v);
+    st.axes[n] = v;
+}
 void Input::ButtonDown(const std::string& n) {
+    Observe(InputCall::Kind::ButtonDown, {}, 0, &n, 0);
     if (st.buttonsHeld.insert(n).second) st.buttonsDown.insert(n);
 }
-void Input::ButtonUp(const std::string& n) { st.buttonsHeld.erase(n); }
+void Input::ButtonUp(const std::string& n) {
+    if (observer && st.buttonsHeld.count(n)) Observe(InputCall::Kind::ButtonUp, {}, 0, &n, 0);
+    st.buttonsHeld.erase(n);
+}
+void Input::Apply(const InputCall& c) {
+    switch (c.kind) {
+        case InputCall::Kind::PointerDown: PointerDown(c.pos, c.button); break;
+        case InputCall::Kind::PointerUp: PointerUp(c.pos, c.button); break;
+        case InputCall::Kind::PointerMove: PointerMove(c.pos); break;
+        case InputCall::Kind::KeyDown: KeyDown(c.name); break;
+        case InputCall::Kind::KeyUp: KeyUp(c.name); break;
+        case InputCall::Kind::Axis: SetAxis(c.name, c.value); break;
+        case InputCall::Kind::ButtonDown: ButtonDown(c.name); break;
+        case InputCall::Kind::ButtonUp: ButtonUp(c.name); break;
+    }
+}
+void Input::SetObserver(std::function<void(const InputCall&)> o) { observer = std::move(o); }
 void Input::EndFrame() {
     for (int i = 0; i < 3; ++i) st.down[i] = st.up[i] = false;
     st.keysDown.clear();

@@ -6,6 +6,7 @@
 // The primary pointer is mouse button 0 or the first touch.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,17 @@
 #include "engine/core/math.h"
 
 namespace engine {
+
+// One platform-side call into Input, as made: what a recording keeps and a
+// replay makes again.
+struct InputCall {
+    enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Axis, ButtonDown, ButtonUp };
+    Kind kind = Kind::PointerMove;
+    Vec2 pos;          // pointer calls
+    int button = 0;    // PointerDown, PointerUp
+    std::string name;  // keys, axes, buttons
+    float value = 0;   // Axis
+};
 
 class Input {
 public:
@@ -42,6 +54,11 @@ public:
     static void SetAxis(const std::string& name, float value);
     static void ButtonDown(const std::string& name);
     static void ButtonUp(const std::string& name);
+    // Makes `call` as if the platform made it.
+    static void Apply(const InputCall& call);
+    // Sees every platform-side call before it takes effect (a move to where
+    // the pointer already is is left out: it changes nothing); empty: none.
+    static void SetObserver(std::function<void(const InputCall&)> observer);
     // Clears the per-frame edges (called by the engine at the end of a frame).
     static void EndFrame();
     static void Reset();

@@ -74,4 +74,9 @@ int Random::Range(int min, int max) {
 
 uint64_t Random::DrawCount() { return state().draws; }
 
+std::array<uint32_t, 4> Random::StateWords() {
+    const uint32_t* s = state().s;
+    return {s[0], s[1], s[2], s[3]};
+}
+
 }  // namespace engine

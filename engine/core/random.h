@@ -4,6 +4,7 @@
 // the same seed and frame times replays exactly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -22,6 +23,8 @@ public:
     static uint32_t Next();
     // How many draws have been made since the last Seed (for tests).
     static uint64_t DrawCount();
+    // The generator's whole state, for checking that two runs agree.
+    static std::array<uint32_t, 4> StateWords();
 };
 
 }  // namespace engine

@@ -45,7 +45,10 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     platform_ = makePlatform();
     if (!platform_) return 1;
 
-    Prefs::Open(platform_->CreatePrefsBackend());
+    if (config_.memoryPrefs)
+        Prefs::OpenMemory();
+    else
+        Prefs::Open(platform_->CreatePrefsBackend());
     Haptics::SetBackend(platform_->HapticsBackend());
     if (config_.analyticsFile.empty()) Analytics::SetSink(platform_->AnalyticsSink());
     platform_->SetLeaveHandler([this] {
@@ -91,13 +94,21 @@ bool Runner::Step() {
             if (auto* rm = engine_->GetModule<RenderModule>()) rm->RequestScreenshot(config_.screenshot);
         }
         if (beforeFrame) beforeFrame();
-        FeedInput(platform_->PollEvents());
+        const InputSnapshot& polled = platform_->PollEvents();
         const double now = platform_->Time();
-        const float dt = FrameTime(now);
+        float dt = FrameTime(now);
         lastTime_ = now;
+        if (replay) {
+            dt = replay->FrameStarts(frames_);
+        } else {
+            FeedInput(polled);
+            if (recorder) recorder->FrameStarts(frames_, dt);
+        }
         engine_->Frame(dt);
         platform_->SwapBuffers();
         ++frames_;
+        if (recorder) recorder->FrameEnded(frames_, engine_->world());
+        if (replay && !replay->FrameEnded(frames_, engine_->world(), replayRecords)) stopped_ = true;
         if (afterFrame && afterFrame(frames_)) stopped_ = true;
     } catch (const std::exception& e) {
         Log::Error(e.what());
@@ -113,6 +124,7 @@ bool Runner::Step() {
 void Runner::End() {
     if (over_) return;
     over_ = true;
+    if (recorder) recorder->End(frames_);
     if (onLeave) onLeave();
     if (platform_->Presents() && !config_.screenshot.empty())
         if (auto* rm = engine_->GetModule<RenderModule>()) {
@@ -122,6 +134,19 @@ void Runner::End() {
             else
                 Log::Error("screenshot: " + error);
         }
+}
+
+ReplayHeader RecordingHeader(const Runner& runner, const std::string& sceneFile) {
+    ReplayHeader h;
+    h.build = BuildIdentity();
+    h.platform = std::string(runner.platform().Name());
+    h.sceneFile = sceneFile;
+    h.scenes = runner.engine().sceneList();
+    h.seed = runner.config().seed;
+    h.prefs = Prefs::All();
+    h.width = Screen::width();
+    h.height = Screen::height();
+    return h;
 }
 
 }  // namespace engine
