@@ -21,21 +21,37 @@ namespace engine {
 
 namespace {
 
-// FNV-1a over the bytes of each field: the bit patterns, so -0 and 0 differ
-// and nothing is rounded away.
-struct Fnv {
+// A hash of each field's bits, so -0 and 0 differ and nothing is rounded
+// away; four bytes a step (a checkpoint hashes every object of the scene).
+// The same on every platform: no library hash, explicit little-endian words.
+struct Hash {
     uint64_t h = 0xcbf29ce484222325ull;
+    void Word(uint32_t w) {
+        h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+        h ^= h >> 29;
+    }
     void Bytes(const void* p, size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) Word(uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24);
+        uint32_t tail = static_cast<uint32_t>(n);  // the length too, so "ab" and "ab\0" differ
+        for (int k = 0; i < n; ++i, k += 8) tail ^= uint32_t(b[i]) << (k + 8);
+        Word(tail);
     }
-    void F(float f) { Bytes(&f, sizeof f); }
+    void F(float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        Word(w);
+    }
     void V(Vec3 v) {
         F(v.x);
         F(v.y);
         F(v.z);
     }
-    void U64(uint64_t v) { Bytes(&v, sizeof v); }
+    void U64(uint64_t v) {
+        Word(static_cast<uint32_t>(v));
+        Word(static_cast<uint32_t>(v >> 32));
+    }
 };
 
 uint16_t Fold(uint64_t h) { return static_cast<uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)); }
@@ -74,18 +90,19 @@ std::string Num(float f) {
 
 }  // namespace
 
-StateSnapshot StateSnapshot::Take(const World& world, const StateRecords& records) {
+StateSnapshot StateSnapshot::Take(const World& world, const StateRecords& records, bool paths) {
     StateSnapshot s;
-    Fnv all;
+    s.objects.reserve(world.objects().size());
+    Hash all;
     for (const GameObject* g : world.objects()) {
         if (!g->IsAlive()) continue;
         Object o;
-        o.path = Path(*g);
+        if (paths) o.path = Path(*g);
         o.id = g->GetInstanceID();
         const Transform* t = g->transform();
         const Rigidbody* body = g->GetComponent<Rigidbody>();
         for (int f = 0; f < kObjectFieldCount; ++f) {
-            Fnv h;
+            Hash h;
             switch (f) {
                 case 0: h.Bytes(g->name().data(), g->name().size()); break;
                 case 1: h.U64(g->activeSelf()); break;
@@ -116,7 +133,7 @@ StateSnapshot StateSnapshot::Take(const World& world, const StateRecords& record
             all.Bytes(name.data(), name.size());
             if (json.is_object())
                 for (auto& [member, value] : json.items()) {
-                    Fnv h;
+                    Hash h;
                     const std::string text = value.dump();
                     h.Bytes(text.data(), text.size());
                     all.U64(h.h);
@@ -125,8 +142,8 @@ StateSnapshot StateSnapshot::Take(const World& world, const StateRecords& record
                 }
             s.records.push_back(std::move(r));
         }
-    Fnv rnd;
-    for (uint32_t w : Random::StateWords()) rnd.Bytes(&w, sizeof w);
+    Hash rnd;
+    for (uint32_t w : Random::StateWords()) rnd.Word(w);
     all.U64(rnd.h);
     s.random = Fold(rnd.h);
     s.hash = all.h;
@@ -529,13 +546,14 @@ bool ReplayPlayer::FrameEnded(long long framesRun, const World& world, const Sta
     if (!divergence_.empty()) return false;
     auto it = checkpoints_.find(framesRun);
     if (it == checkpoints_.end()) return true;
-    StateSnapshot now = StateSnapshot::Take(world, records);
+    const StateSnapshot now = StateSnapshot::Take(world, records);
     ++checked_;
-    std::string diff = FirstDifference(it->second, now);
-    if (diff.empty()) {
+    if (now.hash == it->second.hash) {
         lastEqual_ = framesRun;
         return true;
     }
+    // Taken again, as it is, with the names to report.
+    std::string diff = FirstDifference(it->second, StateSnapshot::Take(world, records, true));
     divergence_ = "diverged in frames " + std::to_string(lastEqual_) + " to " + std::to_string(framesRun - 1) +
                   " (the checkpoint after " + std::to_string(framesRun) + " frames): " + diff;
     return false;

@@ -88,8 +88,9 @@ struct StateSnapshot {
     uint16_t random = 0;
 
     // Hashes the live scene objects of `world` (transforms, rigid bodies),
-    // `records` and the random generator.
-    static StateSnapshot Take(const World& world, const StateRecords& records);
+    // `records` and the random generator; with `paths`, also keeps each
+    // object's path, to name it (a recording needs none).
+    static StateSnapshot Take(const World& world, const StateRecords& records, bool paths = false);
     // As a checkpoint line's value; the objects as changes since `previous`
     // (null: since an empty list).
     Json ToJson(long long frame, const StateSnapshot* previous) const;
