@@ -8,7 +8,7 @@
 namespace {
 
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
-engine::Vec2 Thumb() { return {engine::Screen::width() * 0.5f, engine::Screen::height() * 0.35f}; }
+engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
 
 // Stretches of the conveyor around the hips, in metres still to go before an
 // object reaches them (negative once past). Worth sitting for: what the hips
@@ -25,7 +25,7 @@ constexpr int kGiveUpFrames = 1200;
 }  // namespace
 
 bool Autoplayer::ClickRestartIfShown() {
-    auto rect = board_view::ButtonScreenRect(engine::Engine::Current()->world(), scene_names::kRestartButton);
+    auto rect = board_view::ButtonScreenRect(engine().world(), scene_names::kRestartButton);
     if (!rect) return false;
     clickAt_ = rect->center();
     return true;
@@ -34,7 +34,7 @@ bool Autoplayer::ClickRestartIfShown() {
 Autoplayer::Want Autoplayer::Decide() const {
     bool good = false;
     for (const board_view::NearItem& item :
-         board_view::ItemsNearHips(engine::Engine::Current()->world(), kDangerAhead, kDangerBehind)) {
+         board_view::ItemsNearHips(engine().world(), kDangerAhead, kDangerBehind)) {
         if (item.kind != board_view::ItemKind::Good) return Want::Stand;
         good |= item.ahead <= kReachAhead && item.ahead >= -kReachBehind;
     }
@@ -43,7 +43,7 @@ Autoplayer::Want Autoplayer::Decide() const {
 
 bool Autoplayer::GivenUp() {
     if (!bar_) {
-        engine::GameObject* g = engine::Engine::Current()->world().Find(scene_names::kProgressBar);
+        engine::GameObject* g = engine().world().Find(scene_names::kProgressBar);
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
         stuckFrames_ = 0;
@@ -64,30 +64,30 @@ void Autoplayer::BeginFrame() {
     }
     if (clickFrames_ > 0) {
         if (--clickFrames_ == 0) {
-            engine::Input::PointerUp(clickAt_);
+            engine().input().PointerUp(clickAt_);
             settle_ = 30;
         }
         return;
     }
     if (ClickRestartIfShown()) {
         if (holding_) {
-            engine::Input::PointerUp(Thumb());
+            engine().input().PointerUp(Thumb(engine().screen()));
             holding_ = false;
             return;
         }
         // A player reads the result before tapping on.
         if (++looked_ < kLookAtResultFrames) return;
         looked_ = 0;
-        engine::Input::PointerDown(clickAt_);
+        engine().input().PointerDown(clickAt_);
         clickFrames_ = 2;
         return;
     }
     Want want = GivenUp() ? Want::Sit : Decide();
     if (want == Want::Sit && !holding_) {
-        engine::Input::PointerDown(Thumb());
+        engine().input().PointerDown(Thumb(engine().screen()));
         holding_ = true;
     } else if (want == Want::Stand && holding_) {
-        engine::Input::PointerUp(Thumb());
+        engine().input().PointerUp(Thumb(engine().screen()));
         holding_ = false;
     }
 }

@@ -11,6 +11,7 @@
 
 class Autoplayer : public engine::Module {
 public:
+    explicit Autoplayer(engine::Engine& engine) : Module(engine) {}
     const char* Name() const override { return "Autoplayer"; }
     int Order() const override { return -90; }
     void BeginFrame() override;

@@ -102,9 +102,11 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
-    if (replay_)
+    if (replay_) {
+        engine::EngineScope scope(runner_->engine());
         for (const auto& [key, value] : replay_->header().prefs) engine::Prefs::SetString(key, value);
-    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>());
+    }
+    if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>(runner_->engine()));
     if (int s = LoadScene()) return s;
     if (replay_) {
         if (runner_->engine().sceneList() != replay_->header().scenes) {
@@ -129,7 +131,8 @@ int CommandLineRun::StartRecording() {
     }
     std::ofstream& out = *recordFile_;
     recorder_ = std::make_unique<engine::ReplayRecorder>(
-        engine::RecordingHeader(*runner_, opt_.scene), GameRecords(), [&out](const std::string& line) { out << line; },
+        runner_->engine(), engine::RecordingHeader(*runner_, opt_.scene), GameRecords(),
+        [&out](const std::string& line) { out << line; },
         [this, &out] {
             if (!out.flush() && !recordFailed_) {
                 recordFailed_ = true;
@@ -152,7 +155,7 @@ int CommandLineRun::LoadScene() {
         SceneList scenes = ReadSceneList(list);
         if (!opt_.input.empty()) {
             auto events = engine::ParseInputScript(engine::Assets::ReadUserFile(opt_.input), opt_.input);
-            eng.AddModule(std::make_unique<engine::ScriptedInput>(std::move(events)));
+            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(events)));
         }
         StartGame(*runner_, std::move(scenes));
     } catch (const std::exception& e) {

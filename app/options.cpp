@@ -3,15 +3,22 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
-long long WholeNumber(const std::string& opt, const std::string& v, long long min) {
+// `max` keeps the value within the type the caller stores it in.
+long long WholeNumber(const std::string& opt, const std::string& v, long long min,
+                      long long max = std::numeric_limits<long long>::max()) {
     char* end = nullptr;
     errno = 0;
     long long n = std::strtoll(v.c_str(), &end, 10);
-    if (v.empty() || *end || errno || n < min)
-        throw UsageError(opt + ": expected a whole number of at least " + std::to_string(min) + ", got '" + v + "'");
+    if (v.empty() || *end || errno || n < min || n > max)
+        throw UsageError(opt + ": expected a whole number " +
+                         (max == std::numeric_limits<long long>::max()
+                              ? "of at least " + std::to_string(min)
+                              : "from " + std::to_string(min) + " to " + std::to_string(max)) +
+                         ", got '" + v + "'");
     return n;
 }
 
@@ -60,7 +67,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--frames") o.frames = WholeNumber(a, value(), 0);
-        else if (a == "--levels") o.levels = static_cast<int>(WholeNumber(a, value(), 1));
+        else if (a == "--levels") o.levels = static_cast<int>(WholeNumber(a, value(), 1, std::numeric_limits<int>::max()));
         else if (a == "--dt") o.dt = Seconds(a, value());
         else if (a == "--seed") {
             o.seed = static_cast<unsigned long long>(WholeNumber(a, value(), 0));
@@ -70,9 +77,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             size_t x = v.find('x');
             try {
                 if (x == std::string::npos) throw UsageError("");
-                o.width = static_cast<int>(WholeNumber(a, v.substr(0, x), 1));
-                o.height = static_cast<int>(WholeNumber(a, v.substr(x + 1), 1));
-                if (o.width > 16384 || o.height > 16384) throw UsageError("");
+                o.width = static_cast<int>(WholeNumber(a, v.substr(0, x), 1, 16384));
+                o.height = static_cast<int>(WholeNumber(a, v.substr(x + 1), 1, 16384));
             } catch (const UsageError&) {
                 throw UsageError(a + ": expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '" + v + "'");
             }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/one_line.h"
+
 struct Options {
     bool headless = false;
     std::optional<long long> frames;  // stop after this many frames
@@ -21,10 +23,11 @@ struct Options {
     bool help = false;
 };
 
-// A bad command line: the message is one line without the program name.
+// A bad command line: the message is one line without the program name
+// (an argument quoted in it has its line breaks escaped).
 class UsageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message) : std::runtime_error(engine::OneLine(message)) {}
 };
 
 Options ParseOptions(const std::vector<std::string>& args);

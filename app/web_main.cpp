@@ -133,8 +133,8 @@ int main() {
         return 1;
     }
 
-    app.recorder = std::make_unique<engine::ReplayRecorder>(engine::RecordingHeader(runner, sceneFile), GameRecords(),
-                                                           [](const std::string& line) { g_app->replay += line; });
+    app.recorder = std::make_unique<engine::ReplayRecorder>(runner.engine(), engine::RecordingHeader(runner, sceneFile),
+                                                           GameRecords(), [](const std::string& line) { g_app->replay += line; });
     runner.recorder = app.recorder.get();
 
     runner.beforeFrame = [] { g_app->frameBegan = emscripten_get_now(); };

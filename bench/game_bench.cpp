@@ -1,68 +1,52 @@
 // Headless cost of real play (logic and physics, nothing drawn) and of a
-// restart, on the game's own scene with the built-in player at the controls.
+// restart, on the game's own scene with the built-in player at the controls;
+// and the conveyor with ten and a hundred times its plates.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "app/autoplayer.h"
-#include "engine/core/assets.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
-#include "engine/core/log.h"
-#include "engine/core/prefs.h"
-#include "engine/core/random.h"
-#include "engine/core/tasks.h"
-#include "engine/core/time.h"
 #include "framework/bootstrap.h"
-#include "framework/pooling/pooling_system.h"
+#include "game/plates.h"
+#include "support/game_scene.h"
 
 namespace {
 
-struct Game {
-    std::unique_ptr<engine::Engine> eng;
-    Game() {
-        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Prefs::OpenMemory();
-        engine::Random::Seed(7);
-        engine::Time::Reset();
-        engine::Tasks::Clear();
-        engine::Input::Reset();
-        engine::Screen::SetSize(1080, 1920);
-        // Each run starts as a new process would.
-        Brastel::Bootstrap::ResetRegistry();
-        Brastel::Pooling::PoolingSystem::ResetRegistry();
-        eng = std::make_unique<engine::Engine>();
-        eng->InstallModules([](const std::string& name) { return name != "RenderModule"; });
-        eng->AddModule(std::make_unique<Autoplayer>());
-        eng->SetSceneList({"scenes/game.json"});
-        eng->LoadSceneNow(0);
-    }
-    ~Game() {
-        eng.reset();
-        engine::Tasks::Clear();
-        engine::Assets::Clear();
-    }
-};
-
 void BM_GamePlayFrame(benchmark::State& st) {
-    Game g;
-    for (auto _ : st) g.eng->Frame(1.0f / 60.0f);
+    GameScene g(true);
+    StartPhysicsCounters(g);
+    for (auto _ : st) g.Frame();
     st.counters["levels"] = static_cast<double>(g.eng->sceneLoads() - 1);
+    ReportPhysicsCounters(g, st);
 }
 
 void BM_GameRestart(benchmark::State& st) {
-    Game g;
-    for (int i = 0; i < 30; ++i) g.eng->Frame(1.0f / 60.0f);
+    GameScene g(true);
+    for (int i = 0; i < 30; ++i) g.Frame();
     for (auto _ : st) {
         Brastel::Bootstrap::GameRestart(0);
-        g.eng->Frame(1.0f / 60.0f);  // the old scene's last frame, then the load
-        g.eng->Frame(1.0f / 60.0f);  // the first frame of the new scene
+        g.Frame();  // the old scene's last frame, then the load
+        g.Frame();  // the first frame of the new scene
     }
+}
+
+// Nobody plays: the plates roll past the standing character and are replaced
+// at the front as in the game. The argument multiplies the scene's plates;
+// the extra ones are built by the game's own conveyor (its plate and object
+// templates, its choice of objects), in line behind the others.
+void BM_GameConveyor(benchmark::State& st) {
+    GameScene g(false);
+    for (int i = 0; i < 10; ++i) g.Frame();  // into the Game state, the conveyor initialised
+    Plates* plates = g.eng->world().FindObjectOfType<Plates>();
+    const size_t base = plates->PlatesObjects.size();
+    for (size_t i = base; i < base * static_cast<size_t>(st.range(0)); ++i) plates->BuildPlate();
+    for (int i = 0; i < 60; ++i) g.Frame();
+    StartPhysicsCounters(g);
+    for (auto _ : st) g.Frame();
+    st.counters["plates"] = static_cast<double>(plates->PlatesObjects.size());
+    ReportPhysicsCounters(g, st);
 }
 
 }  // namespace
 
 BENCHMARK(BM_GamePlayFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameRestart)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameConveyor)->Arg(1)->Arg(10)->Arg(100)->Iterations(3000)->Unit(benchmark::kMicrosecond);

@@ -132,14 +132,14 @@ void BM_RenderFrameOffscreen(benchmark::State& state) {
         state.SkipWithError(("no EGL context: " + platform->GraphicsError()).c_str());
         return;
     }
-    RenderService::Start(RenderContext::FromPlatform(*platform));
-    if (!RenderService::Device().HasGpu()) {
-        state.SkipWithError(("renderer failed: " + RenderService::Device().GpuError()).c_str());
-        RenderService::Shutdown();
-        return;
-    }
     {
-        Scene scene;
+        Scene scene;  // its engine holds the device started here
+        RenderService::Start(RenderContext::FromPlatform(*platform));
+        if (!RenderService::Device().HasGpu()) {
+            state.SkipWithError(("renderer failed: " + RenderService::Device().GpuError()).c_str());
+            RenderService::Shutdown();
+            return;
+        }
         float t = 0;
         scene.Frame(t);  // first uploads out of the measurement
         RenderService::Device().Finish();
@@ -148,16 +148,15 @@ void BM_RenderFrameOffscreen(benchmark::State& state) {
             RenderService::Device().Finish();
         }
         ReportStats(state, scene.module->lastStats());
+        RenderService::Shutdown();  // while the GL context is there
     }
-    RenderService::Shutdown();
 }
 BENCHMARK(BM_RenderFrameOffscreen)->Unit(benchmark::kMillisecond);
 
 // The same frame without a GPU: collecting, culling, batching and the 2D
 // geometry, which every platform pays before the GPU starts.
 void BM_RenderFrameCpuSide(benchmark::State& state) {
-    RenderService::Shutdown();  // a device without a GPU
-    Scene scene;
+    Scene scene;  // a new engine: a device without a GPU
     float t = 0;
     scene.Frame(t);
     for (auto _ : state) scene.Frame(t += 1.0f / 60);

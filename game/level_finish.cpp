@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
+#include "game/game_sounds.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
@@ -32,6 +33,7 @@ void ShowStars(int lives) {
 }  // namespace
 
 void LevelFinish::OnInit() {
+    GameSounds::Play(game->Fail ? &GameSounds::LevelLost : &GameSounds::LevelWon);
     if (game->Fail) {
         FindInScene(scene_names::kLevelCompleteText)->SetActive(false);
         engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Fail, std::to_string(player->Level));

@@ -15,6 +15,7 @@
 #include "engine/ui/image.h"
 #include "framework/bootstrap.h"
 #include "game/conveyor_list_settings.h"
+#include "game/game_sounds.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
@@ -81,6 +82,7 @@ void PlayerControls::OnUpdate() {
         if (!Swipe) {
             SitClip()->speed = kHoldSpeed;
             Anim->Play(kSitClip);
+            GameSounds::Play(&GameSounds::SitDown);
         }
     }
     if (engine::Input::GetMouseButtonUp(0)) {
@@ -111,6 +113,7 @@ void PlayerControls::ButtUp() {
     s->speed = kReleaseSpeed;
     if (s->time == 0) s->time = s->length();
     Anim->Play(kSitClip);
+    GameSounds::Play(&GameSounds::StandUp);
 }
 
 void PlayerControls::Touched(engine::Transform* other) {
@@ -121,6 +124,7 @@ void PlayerControls::Touched(engine::Transform* other) {
         TargetDestr = g->GetComponent<Destructible>();
     } else if (g->CompareTag(scene_names::kSpikedTag)) {
         SitClip()->speed = 0;
+        GameSounds::Play(&GameSounds::Spikes);
         if (FailEffectPrefab) {
             engine::GameObject* fx = engine::Instantiate(*FailEffectPrefab->root());
             fx->transform()->SetRotation(engine::Quat::Euler(-90, 0, 0));
@@ -145,6 +149,7 @@ void PlayerControls::UnTouched(engine::Transform* other) {
 
 void PlayerControls::LoseLife() {
     My::Vibro(engine::HapticType::HeavyImpact);
+    GameSounds::Play(&GameSounds::BombCrush);
     game->Lives -= 1;
     engine::Log::Info("Lives: " + std::to_string(game->Lives));
     engine::Tweens::FillAmountTo(LivesCounter.get(), static_cast<float>(game->Lives) / 3.0f, kFadeSeconds);
@@ -159,6 +164,8 @@ void PlayerControls::LoseLife() {
         FindInScene(right)->transform()->SetLocalScale({1, 1, 1});
         FindInScene(left)->transform()->SetLocalScale({1, 1, 1});
     };
+    // The last life ends the level, whose own sound says so.
+    if (game->Lives > 0) GameSounds::Play(&GameSounds::LifeLost);
     if (game->Lives == 2) {
         flash(0.5f, true);
         showNeedles(scene_names::kNeedlesRight1, scene_names::kNeedlesLeft1);
@@ -181,6 +188,7 @@ void PlayerControls::Crush() {
     if (!d->Hard) target->transform()->SetLocalScale({1, 0.01f, 1});
     if (!IsHarmful(*d)) {
         My::Vibro(engine::HapticType::Success);
+        GameSounds::PlayGoodCrush();
         game->progress += kProgressPerItem;
         if (game->progress >= 1) {
             game->Fail = false;

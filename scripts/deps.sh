@@ -11,6 +11,8 @@ packages=(
   libbullet-dev libbox2d-dev
   libglfw3-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
+  libopenal-dev sox vorbis-tools python3
+  clang-14 libfuzzer-14-dev
 )
 for arg in "$@"; do
   case "$arg" in

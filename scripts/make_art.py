@@ -546,6 +546,27 @@ def ui_hand():
     return cv
 
 
+def ui_sound(on):
+    """The HUD's sound button: a speaker, with waves when the sound is on and
+    a cross when it is off."""
+    cv = Canvas(160, 160)
+    cv.fill(circle(80, 86, 70), (0.2, 0.05, 0.3, 0.3), bb(80, 86, 72), soft=5.0)
+    cv.fill(circle(80, 80, 70), WHITE, bb(80, 80, 70))
+    top, bottom = ("#b98cff", "#7a4fe0") if on else ("#b9b0c8", "#857b96")
+    cv.fill(circle(80, 80, 60), vgrad(20, 140, hexc(top), hexc(bottom)), bb(80, 80, 60))
+    speaker = union(rbox(50, 80, 12, 16, 3), polygon([(54, 68), (82, 46), (82, 114), (54, 92)]))
+    cv.fill(speaker, WHITE, (30, 40, 90, 120))
+    if on:
+        for r in (18, 32):
+            arc = inter(ring(circle(84, 80, r), 4.5), lambda x, y: 88 - x)
+            cv.fill(arc, WHITE, bb(84, 80, r + 6))
+    else:
+        cross = union(segment(96, 66, 122, 94, 6), segment(96, 94, 122, 66, 6))
+        cv.fill(cross, WHITE, (86, 56, 132, 104))
+    cv.fill(ellipse(58, 42, 16, 8), (1, 1, 1, 0.3), bb(58, 42, 18))
+    return cv
+
+
 def ui_blood():
     """Red splatter around the edges of the screen, clear in the middle."""
     w, h = 540, 960
@@ -1252,6 +1273,8 @@ def pictures():
     ui_panel(190, 520, 40).save("textures/ui/panel_list.png")
     ui_star().save("textures/ui/star.png")
     ui_hand().save("textures/ui/hand.png")
+    ui_sound(True).save("textures/ui/sound_on.png")
+    ui_sound(False).save("textures/ui/sound_off.png")
     ui_blood().save("textures/ui/blood.png")
     tex_backdrop().save("textures/world/backdrop.png")
     tex_floor().save("textures/world/floor.png")

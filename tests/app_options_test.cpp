@@ -33,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--size", "0x5"}, "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '0x5'"},
                       BadArgs{{"--replay", "r", "--autoplay"}, "--replay plays the recorded input: it can't be combined with --autoplay, --input or --record"},
                       BadArgs{{"--window"}, "--window: only with --replay"},
-                      BadArgs{{"--levels", "0"}, "--levels: expected a whole number of at least 1, got '0'"}));
+                      BadArgs{{"--size", "4294967297x100"},
+                              "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '4294967297x100'"},
+                      BadArgs{{"--levels", "0"}, "--levels: expected a whole number from 1 to 2147483647, got '0'"},
+                      BadArgs{{"--levels", "4294967297"},
+                              "--levels: expected a whole number from 1 to 2147483647, got '4294967297'"},
+                      BadArgs{{"--fl\ny"}, "unknown option '--fl\\ny'"}));
 
 TEST(AppOptions, ParsesEveryValue) {
     Options o = ParseOptions({"--headless", "--frames", "30", "--dt", "0.02", "--seed", "7", "--size", "1536x2048",
@@ -60,7 +65,8 @@ TEST(InputScript, ParsesEventsAndNamesTheBadLine) {
              {"0 press 1 2\nx release\n", "in.txt:2: expected a frame number first, got \"x release\""},
              {"4 jump\n", "in.txt:1: unknown event \"jump\" (expected press, move, release or key)"},
              {"5 release\n4 release\n", "in.txt:2: frame numbers must not go down"},
-             {"1 release now\n", "in.txt:1: unexpected \"now\" at the end of the line"}}) {
+             {"1 release now\n", "in.txt:1: unexpected \"now\" at the end of the line"},
+             {"x\rpress\n", "in.txt:1: expected a frame number first, got \"x\\rpress\""}}) {
         try {
             engine::ParseInputScript(text, "in.txt");
             ADD_FAILURE() << text;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/platform/replay.h"
 
 namespace {
@@ -130,11 +131,20 @@ TEST(ReplayFile, ReadsFramesInputAndTheEnd) {
     EXPECT_EQ(p->header().seed, 3u);
     EXPECT_EQ(p->header().prefs.at("saveKey"), "{}");
     ASSERT_EQ(p->frames(), 6);
-    // Each frame keeps the frame time given last, to the bit.
-    EXPECT_EQ(p->FrameStarts(0), 0.0166666675f);
-    EXPECT_EQ(p->FrameStarts(1), 0.0166666675f);
-    EXPECT_EQ(p->FrameStarts(2), 0.25f);
-    EXPECT_EQ(p->FrameStarts(5), 0.25f);
+    // Each frame keeps the frame time given last, to the bit, and gets its input.
+    engine::Engine eng;
+    EXPECT_EQ(p->FrameStarts(eng, 0), 0.0166666675f);
+    EXPECT_TRUE(eng.input().GetMouseButtonDown(0));
+    eng.input().EndFrame();
+    EXPECT_EQ(p->FrameStarts(eng, 1), 0.0166666675f);
+    EXPECT_TRUE(eng.input().GetMouseButton(0));
+    EXPECT_EQ(p->FrameStarts(eng, 2), 0.25f);
+    EXPECT_TRUE(eng.input().GetMouseButtonUp(0));
+    EXPECT_EQ(eng.input().mousePosition().x, 540.5f);
+    EXPECT_TRUE(eng.input().GetKeyDown("Space"));
+    EXPECT_EQ(p->FrameStarts(eng, 3), 0.25f);
+    EXPECT_EQ(eng.screen().width(), 720);
+    EXPECT_EQ(p->FrameStarts(eng, 5), 0.25f);
 }
 
 TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {

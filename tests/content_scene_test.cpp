@@ -47,11 +47,8 @@ struct SceneCase {
     bool conveyor;
 };
 
+// The framework's registries live for the process; the engine's state goes with each engine.
 void ResetProcessState() {
-    engine::Time::Reset();
-    engine::Tasks::Clear();
-    engine::Input::Reset();
-    engine::Assets::Clear();
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -61,11 +58,9 @@ class ContentScene : public ::testing::TestWithParam<SceneCase> {
 protected:
     void SetUp() override {
         ResetProcessState();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(1080, 1920);
         eng_ = std::make_unique<engine::Engine>();
+        engine::Random::Seed(1);
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
         eng_->InstallModules();
         eng_->SetSceneList({GetParam().path});
         eng_->LoadSceneNow(0);
@@ -365,13 +360,11 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
                           Case{"scenes/cylinders.json", "LevelCompleteText", "LevelFailedText"}}) {
         SCOPED_TRACE(c.scene);
         ResetProcessState();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(1080, 1920);
         engine::LogCapture log;
         {
             engine::Engine eng;
+            engine::Random::Seed(1);
+            engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
             eng.InstallModules();
             eng.SetSceneList({c.scene});
             eng.LoadSceneNow(0);

@@ -9,6 +9,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/assets.h"
+#include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -25,15 +26,9 @@ using engine::Prefab;
 
 class ContentTemplates : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Assets::Clear();
-        previous_ = engine::Assets::root();
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-    }
-    void TearDown() override {
-        engine::Assets::Clear();
-        engine::Assets::SetRoot(previous_);
-    }
+    void SetUp() override { engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets"); }
+    // A fresh engine: an empty asset cache.
+    engine::Engine eng_;
 
     // A component's settings in a scene file: the first component of `cls`.
     static engine::Json ComponentIn(const std::string& scene, const std::string& cls) {
@@ -64,7 +59,6 @@ protected:
         return box ? box->center.y + box->size.y / 2 : 0;
     }
 
-    std::string previous_;
 };
 
 TEST_F(ContentTemplates, KindsFollowTheirPlaceInTheList) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
@@ -34,6 +37,14 @@ class LateRecorder : public Recorder {
     ENGINE_OBJECT(LateRecorder, Recorder)
 };
 ENGINE_REGISTER(LateRecorder) { t.ExecutionOrder(10); }
+
+class Failing : public Component {
+    ENGINE_OBJECT(Failing, Component)
+public:
+    void Start() override { throw std::runtime_error("no start"); }
+    void Update() override { throw std::runtime_error("no update"); }
+};
+ENGINE_REGISTER(Failing) {}
 
 class CoreLifecycle : public testing_support::EngineTest {
 protected:
@@ -170,6 +181,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "scenes/bad.json: line 2, column 10: not valid JSON: syntax error while parsing value - "
                      "unexpected '}'; expected '[', '{', or a literal"},
         BadSceneCase{R"({"objects":[{"name":"A","layer":40}]})",
-                     "scenes/bad.json: /objects/0/layer: expected a layer from 0 to 31, got 40"}));
+                     "scenes/bad.json: /objects/0/layer: expected a layer from 0 to 31, got 40"},
+        BadSceneCase{"{\"objects\":[\n  {\"position\": [1e400, 0, 0]}]}",
+                     "scenes/bad.json: line 2, column 17: not valid JSON: number overflow parsing '1e400'"},
+        BadSceneCase{R"({"objects":[{"name":"A","position":[0,1e39,0]}]})",
+                     "scenes/bad.json: /objects/0/position: expected a list of 3 numbers, got 1e+39"},
+        BadSceneCase{R"({"objects":[{"name":"A","line\nbreak":1}]})",
+                     "scenes/bad.json: /objects/0/line\\nbreak: unknown key of an object"}));
 
 }  // namespace
+
+TEST_F(CoreLifecycle, AFailingCallbackIsLoggedAndTheFrameGoesOn) {
+    LogCapture logs;
+    GameObject* g = world().CreateObject("Broken");
+    g->AddComponent<Failing>();
+    g->AddComponent<Recorder>()->label = "after";
+    Frames(2);
+    // The component after the failing one still starts and updates in both frames.
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "start after"), 1);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "update after"), 2);
+    EXPECT_TRUE(logs.Contains("Start of Failing on 'Broken' failed: no start", LogLevel::Error));
+    EXPECT_TRUE(logs.Contains("Update of Failing on 'Broken' failed: no update", LogLevel::Error));
+}

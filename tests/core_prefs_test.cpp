@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -38,10 +39,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override {
-        Prefs::OpenMemory();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
     std::string ReadFile(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream ss;
@@ -49,6 +47,7 @@ protected:
         return ss.str();
     }
     void Open() { Prefs::Open(engine::MakeFilePrefsBackend(dir_.string())); }
+    engine::Engine eng_;  // its own store
     fs::path dir_;
 };
 
@@ -293,6 +292,16 @@ TEST(JsonRecord, CompactPublicFieldsInDeclarationOrderAndPartialOverwrite) {
     EXPECT_EQ(p.Level, 3);
     EXPECT_THROW(engine::JsonRecord::Overwrite(R"({"ConveyorGame":1,"Level":5})", p), engine::JsonRecordError);
     EXPECT_EQ(p.Level, 3);  // a bad member leaves the record untouched
+    // A number beyond a double is unreadable text like any other, not an escape.
+    EXPECT_THROW(engine::JsonRecord::Overwrite(R"({"Level":1e400})", p), engine::JsonRecordError);
+    EXPECT_THROW(engine::Prefs::Decode(R"({"k":"1","n":1e400})"), std::runtime_error);
+    try {
+        engine::Prefs::Decode(R"({"two\nlines":1})");
+        ADD_FAILURE() << "a number value was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), R"(the value of "two\nlines" is not a text)");
+    }
+    EXPECT_EQ(p.Level, 3);
     auto q = engine::JsonRecord::FromJson<Brastel::PlayerData>(R"({"ConveyorGame":true})");
     EXPECT_TRUE(q.ConveyorGame);
     EXPECT_EQ(q.Level, 0);

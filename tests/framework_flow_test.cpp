@@ -356,8 +356,9 @@ TEST_F(FrameworkFlow, RestartDisposesEveryStateSavesAndStillRunsOnTheOldSceneThi
     EXPECT_EQ(TakeJournal(), (Lines{"a dispose", "never dispose"}));
     EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":false,"Level":4})");
     EXPECT_EQ(Bootstrap::GetSystem<SysA>(), a);  // the old scene until the end of the frame
+    const int64_t oldId = a->GetInstanceID();  // the new one may reuse the old one's memory
     Frames(1);
-    EXPECT_NE(Bootstrap::GetSystem<SysA>(), a);
+    EXPECT_NE(Bootstrap::GetSystem<SysA>()->GetInstanceID(), oldId);
     EXPECT_EQ(Bootstrap::GetSystem<SysA>()->Player()->Level, 4);
 }
 

@@ -51,6 +51,7 @@ TEST(FrameworkPushErrors, MaxCountBelowOneIsRefusedAndTheListKept) {
 }
 
 TEST(FrameworkGetRandom, DrawsOneIndexWithTheEnginesIntegerDraw) {
+    engine::Engine eng;  // its own random generator
     const std::vector<int> list = {10, 11, 12, 13, 14, 15};
     struct Case {
         int min, max, drawMin, drawMax;
@@ -75,6 +76,7 @@ TEST(FrameworkGetRandom, DrawsOneIndexWithTheEnginesIntegerDraw) {
 }
 
 TEST(FrameworkGetRandom, EmptyOrOutsideRangesThrowBeforeAnyDraw) {
+    engine::Engine eng;  // its own random generator
     const std::vector<int> list = {1, 2, 3};
     struct Case {
         std::vector<int> list;
@@ -90,6 +92,7 @@ TEST(FrameworkGetRandom, EmptyOrOutsideRangesThrowBeforeAnyDraw) {
 }
 
 TEST(FrameworkFromMinMax, DrawsBetweenTheTwoComponents) {
+    engine::Engine eng;  // its own random generator
     for (uint64_t seed = 0; seed < 30; ++seed) {
         Random::Seed(seed);
         float want = Random::Range(-2.0f, 5.0f);

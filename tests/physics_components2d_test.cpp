@@ -1,10 +1,12 @@
 // The 2D physics components through a scene and the engine loop.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_module.h"
@@ -36,6 +38,15 @@ private:
     }
 };
 ENGINE_REGISTER(PhysContactLog2D) {}
+
+// Fails in every 2D contact callback.
+class PhysThrower2D : public Component {
+    ENGINE_OBJECT(PhysThrower2D, Component)
+public:
+    void OnCollisionEnter2D(const Collision2D&) override { throw std::runtime_error("boom"); }
+    void OnTriggerEnter2D(Collider2D&) override { throw std::runtime_error("bang"); }
+};
+ENGINE_REGISTER(PhysThrower2D) {}
 
 class Physics2DScene : public testing_support::EngineTest {
 protected:
@@ -138,6 +149,22 @@ TEST_F(Physics2DScene, SwitchingOffEndsContactsAndDestroyingDropsThem) {
         if (keep) Destroy(keep.get());
         Steps(1);
     }
+}
+
+TEST_F(Physics2DScene, AFailingCallbackIsLoggedAndTheOthersStillHear) {
+    LogCapture logs;
+    // The thrower comes first on its object, so the log after it must still hear.
+    GameObject* ground = world().CreateObject("Ground");
+    ground->transform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider2D>()->size = {20, 1};
+    ground->AddComponent<PhysThrower2D>();
+    ground->AddComponent<PhysContactLog2D>();
+    GameObject* box = Make("Box", {0, 0.55f, 0}, true);
+    box->AddComponent<PhysThrower2D>();
+    StepsUntilLogged();
+    EXPECT_EQ(Take(), (Lines{"Ground enter Box", "Box enter Ground"}));
+    EXPECT_TRUE(logs.Contains("OnCollisionEnter2D of PhysThrower2D on 'Ground' failed: boom", LogLevel::Error));
+    EXPECT_TRUE(logs.Contains("OnCollisionEnter2D of PhysThrower2D on 'Box' failed: boom", LogLevel::Error));
 }
 
 TEST_F(Physics2DScene, ForcesAndGravityScale) {

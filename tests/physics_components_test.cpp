@@ -3,6 +3,7 @@
 // the middle of contacts, forces, queries and a scene file.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,15 @@ public:
     }
 };
 ENGINE_REGISTER(PhysCollisionProbe) {}
+
+// Fails in every contact callback.
+class PhysThrower : public Component {
+    ENGINE_OBJECT(PhysThrower, Component)
+public:
+    void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
+    void OnTriggerEnter(Collider&) override { throw std::runtime_error("bang"); }
+};
+ENGINE_REGISTER(PhysThrower) {}
 
 // Moves its object along +x by `step` metres in every FixedUpdate.
 class PhysMover : public Component {
@@ -268,6 +278,26 @@ TEST_F(PhysicsScene, DestroyingInACallbackSkipsTheDeadAndDeliversTheRest) {
     Steps(5);
     EXPECT_TRUE(log_.empty());  // their contacts vanished: no exits
     (void)shelf;
+}
+
+TEST_F(PhysicsScene, AFailingCallbackIsLoggedAndTheOthersStillHear) {
+    LogCapture logs;
+    // The thrower comes first on its object, so the log after it must still hear.
+    GameObject* floor = world().CreateObject("Floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {40, 1, 40};
+    floor->AddComponent<PhysThrower>();
+    floor->AddComponent<PhysContactLog>();
+    GameObject* hips = Box("Hips", {0, 0.4f, 0}, false);
+    hips->GetComponent<Collider>()->isTrigger = true;
+    hips->AddComponent<PhysThrower>();
+    Box("Box", {3, 0.55f, 0});
+    Steps(30);
+    EXPECT_EQ(Take(), (Lines{"Floor trigger-enter Hips", "Hips trigger-enter Floor", "Floor enter Box",
+                             "Box enter Floor"}));
+    EXPECT_TRUE(logs.Contains("OnTriggerEnter of PhysThrower on 'Floor' failed: bang", LogLevel::Error));
+    EXPECT_TRUE(logs.Contains("OnTriggerEnter of PhysThrower on 'Hips' failed: bang", LogLevel::Error));
+    EXPECT_TRUE(logs.Contains("OnCollisionEnter of PhysThrower on 'Floor' failed: boom", LogLevel::Error));
 }
 
 TEST_F(PhysicsScene, ForceAndImpulseFollowTheirUnits) {
@@ -484,6 +514,67 @@ TEST_F(PhysicsScene, CollidersMoveToARigidbodyAddedLater) {
     Steps(10);
     EXPECT_EQ(g->transform()->position(), p);
     EXPECT_EQ(g->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+}
+
+// The physics looks again only at what changed since the last step: each
+// kind of change by code must still reach it. A static box at the origin (on
+// a holder) seen by a ray along +x from x = -10.
+TEST_F(PhysicsScene, ColliderChangesByCodeReachTheSimulation) {
+    struct Case {
+        const char* name;
+        void (*apply)(GameObject* holder, GameObject* box);
+        float distance;  // of the hit; < 0 for a miss
+    };
+    const Case cases[] = {
+        {"resized", [](GameObject*, GameObject* b) { b->GetComponent<BoxCollider>()->size = {3, 1, 1}; }, 8.5f},
+        {"moved", [](GameObject*, GameObject* b) { b->transform()->SetPosition({2, 0, 0}); }, 11.5f},
+        {"holder moved", [](GameObject* h, GameObject*) { h->transform()->SetPosition({-1, 0, 0}); }, 8.5f},
+        {"holder scaled", [](GameObject* h, GameObject*) { h->transform()->SetLocalScale({2, 2, 2}); }, 9},
+        {"turned trigger", [](GameObject*, GameObject* b) { b->GetComponent<Collider>()->isTrigger = true; }, -1},
+        {"switched off", [](GameObject*, GameObject* b) { b->GetComponent<Collider>()->enabled = false; }, -1},
+        {"holder deactivated", [](GameObject* h, GameObject*) { h->SetActive(false); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* holder = world().CreateObject("Holder");
+        GameObject* box = Box("Box", {0, 0, 0}, false);
+        box->transform()->SetParent(holder->transform());
+        Steps(2);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({-10, 0, 0}, {1, 0, 0}, hit, 100, kAllLayers, QueryTriggerInteraction::Ignore));
+        EXPECT_NEAR(hit.distance, 9.5f, 1e-3);
+        c.apply(holder, box);
+        Steps(1);
+        bool got = Physics::Raycast({-10, 0, 0}, {1, 0, 0}, hit, 100, kAllLayers, QueryTriggerInteraction::Ignore);
+        EXPECT_EQ(got, c.distance >= 0);
+        if (got) EXPECT_NEAR(hit.distance, c.distance, 1e-3);
+        Destroy(holder);
+        Steps(1);
+    }
+}
+
+TEST_F(PhysicsScene, ReparentedColliderFindsItsBodyAgain) {
+    GameObject* cart = world().CreateObject("Cart");
+    cart->transform()->SetPosition({5, 0, 0});
+    auto* rb = cart->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    GameObject* box = Box("Box", {0, 0, 0}, false);
+    Steps(2);
+    EXPECT_EQ(box->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+
+    box->transform()->SetParent(cart->transform());
+    Steps(1);
+    EXPECT_EQ(box->GetComponent<Collider>()->attachedRigidbody(), rb);
+    // It moves with the cart now.
+    rb->velocity = {0, 0, 10};
+    Steps(10);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 2}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, box->GetComponent<Collider>());
+
+    box->transform()->SetParent(nullptr);
+    Steps(1);
+    EXPECT_EQ(box->GetComponent<Collider>()->attachedRigidbody(), nullptr);
 }
 
 TEST_F(PhysicsScene, TerrainHoldsBodiesAndReportsBadGrids) {

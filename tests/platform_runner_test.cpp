@@ -18,15 +18,8 @@ using testing_support::DevicePlatform;
 
 class PlatformRunnerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        Input::Reset();
-    }
-    void TearDown() override {
-        runner_.reset();
-        Time::Reset();
-        Input::Reset();
-    }
+    // Each runner makes a fresh engine: its clock and input start clean.
+    void TearDown() override { runner_.reset(); }
     // Starts a runner on a DevicePlatform set up by `setup`.
     Runner& Start(RunConfig config = {}, const std::function<void(DevicePlatform&)>& setup = {}) {
         config.assetRoot = CRUSH_SOURCE_DIR "/assets";

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/engine.h"
 #include "engine/core/input.h"
 #include "engine/platform/input_bridge.h"
 #include "engine/platform/platform.h"
@@ -16,12 +17,11 @@ namespace {
 class RenderPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
         PlatformConfig config;
         config.offscreenGraphics = false;  // input only
         headless_ = CreateHeadlessPlatform(config);
     }
-    void TearDown() override { Input::Reset(); }
+    Engine eng_;  // fresh input
     std::unique_ptr<Platform> headless_;
     std::unique_ptr<testing_support::DevicePlatform> platform_ = std::make_unique<testing_support::DevicePlatform>();
 };

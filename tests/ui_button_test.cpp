@@ -36,14 +36,8 @@ class UiButton : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        w_ = Screen::width();
-        h_ = Screen::height();
         Screen::SetSize(1080, 1920);
         UIModule::Install(eng());
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Screen::SetSize(w_, h_);
     }
     // A 400 x 200 button in the middle of the screen, its label on top, bound
     // to `method` of the counter on "Systems".
@@ -78,7 +72,6 @@ protected:
     ui::Button* button = nullptr;
 
 private:
-    int w_ = 0, h_ = 0;
 };
 
 TEST_F(UiButton, ClickBoundInSceneDataCallsTheMethodByNameBeforeUpdate) {

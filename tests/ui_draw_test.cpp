@@ -22,15 +22,9 @@ class UiDraw : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        w_ = Screen::width();
-        h_ = Screen::height();
         Screen::SetSize(540, 960);  // half the reference size
         canvas = world().CreateObject("Canvas");
         canvas->AddComponent<ui::Canvas>();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Screen::SetSize(w_, h_);
     }
     GameObject* Element(const std::string& name, Vec2 size, GameObject* parent = nullptr) {
         GameObject* g = world().CreateObject(name, (parent ? parent : canvas)->transform());
@@ -47,7 +41,6 @@ protected:
     GameObject* canvas = nullptr;
 
 private:
-    int w_ = 0, h_ = 0;
 };
 
 TEST_F(UiDraw, ImagesReachThe2DPassInHierarchyOrderWithFillAndColour) {

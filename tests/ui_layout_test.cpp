@@ -14,18 +14,11 @@ using engine::ui::RectTransform;
 
 namespace {
 
-// Keeps the process-wide screen size as it was.
 class UiScreenTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        w_ = Screen::width();
-        h_ = Screen::height();
         Screen::SetSize(1080, 1920);
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Screen::SetSize(w_, h_);
     }
     GameObject* MakeCanvas(const std::string& name, int sortOrder = 0) {
         GameObject* g = world().CreateObject(name);
@@ -42,7 +35,6 @@ protected:
     }
 
 private:
-    int w_ = 0, h_ = 0;
 };
 
 ::testing::AssertionResult SameRect(const Rect& got, const Rect& want) {

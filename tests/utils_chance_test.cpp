@@ -2,6 +2,7 @@
 
 #include "engine/core/haptics.h"
 #include "engine/core/log.h"
+#include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "utils/my.h"
 
@@ -20,6 +21,7 @@ struct Replay {
 };
 
 TEST(UtilsChance, RandComparesOneDrawFrom0To100StrictlyBelowThePercentage) {
+    engine::Engine eng;  // its own random generator
     for (float percentage : {0.0f, 0.5f, 15.0f, 50.0f, 99.9f, 100.0f}) {
         for (uint64_t seed = 0; seed < 200; ++seed) {
             float draw = Replay(seed).Float(0, 100);
@@ -31,6 +33,7 @@ TEST(UtilsChance, RandComparesOneDrawFrom0To100StrictlyBelowThePercentage) {
 }
 
 TEST(UtilsChance, RandAtTheEndsOfTheScale) {
+    engine::Engine eng;  // its own random generator
     Random::Seed(3);
     for (int i = 0; i < 20000; ++i) {
         EXPECT_FALSE(My::Rand(0));
@@ -41,6 +44,7 @@ TEST(UtilsChance, RandAtTheEndsOfTheScale) {
 }
 
 TEST(UtilsChance, RandomVector3NormalisesDrawsTakenXThenYThenZ) {
+    engine::Engine eng;  // its own random generator
     for (uint64_t seed = 0; seed < 50; ++seed) {
         Replay r(seed);
         float x = r.Float(-1, 1), y = r.Float(-1, 1), z = r.Float(-1, 1);
@@ -58,6 +62,7 @@ TEST(UtilsChance, RandomVector3NormalisesDrawsTakenXThenYThenZ) {
 }
 
 TEST(UtilsChance, RandomVector3WithRangesDrawsEachComponentInItsOwnRangeUnnormalised) {
+    engine::Engine eng;  // its own random generator
     for (uint64_t seed = 0; seed < 50; ++seed) {
         Replay r(seed);
         float x = r.Float(10, 20), y = r.Float(-3, -2), z = r.Float(0, 0);

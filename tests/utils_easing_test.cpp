@@ -26,11 +26,8 @@ void PrintTo(const EaseCase& c, std::ostream* os) { *os << c.name; }
 // Frame time 0.1 s and TimeTo 1 s: an unsmoothed step is a tenth of the span.
 class UtilsInterpolate : public ::testing::TestWithParam<EaseCase> {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        Time::BeginFrame(0.1f);
-    }
-    void TearDown() override { Time::Reset(); }
+    void SetUp() override { Time::BeginFrame(0.1f); }
+    engine::Engine eng_;  // a fresh clock
 };
 
 TEST_P(UtilsInterpolate, OneFrameStep) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/game_object.h"
+#include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "support/engine_fixture.h"
 #include "utils/my.h"
@@ -122,6 +123,7 @@ std::vector<T> ExpectedShuffle(std::vector<T> v, uint64_t seed, std::vector<int>
 }
 
 TEST(UtilsShuffle, WalksDownFromTheLastPositionWithOneDrawPerStep) {
+    engine::Engine eng;  // its own random generator
     for (size_t n : {0u, 1u, 2u, 3u, 5u, 17u}) {
         std::vector<int> original(n);
         for (size_t i = 0; i < n; ++i) original[i] = int(i) * 10;
@@ -142,6 +144,7 @@ TEST(UtilsShuffle, WalksDownFromTheLastPositionWithOneDrawPerStep) {
 }
 
 TEST(UtilsShuffle, ArraysShuffleInPlaceLikeLists) {
+    engine::Engine eng;  // its own random generator
     std::array<Vec3, 4> a = {Vec3{1, 0, 0}, Vec3{2, 0, 0}, Vec3{3, 0, 0}, Vec3{4, 0, 0}};
     std::vector<Vec3> want = ExpectedShuffle(std::vector<Vec3>(a.begin(), a.end()), 9);
     Random::Seed(9);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <locale>
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "utils/my.h"
 
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsTimeMinSec,
                                            ClockCase{std::numeric_limits<float>::quiet_NaN(), "00:00"}));
 
 TEST(UtilsTimeMinSecFps, AppendsWholeFramesPerSecond) {
+    engine::Engine eng;
     struct Case {
         float dt;
         const char* text;
@@ -82,7 +84,6 @@ TEST(UtilsTimeMinSecFps, AppendsWholeFramesPerSecond) {
         Time::BeginFrame(c.dt);
         EXPECT_EQ(My::TimeMinSec("", 187, true), c.text);
     }
-    Time::Reset();
 }
 
 }  // namespace

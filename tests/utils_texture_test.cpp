@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/engine.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_service.h"
 #include "engine/render/render_texture.h"
@@ -101,7 +102,7 @@ std::unique_ptr<Texture2D> Scale(const ScaleCase& c) {
 
 class UtilsTextureScale : public ::testing::TestWithParam<ScaleCase> {
 protected:
-    void SetUp() override { engine::RenderService::Shutdown(); }  // no GPU
+    engine::Engine eng_;  // its render device has no GPU
 };
 
 TEST_P(UtilsTextureScale, HeadlessDrawsWithTheFilterOnTheCpu) {
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScale, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UtilsTextureScaleTarget, TheCallersActiveTargetComesBack) {
-    engine::RenderService::Shutdown();
+    engine::Engine eng;  // no GPU
     RenderTexture mine(8, 8);
     RenderTexture::SetActive(&mine);
     Texture2D src(Quadrants());
@@ -159,6 +160,7 @@ protected:
         engine::RenderService::Shutdown();
         platform_.reset();
     }
+    engine::Engine eng_;
     std::unique_ptr<engine::Platform> platform_;
 };
 

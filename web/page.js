@@ -7,6 +7,8 @@
 //   crushButtonRect(name)  the active button of that name in page pixels
 //                          {x, y, width, height} (origin top left, the units
 //                          of touch and mouse events), or null
+//   crushAudioState()      "suspended", "running" or "closed": the game's
+//                          sound; null before the program has made it
 //   crushLoad              {bytes, total, doneMs}: the download so far
 //   crushLabelRect()       the level label in page pixels, or null
 //   crush.replayText()     this session's replay so far (every session is
@@ -54,6 +56,33 @@
     else if (text.startsWith("[warning]")) console.warn(text);
     else console.log(text);
   }
+
+  // Browsers let a page make sound only after a user gesture. The program's
+  // audio contexts are kept as it makes them and resumed on the first touch,
+  // click or key; until then the game plays on in silence, and the music
+  // starts from its beginning when the sound does.
+  const audioContexts = [];
+  const wrapped = new Set();
+  for (const name of ["AudioContext", "webkitAudioContext"]) {
+    const Base = window[name];
+    if (typeof Base !== "function" || wrapped.has(Base)) continue;
+    wrapped.add(Base);
+    window[name] = class extends Base {
+      constructor(...args) {
+        super(...args);
+        audioContexts.push(this);
+      }
+    };
+  }
+  const gestures = ["pointerdown", "touchstart", "touchend", "mousedown", "keydown"];
+  function unlockAudio() {
+    const waiting = audioContexts.filter((c) => c.state === "suspended");
+    for (const c of waiting) c.resume().catch(() => {});
+    if (audioContexts.length && !waiting.length)
+      for (const type of gestures) window.removeEventListener(type, unlockAudio, true);
+  }
+  for (const type of gestures) window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+  window.crushAudioState = () => (audioContexts.length ? audioContexts[0].state : null);
 
   const load = { bytes: 0, total: 0, doneMs: null };
   window.crushLoad = load;

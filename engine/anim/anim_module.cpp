@@ -7,13 +7,9 @@ namespace engine {
 
 ENGINE_MODULE(AnimationModule);
 
-AnimationModule::AnimationModule() : engine_(Engine::Current()) {}
-
 AnimationModule* AnimationModule::Install(Engine& engine) {
     if (auto* m = engine.GetModule<AnimationModule>()) return m;
-    auto m = std::make_unique<AnimationModule>();
-    m->engine_ = &engine;
-    return static_cast<AnimationModule*>(engine.AddModule(std::move(m)));
+    return static_cast<AnimationModule*>(engine.AddModule(std::make_unique<AnimationModule>(engine)));
 }
 
 AnimationModule* AnimationModule::Current() {
@@ -22,12 +18,9 @@ AnimationModule* AnimationModule::Current() {
 }
 
 void AnimationModule::AfterUpdate(float deltaTime) {
-    World* world = engine_ ? &engine_->world() : nullptr;
-    // Sampling runs no game code, so the registry can't change under the loop.
-    for (Animation* a : Animation::All()) {
-        GameObject* g = a->gameObject();
-        if (g && g->world() == world && a->IsActiveAndEnabled()) a->Advance(deltaTime);
-    }
+    // Sampling runs no game code, so the index can't change under the loop.
+    for (Animation* a : engine().world().Components<Animation>())
+        if (a->IsActiveAndEnabled()) a->Advance(deltaTime);
     tweens_.Advance(deltaTime);
 }
 

@@ -13,8 +13,7 @@ namespace engine {
 
 class AnimationModule final : public Module {
 public:
-    // Serves the engine current at construction.
-    AnimationModule();
+    explicit AnimationModule(Engine& engine) : Module(engine) {}
 
     // Adds the module to `engine` unless it has one; returns the engine's module.
     static AnimationModule* Install(Engine& engine);
@@ -27,7 +26,6 @@ public:
     TweenRunner& tweens() { return tweens_; }
 
 private:
-    Engine* engine_;
     TweenRunner tweens_;
 };
 

@@ -13,16 +13,10 @@ ENGINE_REGISTER(Animation) {
     t.Field("playAutomatically", &Animation::playAutomatically);
     t.Method("Stop", static_cast<void (Animation::*)()>(&Animation::Stop));
     t.Method("Sample", &Animation::Sample);
+    t.Indexed();
 }
 
 namespace {
-std::vector<Animation*>& registry() {
-    // Never destroyed: components of templates may go during static
-    // destruction, after an ordinary static list would be gone.
-    static auto* all = new std::vector<Animation*>;
-    return *all;
-}
-
 std::string ObjectName(const Component& c) { return c.gameObject() ? c.gameObject()->name() : "?"; }
 }  // namespace
 
@@ -34,15 +28,6 @@ float AnimationState::normalizedTime() const {
 }
 
 void AnimationState::SetNormalizedTime(float t) { time = t * length(); }
-
-Animation::Animation() { registry().push_back(this); }
-
-Animation::~Animation() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
-
-const std::vector<Animation*>& Animation::All() { return registry(); }
 
 void Animation::Start() {
     if (!playAutomatically) return;

@@ -59,8 +59,6 @@ private:
 class Animation final : public Component {
     ENGINE_OBJECT(Animation, Component)
 public:
-    Animation();
-    ~Animation() override;
 
     // Clip assets; each gets a state named after its clip.
     std::vector<Ref<AnimationClip>> clips;
@@ -95,9 +93,6 @@ public:
     void Sample();
     // Engine side: one frame of playback (the animation module calls it).
     void Advance(float deltaTime);
-
-    // Live components of every world, for the animation module.
-    static const std::vector<Animation*>& All();
 
     void Start() override;
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
 
 namespace engine {
@@ -35,24 +36,24 @@ GameObject* Prefab::NewObject(const std::string& name) {
     return g;
 }
 
+AssetStore::AssetStore() {
+    const char* env = std::getenv("CRUSH_ASSETS");
+    root = env && *env ? env : "assets";
+}
+
+// Assets may refer to each other: clear the map before the members go.
+AssetStore::~AssetStore() { assets.clear(); }
+
 namespace {
 
-struct Cache {
-    std::string root;
-    std::vector<std::string> extraRoots;
-    std::unordered_map<std::string, std::unique_ptr<Object>> assets;
-    std::unordered_map<std::string, Assets::Loader> loaders;
-    std::set<std::string> loading;
-};
+using Cache = AssetStore;
 
-Cache& cache() {
-    static Cache c = [] {
-        Cache x;
-        const char* env = std::getenv("CRUSH_ASSETS");
-        x.root = env && *env ? env : "assets";
-        return x;
-    }();
-    return c;
+Cache& cache() { return Engine::CurrentFor("Assets").assets(); }
+
+// Code, not state: the same for every engine.
+std::unordered_map<std::string, Assets::Loader>& loaders() {
+    static auto* l = new std::unordered_map<std::string, Assets::Loader>;
+    return *l;
 }
 
 std::string Extension(const std::string& path) {
@@ -147,8 +148,8 @@ Object* Assets::Load(const std::string& path, const TypeInfo& expected) {
         std::unique_ptr<Object> o;
         try {
             std::string ext = Extension(path);
-            auto lit = c.loaders.find(ext);
-            if (lit != c.loaders.end()) o = lit->second(path, expected);
+            auto lit = loaders().find(ext);
+            if (lit != loaders().end()) o = lit->second(path, expected);
             else if (ext == ".json") o = LoadJsonAsset(path);
             else throw LoadError(path + ": no loader for files ending in '" + ext + "'");
         } catch (...) {
@@ -181,7 +182,7 @@ void Assets::Add(const std::string& path, std::unique_ptr<Object> asset) {
 }
 
 void Assets::RegisterLoader(const std::string& extension, Loader loader) {
-    cache().loaders[extension] = std::move(loader);
+    loaders()[extension] = std::move(loader);
 }
 
 void Assets::Clear() { cache().assets.clear(); }

@@ -8,13 +8,17 @@
 // Formats: JSON files with "class" are configuration assets of that registered
 // class (fields by name); JSON files with "object" are templates (Prefab);
 // other extensions go to loaders registered by the layers (PNG textures...).
-// Assets live until Assets::Clear (process end); pointers to them stay valid.
+// Each engine has its own cache (Engine::assets()); Assets works on the
+// current engine's. Assets live until Assets::Clear or the end of their engine;
+// pointers to them stay valid until then.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -51,6 +55,20 @@ public:
 private:
     GameObject* root_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> owned_;
+};
+
+// One engine's asset root and cache.
+struct AssetStore {
+    // $CRUSH_ASSETS, else "assets" next to the working directory.
+    AssetStore();
+    ~AssetStore();
+    AssetStore(const AssetStore&) = delete;
+    AssetStore& operator=(const AssetStore&) = delete;
+
+    std::string root;
+    std::vector<std::string> extraRoots;
+    std::unordered_map<std::string, std::unique_ptr<Object>> assets;
+    std::set<std::string> loading;  // paths being loaded (cycles)
 };
 
 class Assets {
@@ -91,10 +109,11 @@ public:
     static void Add(const std::string& path, std::unique_ptr<Object> asset);
 
     using Loader = std::function<std::unique_ptr<Object>(const std::string& path, const TypeInfo& expected)>;
-    // Loader for files ending in `extension` (".png"). A later registration wins.
+    // Loader for files ending in `extension` (".png"), for every engine of the
+    // process. A later registration wins.
     static void RegisterLoader(const std::string& extension, Loader loader);
 
-    // Drops every cached asset (end of process, tests).
+    // Drops every cached asset of the current engine.
     static void Clear();
 
     // Checked path: throws LoadError when it escapes the root.

@@ -60,12 +60,16 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class ComponentIndex;
     GameObject* gameObject_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool enabledNotified_ = false;  // OnEnable sent and OnDisable not yet
     uint64_t seq_ = 0;              // creation order, ties in execution order
+    bool indexed_ = false;          // listed in its world's indices
+    // Where it sits in each index of ClassInfo().worldIndices, in that order.
+    uint32_t indexSlots_[TypeInfo::kMaxWorldIndices] = {};
 };
 
 }  // namespace engine

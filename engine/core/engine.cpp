@@ -1,28 +1,67 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
-#include "engine/core/tasks.h"
-#include "engine/core/time.h"
 
 namespace engine {
 
 namespace {
-Engine* current = nullptr;
+// Live engines, oldest first: the newest is current when no scope says otherwise.
+std::vector<Engine*>& live() {
+    static auto* v = new std::vector<Engine*>;
+    return *v;
 }
+bool IsLive(Engine* e) {
+    auto& v = live();
+    return std::find(v.begin(), v.end(), e) != v.end();
+}
+}  // namespace
 
-Engine::Engine() : world_(std::make_unique<World>()), previous_(current) { current = this; }
+Engine::Engine() : world_(std::make_unique<World>()) {
+    live().push_back(this);
+    current_ = this;
+}
 
 Engine::~Engine() {
-    Shutdown();
-    modules_.clear();
-    if (current == this) current = previous_;
+    {
+        // Components, assets and services that go now still reach this engine.
+        EngineScope scope(*this);
+        Shutdown();
+        modules_.clear();
+        assets_.assets.clear();
+        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_[*it].reset();
+    }
+    auto& v = live();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (current_ == this || !current_) current_ = v.empty() ? nullptr : v.back();
 }
 
-Engine* Engine::Current() { return current; }
+void Engine::NoEngine(const char* facade) {
+    throw std::logic_error(std::string(facade) + ": there is no engine; create an engine::Engine first");
+}
+
+size_t Engine::NewServiceId() {
+    static size_t next = 0;
+    return next++;
+}
+
+EngineService& Engine::AddService(size_t id, std::unique_ptr<EngineService> s) {
+    if (id >= services_.size()) services_.resize(id + 1);
+    services_[id] = std::move(s);
+    serviceOrder_.push_back(id);
+    return *services_[id];
+}
+
+EngineScope::EngineScope(Engine& engine) : previous_(Engine::current_) { Engine::current_ = &engine; }
+
+EngineScope::~EngineScope() {
+    // The engine that was current may have gone meanwhile.
+    if (previous_ && !IsLive(previous_)) previous_ = live().empty() ? nullptr : live().back();
+    Engine::current_ = previous_;
+}
 
 namespace {
 std::vector<std::pair<const char*, ModuleRegistry::Factory>>& factories() {
@@ -36,7 +75,7 @@ const std::vector<std::pair<const char*, ModuleRegistry::Factory>>& ModuleRegist
 
 void Engine::InstallModules(const std::function<bool(const std::string&)>& accept) {
     for (auto& [name, f] : ModuleRegistry::All())
-        if (!accept || accept(name)) AddModule(f());
+        if (!accept || accept(name)) AddModule(f(*this));
 }
 
 Module* Engine::AddModule(std::unique_ptr<Module> m) {
@@ -70,6 +109,7 @@ void Engine::LoadSceneNow(int buildIndex, const Json& parsed) {
 void Engine::LoadScenePathNow(const std::string& assetPath) { DoSceneLoad(assetPath, -1); }
 
 void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed) {
+    EngineScope scope(*this);
     for (auto& m : modules_) m->SceneUnloading();
     world_->UnloadScene();
     if (parsed)
@@ -83,20 +123,21 @@ void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed)
 }
 
 void Engine::Frame(float unscaledDeltaTime) {
-    Time::BeginFrame(unscaledDeltaTime);
+    EngineScope scope(*this);
+    clock_.BeginFrame(unscaledDeltaTime);
     for (auto& m : modules_) m->BeginFrame();
     World& w = *world_;
     w.RunPendingStarts();
 
-    const double fixed = Time::fixedDeltaTime();
-    accumulator_ += Time::deltaTime();
+    const double fixed = clock_.fixedDeltaTime();
+    accumulator_ += clock_.deltaTime();
     int steps = 0;
     while (accumulator_ + 1e-9 >= fixed && steps < maxFixedSteps) {
-        Time::SetInFixedStep(true);
+        clock_.SetInFixedStep(true);
         w.RunPendingStarts();
         w.FixedUpdateAll();
         for (auto& m : modules_) m->PhysicsStep(static_cast<float>(fixed));
-        Time::SetInFixedStep(false);
+        clock_.SetInFixedStep(false);
         accumulator_ -= fixed;
         ++steps;
     }
@@ -105,12 +146,12 @@ void Engine::Frame(float unscaledDeltaTime) {
 
     w.RunPendingStarts();
     w.UpdateAll();
-    for (auto& m : modules_) m->AfterUpdate(Time::deltaTime());
-    Tasks::Drain();
+    for (auto& m : modules_) m->AfterUpdate(clock_.deltaTime());
+    tasks_.Drain();
     for (auto& m : modules_) m->Render();
-    w.EndOfFrame(Time::deltaTime());
+    w.EndOfFrame(clock_.deltaTime());
     for (auto& m : modules_) m->EndOfFrame();
-    Input::EndFrame();
+    input_.EndFrame();
     ++frames_;
 
     if (pendingScene_ >= 0) {
@@ -128,19 +169,20 @@ void Engine::Frame(float unscaledDeltaTime) {
 void Engine::Shutdown() {
     if (shutdown_) return;
     shutdown_ = true;
+    EngineScope scope(*this);
     world_->QuitAll();
     for (auto& m : modules_) m->SceneUnloading();
     world_->DestroyEverything();
 }
 
-GameObject* Find(const std::string& name) { return Engine::Current()->world().Find(name); }
+GameObject* Find(const std::string& name) { return Engine::CurrentFor("Find").world().Find(name); }
 GameObject* Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent) {
-    return Engine::Current()->world().Instantiate(source, position, rotation, parent);
+    return Engine::CurrentFor("Instantiate").world().Instantiate(source, position, rotation, parent);
 }
 GameObject* Instantiate(const GameObject& source, Transform* parent) {
-    return Engine::Current()->world().Instantiate(source, parent);
+    return Engine::CurrentFor("Instantiate").world().Instantiate(source, parent);
 }
-void Destroy(Object* o, float delaySeconds) { Engine::Current()->world().Destroy(o, delaySeconds); }
-void DontDestroyOnLoad(GameObject* o) { Engine::Current()->world().DontDestroyOnLoad(o); }
+void Destroy(Object* o, float delaySeconds) { Engine::CurrentFor("Destroy").world().Destroy(o, delaySeconds); }
+void DontDestroyOnLoad(GameObject* o) { Engine::CurrentFor("DontDestroyOnLoad").world().DontDestroyOnLoad(o); }
 
 }  // namespace engine

@@ -7,13 +7,24 @@
 // components, then the modules' simulation and contact callbacks); Update;
 // modules' after-update (tweens, animation); the main-thread task queue;
 // rendering; end of frame (timed and pending destruction, a pending scene load).
+//
+// The engine owns all the state the game reaches through the static facades
+// (Time, Input, Screen, Tasks, Assets, Prefs, Random): they work on
+// Engine::Current(), so several engines can live side by side in a process.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/assets.h"
+#include "engine/core/input.h"
+#include "engine/core/prefs.h"
+#include "engine/core/random.h"
+#include "engine/core/tasks.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -21,9 +32,15 @@ namespace engine {
 class Engine;
 
 // An engine service hooked into the frame (physics, rendering, animation...).
+// Made for one engine, which owns it and outlives it.
 class Module {
 public:
+    explicit Module(Engine& engine) : engine_(engine) {}
     virtual ~Module() = default;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    Engine& engine() const { return engine_; }
+
     virtual const char* Name() const = 0;
     // Lower runs first within each hook.
     virtual int Order() const { return 0; }
@@ -37,20 +54,31 @@ public:
     // Before the objects of a scene are destroyed, and after a new one is loaded.
     virtual void SceneUnloading() {}
     virtual void SceneLoaded() {}
+
+private:
+    Engine& engine_;
 };
 
-// Layers register their modules once (ENGINE_MODULE in a .cpp); an app
-// installs all of them with Engine::InstallModules.
+// Per-engine state of the layers above the core (the render device, the UI's
+// draw resources...), reached through Engine::Service<T>().
+class EngineService {
+public:
+    virtual ~EngineService() = default;
+};
+
+// Layers register their modules once (ENGINE_MODULE in a .cpp; the class is
+// made from the Engine& it serves); an app installs all of them with
+// Engine::InstallModules.
 class ModuleRegistry {
 public:
-    using Factory = std::unique_ptr<Module> (*)();
+    using Factory = std::unique_ptr<Module> (*)(Engine&);
     static void Register(const char* name, Factory f);
     static const std::vector<std::pair<const char*, Factory>>& All();
 };
 
 #define ENGINE_MODULE(Class)                                                                       \
     static const bool ENGINE_CONCAT(moduleReg_, __LINE__) = (::engine::ModuleRegistry::Register( \
-        #Class, []() -> std::unique_ptr<::engine::Module> { return std::make_unique<Class>(); }), true)
+        #Class, [](::engine::Engine& e) -> std::unique_ptr<::engine::Module> { return std::make_unique<Class>(e); }), true)
 
 class Engine {
 public:
@@ -62,9 +90,40 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process (the most recently constructed live one).
-    static Engine* Current();
+    // The engine the facades work on: the most recently constructed live one,
+    // or the one an EngineScope (a frame, a scene load) has made current.
+    // Null when no engine exists.
+    static Engine* Current() { return current_; }
+    // Current(), for the facades: throws std::logic_error naming `facade`
+    // when there is no engine.
+    static Engine& CurrentFor(const char* facade) {
+        if (!current_) [[unlikely]]
+            NoEngine(facade);
+        return *current_;
+    }
+
     World& world() { return *world_; }
+    Clock& clock() { return clock_; }
+    InputState& input() { return input_; }
+    ScreenState& screen() { return screen_; }
+    TaskQueue& tasks() { return tasks_; }
+    RandomGenerator& random() { return random_; }
+    PrefsStore& prefs() { return prefs_; }
+    AssetStore& assets() { return assets_; }
+
+    // This engine's one T (an EngineService made from the engine, or
+    // default-made), created on first use. Services go with the engine after
+    // its scene, modules and assets, newest first.
+    template <class T>
+    T& Service() {
+        static_assert(std::is_base_of_v<EngineService, T>, "a service derives from EngineService");
+        static const size_t id = NewServiceId();
+        if (id < services_.size() && services_[id]) return static_cast<T&>(*services_[id]);
+        if constexpr (std::is_constructible_v<T, Engine&>)
+            return static_cast<T&>(AddService(id, std::make_unique<T>(*this)));
+        else
+            return static_cast<T&>(AddService(id, std::make_unique<T>()));
+    }
 
     // Takes ownership; modules are kept sorted by Order().
     Module* AddModule(std::unique_ptr<Module> m);
@@ -103,8 +162,24 @@ public:
     void Shutdown();
 
 private:
+    friend class EngineScope;
+    [[noreturn]] static void NoEngine(const char* facade);
+    static size_t NewServiceId();
+    EngineService& AddService(size_t id, std::unique_ptr<EngineService> s);
     void DoSceneLoad(const std::string& path, int index, const Json* parsed = nullptr);
 
+    static inline Engine* current_ = nullptr;
+
+    // Declared in the order they may rely on each other (destroyed in reverse).
+    Clock clock_;
+    InputState input_;
+    ScreenState screen_;
+    TaskQueue tasks_{clock_};
+    RandomGenerator random_;
+    PrefsStore prefs_;
+    std::vector<std::unique_ptr<EngineService>> services_;  // by service id
+    std::vector<size_t> serviceOrder_;                      // ids, oldest first
+    AssetStore assets_;
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<std::string> sceneList_;
@@ -116,10 +191,24 @@ private:
     int64_t frames_ = 0;
     bool quit_ = false;
     bool shutdown_ = false;
-    Engine* previous_ = nullptr;
 };
 
-// Shorthands on the current engine's world.
+// Makes `engine` the current one until the scope ends. The engine does this
+// itself around its frames, scene loads and teardown, so the game code they
+// run reaches this engine's state; code that drives one engine among several
+// does it to use the facades on a chosen one.
+class EngineScope {
+public:
+    explicit EngineScope(Engine& engine);
+    ~EngineScope();
+    EngineScope(const EngineScope&) = delete;
+    EngineScope& operator=(const EngineScope&) = delete;
+
+private:
+    Engine* previous_;
+};
+
+// Shorthands on the current engine's world; std::logic_error when there is no engine.
 GameObject* Find(const std::string& name);
 GameObject* Instantiate(const GameObject& source, Vec3 position, Quat rotation, Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject& source, Transform* parent = nullptr);
@@ -127,11 +216,11 @@ void Destroy(Object* o, float delaySeconds = 0.0f);
 void DontDestroyOnLoad(GameObject* o);
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
-    return Engine::Current()->world().FindObjectsOfType<T>(includeInactive);
+    return Engine::CurrentFor("FindObjectsOfType").world().FindObjectsOfType<T>(includeInactive);
 }
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-    return Engine::Current()->world().FindObjectOfType<T>(includeInactive);
+    return Engine::CurrentFor("FindObjectOfType").world().FindObjectOfType<T>(includeInactive);
 }
 
 }  // namespace engine

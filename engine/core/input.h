@@ -15,8 +15,8 @@
 
 namespace engine {
 
-// One platform-side call into Input, as made: what a recording keeps and a
-// replay makes again.
+// One platform-side call into an InputState, as made: what a recording
+// keeps and a replay makes again.
 struct InputCall {
     enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Axis, ButtonDown, ButtonUp };
     Kind kind = Kind::PointerMove;
@@ -26,6 +26,52 @@ struct InputCall {
     float value = 0;   // Axis
 };
 
+// One engine's input (Engine::input()); the game reads it through Input.
+class InputState {
+public:
+    bool GetMouseButtonDown(int button) const;
+    bool GetMouseButtonUp(int button) const;
+    bool GetMouseButton(int button) const;
+    Vec3 mousePosition() const { return {pointer_.x, pointer_.y, 0}; }
+    int touchCount() const { return held_[0] ? 1 : 0; }
+    bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) > 0; }
+    bool GetKey(const std::string& key) const { return keysHeld_.count(key) > 0; }
+    float GetAxis(const std::string& name) const;
+    bool GetButtonDown(const std::string& name) const { return buttonsDown_.count(name) > 0; }
+    bool GetButton(const std::string& name) const { return buttonsHeld_.count(name) > 0; }
+
+    void PointerDown(Vec2 pos, int button = 0);
+    void PointerUp(Vec2 pos, int button = 0);
+    void PointerMove(Vec2 pos);
+    void KeyDown(const std::string& key);
+    void KeyUp(const std::string& key);
+    void SetAxis(const std::string& name, float value);
+    void ButtonDown(const std::string& name);
+    void ButtonUp(const std::string& name);
+    void EndFrame();
+    // Forgets everything but the observer.
+    void Reset();
+
+    // Makes `call` as if the platform made it.
+    void Apply(const InputCall& call);
+    // Sees every platform-side call before it takes effect (a move to where
+    // the pointer already is, or the release of what isn't held, is left
+    // out: it changes nothing); empty: none.
+    void SetObserver(std::function<void(const InputCall&)> observer) { observer_ = std::move(observer); }
+
+private:
+    bool held_[3] = {};
+    bool down_[3] = {};
+    bool up_[3] = {};
+    Vec2 pointer_;
+    std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
+    std::unordered_map<std::string, float> axes_;
+    std::function<void(const InputCall&)> observer_;
+
+    void Observe(InputCall::Kind kind, Vec2 pos, int button, const std::string* name, float value);
+};
+
+// The input of the current engine (Engine::Current()).
 class Input {
 public:
     // Button 0 is the primary pointer; 1 and 2 are the other mouse buttons.
@@ -54,17 +100,30 @@ public:
     static void SetAxis(const std::string& name, float value);
     static void ButtonDown(const std::string& name);
     static void ButtonUp(const std::string& name);
-    // Makes `call` as if the platform made it.
-    static void Apply(const InputCall& call);
-    // Sees every platform-side call before it takes effect (a move to where
-    // the pointer already is is left out: it changes nothing); empty: none.
-    static void SetObserver(std::function<void(const InputCall&)> observer);
     // Clears the per-frame edges (called by the engine at the end of a frame).
     static void EndFrame();
     static void Reset();
 };
 
-// Screen size in pixels (the drawable area).
+// One engine's screen: the drawable area in pixels (Engine::screen()).
+class ScreenState {
+public:
+    int width() const { return w_; }
+    int height() const { return h_; }
+    // Sizes below one pixel become one.
+    void SetSize(int width, int height) {
+        w_ = width > 0 ? width : 1;
+        h_ = height > 0 ? height : 1;
+    }
+    float dpiScale() const { return dpi_; }
+    void SetDpiScale(float s) { dpi_ = s > 0 ? s : 1; }
+
+private:
+    int w_ = 1080, h_ = 1920;
+    float dpi_ = 1;
+};
+
+// Screen size in pixels (the drawable area) of the current engine.
 class Screen {
 public:
     static int width();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/input.h"
+#include "engine/core/one_line.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ std::vector<InputEvent> ParseInputScript(const std::string& text, const std::str
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        throw std::runtime_error(name + ":" + std::to_string(lineNo) + ": " + what);
+        throw std::runtime_error(OneLine(name + ":" + std::to_string(lineNo) + ": " + what));
     };
     while (std::getline(in, line)) {
         ++lineNo;
@@ -45,20 +46,22 @@ std::vector<InputEvent> ParseInputScript(const std::string& text, const std::str
     return out;
 }
 
-ScriptedInput::ScriptedInput(std::vector<InputEvent> events) : events_(std::move(events)) {}
+ScriptedInput::ScriptedInput(Engine& engine, std::vector<InputEvent> events)
+    : Module(engine), events_(std::move(events)) {}
 
 void ScriptedInput::BeginFrame() {
-    // Time::frameCount was already advanced for this frame.
-    int64_t frame = Time::frameCount() - 1;
+    // The clock's frame count was already advanced for this frame.
+    int64_t frame = engine().clock().frameCount() - 1;
+    InputState& in = engine().input();
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const InputEvent& e = events_[next_++];
         switch (e.kind) {
-            case InputEvent::Kind::Press: last_ = e.pos; Input::PointerDown(e.pos); break;
-            case InputEvent::Kind::Move: last_ = e.pos; Input::PointerMove(e.pos); break;
-            case InputEvent::Kind::Release: Input::PointerUp(last_); break;
+            case InputEvent::Kind::Press: last_ = e.pos; in.PointerDown(e.pos); break;
+            case InputEvent::Kind::Move: last_ = e.pos; in.PointerMove(e.pos); break;
+            case InputEvent::Kind::Release: in.PointerUp(last_); break;
             case InputEvent::Kind::Key:
-                Input::KeyDown(e.key);
-                Input::KeyUp(e.key);
+                in.KeyDown(e.key);
+                in.KeyUp(e.key);
                 break;
         }
     }

@@ -26,7 +26,7 @@ std::vector<InputEvent> ParseInputScript(const std::string& text, const std::str
 // Feeds the events of each frame at the start of that frame.
 class ScriptedInput : public Module {
 public:
-    explicit ScriptedInput(std::vector<InputEvent> events);
+    ScriptedInput(Engine& engine, std::vector<InputEvent> events);
     const char* Name() const override { return "ScriptedInput"; }
     int Order() const override { return -100; }
     void BeginFrame() override;

@@ -1,6 +1,7 @@
 #include "engine/core/json_record.h"
 
 #include "engine/core/json_nesting.h"
+#include "engine/core/one_line.h"
 #include "engine/core/scene_loader.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
     Json j;
     try {
         j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error or a number out of range
         throw JsonRecordError(std::string("not valid JSON: ") + e.what());
     }
     if (!j.is_object()) throw JsonRecordError("expected a JSON object for " + type.name);
@@ -32,7 +33,7 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
         try {
             f->type->read(f->address(type.CastTo(scratch.ptr, *f->owner)), it.value(), ctx);
         } catch (const FieldError& e) {
-            throw JsonRecordError("member \"" + it.key() + "\"" + e.path() + ": " + e.what());
+            throw JsonRecordError(OneLine("member \"" + it.key() + "\"" + e.path() + ": " + e.what()));
         }
     }
     detail::CopyRecord(record, scratch.ptr, type, none);

@@ -14,8 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 
 namespace engine {
 
@@ -185,16 +187,8 @@ private:
     std::string lastFailure_;
 };
 
-struct Store {
-    std::unique_ptr<PrefsBackend> backend;
-    std::map<std::string, std::string> values;
-    // The run can't save (told once at Open); changes stay in memory.
-    bool cannotSave = false;
-};
-Store& store() {
-    static Store s;
-    return s;
-}
+using Store = PrefsStore;
+Store& store() { return Engine::CurrentFor("Prefs").prefs(); }
 
 void Persist() {
     Store& s = store();
@@ -222,7 +216,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a syntax error or a number out of range
         throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
     }
     if (!j.is_object()) throw std::runtime_error("expected a JSON object of texts");
@@ -233,7 +227,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
         } else if (rejected) {
             (*rejected)[it.key()] = it.value().dump();
         } else {
-            throw std::runtime_error("the value of \"" + it.key() + "\" is not a text");
+            throw std::runtime_error(OneLine("the value of \"" + it.key() + "\" is not a text"));
         }
     }
     return out;
@@ -267,8 +261,8 @@ void Prefs::Open(std::unique_ptr<PrefsBackend> backend) {
         }
         for (auto& [key, value] : rejected) {
             std::string aside = s.backend->KeepCopy(key, value);
-            Log::Warning("preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
-                         " is not a text; skipped it (kept in " + aside + ") and kept the other entries");
+            Log::Warning(OneLine("preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
+                                 " is not a text; skipped it (kept in " + aside + ") and kept the other entries"));
         }
     }
     std::string problem = s.backend->WriteProblem();

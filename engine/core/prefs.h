@@ -50,6 +50,15 @@ std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::string& dir);
 // The user's data directory for this game ($XDG_DATA_HOME/crush or ~/.local/share/crush).
 std::string DefaultPrefsDir();
 
+// One engine's store (Engine::prefs()): in memory until opened on a backend.
+struct PrefsStore {
+    std::unique_ptr<PrefsBackend> backend;
+    std::map<std::string, std::string> values;
+    // The run can't save (told once at Open); changes stay in memory.
+    bool cannotSave = false;
+};
+
+// The store of the current engine (Engine::Current()).
 class Prefs {
 public:
     // Opens the store on a backend and reads it. Without a backend the store

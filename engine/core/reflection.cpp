@@ -1,7 +1,9 @@
 #include "engine/core/reflection.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "engine/core/assets.h"
 #include "engine/core/game_object.h"
@@ -42,6 +44,24 @@ void* TypeInfo::CastTo(void* p, const TypeInfo& target) const {
 }
 
 int TypeInfo::ExecutionOrder() const { return hasExecutionOrder ? executionOrder : 0; }
+
+namespace {
+int& indexCount() {
+    static int n = 0;
+    return n;
+}
+}  // namespace
+
+int TypeInfo::IndexCount() { return indexCount(); }
+
+void detail::MakeIndexed(TypeInfo& t) {
+    if (t.indexId >= 0) return;
+    // A component keeps one slot per index it is listed in.
+    if (t.worldIndices.size() >= TypeInfo::kMaxWorldIndices)
+        throw std::logic_error(t.name + ": too many indexed classes above it");
+    t.indexId = indexCount()++;
+    t.worldIndices.push_back(t.indexId);
+}
 
 const FieldInfo* TypeInfo::FindOwnField(const std::string& n) const {
     for (auto& f : fields)
@@ -127,7 +147,10 @@ namespace {
 float ReadNumber(const Json& j, const char* what) {
     if (!j.is_number()) throw FieldError(std::string("expected ") + what + ", got " + Describe(j));
     double v = j.get<double>();
-    if (!std::isfinite(v)) throw FieldError(std::string("expected ") + what + ", got " + Describe(j));
+    // Beyond a float's range the value would turn into an infinity that the
+    // record then can't write back (and physics can't use).
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw FieldError(std::string("expected ") + what + ", got " + Describe(j));
     return static_cast<float>(v);
 }
 template <int N>

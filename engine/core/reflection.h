@@ -155,6 +155,13 @@ public:
     int executionOrder = 0;
     bool hasExecutionOrder = false;
     std::type_index cpp = typeid(void);
+    // The world indices (ComponentIndex) that list components of this class:
+    // its own (ClassBuilder::Indexed, -1 when none) and its bases', bases first.
+    int indexId = -1;
+    std::vector<int> worldIndices;
+    static constexpr size_t kMaxWorldIndices = 4;
+    // Indexed classes in the process.
+    static int IndexCount();
 
     std::vector<FieldInfo> fields;  // declared by this class itself, in declaration order
     std::vector<PropertyInfo> properties;
@@ -204,6 +211,9 @@ template <class T>
 const TypeDesc* TypeDescOf();
 
 namespace detail {
+
+// Gives `t` a world index of its own (ClassBuilder::Indexed).
+void MakeIndexed(TypeInfo& t);
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -540,6 +550,12 @@ public:
         t_.hasExecutionOrder = true;
         return *this;
     }
+    // Every world keeps a ComponentIndex of this class's components (with
+    // those of its subclasses) for the modules to walk.
+    ClassBuilder& Indexed() {
+        detail::MakeIndexed(t_);
+        return *this;
+    }
 
 private:
     template <class R, class... A, class F>
@@ -586,6 +602,7 @@ void InitTypeInfo(TypeInfo& t, const char* name) {
     t.isAbstract = std::is_abstract_v<C>;
     if constexpr (!std::is_void_v<B>) {
         t.base = &B::StaticType();
+        t.worldIndices = t.base->worldIndices;
         t.toBase = [](void* p) -> void* { return static_cast<B*>(static_cast<C*>(p)); };
     }
     if constexpr (std::is_base_of_v<Object, C>) {

@@ -3,13 +3,15 @@
 #include <set>
 
 #include "engine/core/json_nesting.h"
-
+#include "engine/core/one_line.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 void LoadContext::Fail(const std::string& jsonPath, const std::string& problem) const {
-    throw LoadError(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem);
+    // Keys and texts of the file appear in the path and the problem; a line
+    // break in one must not split the message.
+    throw LoadError(OneLine(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem));
 }
 
 GameObject* LoadContext::FindObject(const std::string& idOrName) const {
@@ -47,8 +49,19 @@ Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
     } catch (const Json::parse_error& e) {
         std::string what = e.what();
         if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        throw LoadError(file + ": " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": not valid JSON: " + what);
+        throw LoadError(OneLine(file + ": " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": not valid JSON: " + what));
+    } catch (const Json::out_of_range& e) {
+        // A number too large for a double ("1e400"): the parser names the
+        // number but not where it stands, so look for its first appearance.
+        std::string what = e.what();
+        if (auto p = what.find("number overflow"); p != std::string::npos) what = what.substr(p);
+        size_t q = what.find('\'');
+        size_t at = std::string::npos;
+        if (q != std::string::npos && what.size() > q + 2) at = text.find(what.substr(q + 1, what.size() - q - 2));
+        throw LoadError(OneLine(file + ": " + LineAndColumn(text, at == std::string::npos ? 0 : at) +
+                                ": not valid JSON: " + what));
     }
+    return {};
 }
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,

@@ -1,25 +1,13 @@
 #include "engine/core/tasks.h"
 
 #include <exception>
-#include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace engine {
 namespace {
-struct Waiting {
-    double due;
-    std::function<void()> fn;
-};
-std::vector<std::function<void()>>& queue() {
-    static std::vector<std::function<void()>> q;
-    return q;
-}
-std::vector<Waiting>& waiting() {
-    static std::vector<Waiting> w;
-    return w;
-}
 void Run(std::function<void()>& fn) {
     try {
         fn();
@@ -29,25 +17,22 @@ void Run(std::function<void()>& fn) {
 }
 }  // namespace
 
-void Tasks::Post(std::function<void()> fn) { queue().push_back(std::move(fn)); }
-
-void Tasks::Delay(float seconds, std::function<void()> fn) {
+void TaskQueue::Delay(float seconds, std::function<void()> fn) {
     if (!(seconds >= 0)) return;  // negative or NaN: never completes
-    waiting().push_back({Time::realtimeSinceStartup() + seconds, std::move(fn)});
+    waiting_.push_back({clock_->realtimeSinceStartup() + seconds, std::move(fn)});
 }
 
-void Tasks::Drain() {
+void TaskQueue::Drain() {
     // Only what was queued before the drain runs now; work it queues waits
     // for the next frame, so one drain can't spin forever.
     std::vector<std::function<void()>> now;
-    now.swap(queue());
-    double t = Time::realtimeSinceStartup();
-    auto& w = waiting();
+    now.swap(queue_);
+    double t = clock_->realtimeSinceStartup();
     std::vector<Waiting> due;
-    for (size_t i = 0; i < w.size();) {
-        if (w[i].due <= t + 1e-9) {
-            due.push_back(std::move(w[i]));
-            w.erase(w.begin() + static_cast<long>(i));
+    for (size_t i = 0; i < waiting_.size();) {
+        if (waiting_[i].due <= t + 1e-9) {
+            due.push_back(std::move(waiting_[i]));
+            waiting_.erase(waiting_.begin() + static_cast<long>(i));
         } else {
             ++i;
         }
@@ -56,11 +41,14 @@ void Tasks::Drain() {
     for (auto& d : due) Run(d.fn);
 }
 
-size_t Tasks::PendingCount() { return queue().size() + waiting().size(); }
+namespace {
+TaskQueue& queue() { return Engine::CurrentFor("Tasks").tasks(); }
+}  // namespace
 
-void Tasks::Clear() {
-    queue().clear();
-    waiting().clear();
-}
+void Tasks::Post(std::function<void()> fn) { queue().Post(std::move(fn)); }
+void Tasks::Delay(float seconds, std::function<void()> fn) { queue().Delay(seconds, std::move(fn)); }
+void Tasks::Drain() { queue().Drain(); }
+size_t Tasks::PendingCount() { return queue().PendingCount(); }
+void Tasks::Clear() { queue().Clear(); }
 
 }  // namespace engine

@@ -6,9 +6,38 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace engine {
 
+class Clock;
+
+// One engine's queue (Engine::tasks()); waits are measured on that engine's clock.
+class TaskQueue {
+public:
+    explicit TaskQueue(const Clock& clock) : clock_(&clock) {}
+    void Post(std::function<void()> fn) { queue_.push_back(std::move(fn)); }
+    void Delay(float seconds, std::function<void()> fn);
+    // Runs what was queued before this call and the waits that are due. A
+    // failing task is logged and the rest still run.
+    void Drain();
+    size_t PendingCount() const { return queue_.size() + waiting_.size(); }
+    void Clear() {
+        queue_.clear();
+        waiting_.clear();
+    }
+
+private:
+    struct Waiting {
+        double due;
+        std::function<void()> fn;
+    };
+    const Clock* clock_;
+    std::vector<std::function<void()>> queue_;
+    std::vector<Waiting> waiting_;
+};
+
+// The queue of the current engine (Engine::Current()).
 class Tasks {
 public:
     // Runs `fn` at the next drain.
@@ -17,8 +46,7 @@ public:
     // A negative wait never completes.
     static void Delay(float seconds, std::function<void()> fn);
 
-    // Engine side: runs what was queued before this call and the waits that
-    // are due. A failing task is logged and the rest still run.
+    // Engine side.
     static void Drain();
     static size_t PendingCount();
     static void Clear();

@@ -8,16 +8,43 @@
 
 namespace engine {
 
-class Time {
+// One engine's clock (Engine::clock()); the game reads it through Time.
+class Clock {
 public:
     // Scaled duration of the current frame; inside a physics step the fixed step.
+    float deltaTime() const { return inFixed_ ? fixedDt_ : dt_; }
+    float unscaledDeltaTime() const { return unscaledDt_; }
+    float fixedDeltaTime() const { return fixedDt_; }
+    float timeScale() const { return scale_; }
+    // Negative values are treated as 0.
+    void SetTimeScale(float scale) { scale_ = scale > 0 ? scale : 0; }
+    // Scaled time since start.
+    double time() const { return time_; }
+    double realtimeSinceStartup() const { return real_; }
+    int64_t frameCount() const { return frames_; }
+    bool inFixedStep() const { return inFixed_; }
+
+    // Engine side.
+    void BeginFrame(float unscaledDt);
+    void SetInFixedStep(bool inside) { inFixed_ = inside; }
+    void SetFixedDeltaTime(float dt) { fixedDt_ = dt > 0 ? dt : 0.02f; }
+    void Reset() { *this = Clock{}; }
+
+private:
+    float dt_ = 0, unscaledDt_ = 0, fixedDt_ = 0.02f, scale_ = 1;
+    double time_ = 0, real_ = 0;
+    int64_t frames_ = 0;
+    bool inFixed_ = false;
+};
+
+// The clock of the current engine (Engine::Current()).
+class Time {
+public:
     static float deltaTime();
     static float unscaledDeltaTime();
     static float fixedDeltaTime();
     static float timeScale();
-    // Negative values are treated as 0.
     static void SetTimeScale(float scale);
-    // Scaled time since start.
     static double time();
     static double realtimeSinceStartup();
     static int64_t frameCount();

@@ -23,6 +23,7 @@ Vec3 Transform::position() const {
 
 void Transform::SetPosition(Vec3 world) {
     localPosition_ = parent_ ? parent_->WorldToLocal().MultiplyPoint(world) : world;
+    Touch();
 }
 
 Quat Transform::rotation() const {
@@ -33,6 +34,7 @@ Quat Transform::rotation() const {
 
 void Transform::SetRotation(Quat world) {
     localRotation_ = parent_ ? (parent_->rotation().Inverse() * world).Normalized() : world;
+    Touch();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -64,6 +66,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    Touch();
+    parentStamp_ = stamp_;
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);

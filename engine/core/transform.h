@@ -5,6 +5,7 @@
 // its first component; children are non-owning (the World owns objects).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -23,13 +24,22 @@ public:
     void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 v) { localPosition_ = v; }
+    void SetLocalPosition(Vec3 v) {
+        localPosition_ = v;
+        Touch();
+    }
     Quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q;
+        Touch();
+    }
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vec3 degrees) { localRotation_ = Quat::Euler(degrees); }
+    void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        Touch();
+    }
     // Product of the scales up the chain (exact without rotated non-uniform parents).
     Vec3 lossyScale() const;
 
@@ -61,7 +71,21 @@ public:
 
     const std::string& name() const;
 
+    // For caches of world values (the physics keeps some): each change of a
+    // transform's local values or parent, and its creation, takes a new stamp
+    // from a clock shared by all transforms. The world values of a transform
+    // have changed since the clock read T when it or an ancestor has a stamp
+    // above T; its chain of parents has when it or an ancestor has a
+    // parentStamp above T.
+    static uint64_t ChangeClock() { return clock_; }
+    uint64_t changeStamp() const { return stamp_; }
+    uint64_t parentStamp() const { return parentStamp_; }
+
 private:
+    void Touch() { stamp_ = ++clock_; }
+    static inline uint64_t clock_ = 0;
+    uint64_t stamp_ = ++clock_;
+    uint64_t parentStamp_ = stamp_;
     friend class World;
     friend class GameObject;
     Vec3 localPosition_{};

@@ -2,24 +2,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
+#include "engine/core/callback_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace engine {
 
 namespace {
-
-// A failing callback is reported and the frame goes on with the next one.
-template <class F>
-void Guard(Component* c, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " of " + c->ClassInfo().name + " on '" +
-                   (c->gameObject() ? c->gameObject()->name() : std::string("?")) + "' failed: " + e.what());
-    }
-}
 
 bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
     int oa = a->ClassInfo().ExecutionOrder(), ob = b->ClassInfo().ExecutionOrder();
@@ -28,6 +19,20 @@ bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
 }
 
 }  // namespace
+
+void ComponentIndex::Compact() {
+    if (holes_ == 0) return;
+    size_t n = 0;
+    for (Component* c : items_) {
+        if (!c) continue;
+        const auto& ids = c->ClassInfo().worldIndices;
+        for (size_t k = 0; k < ids.size(); ++k)
+            if (ids[k] == id_) c->indexSlots_[k] = static_cast<uint32_t>(n);
+        items_[n++] = c;
+    }
+    items_.resize(n);
+    holes_ = 0;
+}
 
 World::World() = default;
 
@@ -53,8 +58,36 @@ void World::EndBatch() {
         if (c->IsAlive() && c->gameObject()->activeInHierarchy()) Awaken(c);
 }
 
+ComponentIndex& World::IndexById(int id) const {
+    if (static_cast<size_t>(id) >= indices_.size()) indices_.resize(static_cast<size_t>(id) + 1);
+    auto& p = indices_[static_cast<size_t>(id)];
+    if (!p) p = std::make_unique<ComponentIndex>(id);
+    return *p;
+}
+
+const ComponentIndex& World::Index(const TypeInfo& type) const {
+    if (type.indexId < 0) throw std::logic_error(type.name + " has no component index (ClassBuilder::Indexed)");
+    return IndexById(type.indexId);
+}
+
+void World::Touch(const Component& c) {
+    if (!c.indexed_) return;
+    for (int id : c.ClassInfo().worldIndices) IndexById(id).Touch();
+}
+
+void World::Unindex(Component* c) {
+    if (!c->indexed_) return;
+    c->indexed_ = false;
+    const auto& ids = c->ClassInfo().worldIndices;
+    for (size_t k = 0; k < ids.size(); ++k) IndexById(ids[k]).Remove(c->indexSlots_[k]);
+}
+
 void World::OnComponentAttached(Component* c) {
     c->seq_ = nextSeq_++;
+    if (const auto& ids = c->ClassInfo().worldIndices; !ids.empty()) {
+        for (size_t k = 0; k < ids.size(); ++k) c->indexSlots_[k] = IndexById(ids[k]).Add(c);
+        c->indexed_ = true;
+    }
     if (dynamic_cast<Transform*>(c)) return;
     if (batchDepth_ > 0) {
         pendingAwake_.push_back(c);
@@ -66,11 +99,11 @@ void World::OnComponentAttached(Component* c) {
 void World::Awaken(Component* c) {
     if (c->awoken_ || !c->IsAlive()) return;
     c->awoken_ = true;
-    Guard(c, "Awake", [&] { c->Awake(); });
+    GuardCallback(c, "Awake", [&] { c->Awake(); });
     if (!c->IsAlive()) return;
     if (c->enabled && c->gameObject()->activeInHierarchy() && !c->enabledNotified_) {
         c->enabledNotified_ = true;
-        Guard(c, "OnEnable", [&] { c->OnEnable(); });
+        GuardCallback(c, "OnEnable", [&] { c->OnEnable(); });
     }
     QueueStart(c);
 }
@@ -96,7 +129,7 @@ void World::OnActivated(GameObject* g) {
         }
         if (c->enabled && !c->enabledNotified_) {
             c->enabledNotified_ = true;
-            Guard(c, "OnEnable", [&] { c->OnEnable(); });
+            GuardCallback(c, "OnEnable", [&] { c->OnEnable(); });
         }
         if (!c->started_) QueueStart(c);
     }
@@ -107,7 +140,7 @@ void World::OnDeactivated(GameObject* g) {
         Component* c = g->components_[i].get();
         if (c->IsAlive() && c->enabledNotified_) {
             c->enabledNotified_ = false;
-            Guard(c, "OnDisable", [&] { c->OnDisable(); });
+            GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
 }
@@ -132,7 +165,7 @@ void World::RunPendingStarts() {
                 return Earlier(a, b, a->seq_, b->seq_);
             });
             behaviours_.insert(pos, c);
-            Guard(c, "Start", [&] { c->Start(); });
+            GuardCallback(c, "Start", [&] { c->Start(); });
         }
     }
 }
@@ -141,7 +174,7 @@ void World::UpdateAll() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Component* c = behaviours_[i];
         if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
-        Guard(c, "Update", [&] { c->Update(); });
+        GuardCallback(c, "Update", [&] { c->Update(); });
     }
 }
 
@@ -149,14 +182,14 @@ void World::FixedUpdateAll() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Component* c = behaviours_[i];
         if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
-        Guard(c, "FixedUpdate", [&] { c->FixedUpdate(); });
+        GuardCallback(c, "FixedUpdate", [&] { c->FixedUpdate(); });
     }
 }
 
 void World::QuitAll() {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Component* c = behaviours_[i];
-        if (c->IsAlive()) Guard(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+        if (c->IsAlive()) GuardCallback(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
     }
 }
 
@@ -180,10 +213,11 @@ void World::DestroyComponentNow(Component* c) {
     if (!c->IsAlive()) return;
     if (c->enabledNotified_) {
         c->enabledNotified_ = false;
-        Guard(c, "OnDisable", [&] { c->OnDisable(); });
+        GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
     }
-    if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+    if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDead();
+    Unindex(c);
     dirty_ = true;
 }
 
@@ -212,10 +246,11 @@ void World::DestroyObjectNow(GameObject* g) {
             if (!c->IsAlive()) continue;
             if (c->enabledNotified_) {
                 c->enabledNotified_ = false;
-                Guard(c, "OnDisable", [&] { c->OnDisable(); });
+                GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
             }
-            if (c->awoken_) Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
+            if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
             c->MarkDead();
+            Unindex(c);
         }
     }
     dirty_ = true;
@@ -264,6 +299,8 @@ void World::EndOfFrame(float scaledDeltaTime) {
     }
     if (!dirty_) return;
     dirty_ = false;
+    for (auto& index : indices_)
+        if (index) index->Compact();
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Component* c) { return !c->IsAlive(); }),
                       behaviours_.end());
     pendingAwake_.erase(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 
 namespace engine {
@@ -60,6 +61,17 @@ public:
         }
         return nullptr;
     }
+    // The live components of an indexed class T (and its subclasses), in the
+    // order they were attached; see ComponentIndex. Throws std::logic_error
+    // for a class without an index.
+    template <class T>
+    ComponentRange<T> Components() const {
+        return ComponentRange<T>(Index(T::StaticType()));
+    }
+    const ComponentIndex& Index(const TypeInfo& type) const;
+    // Marks the indices listing `c` as changed (a component switched on or off).
+    void Touch(const Component& c);
+
     // Live objects in creation order (dead ones are skipped by every search).
     const std::vector<GameObject*>& objects() const { return objects_; }
     std::vector<GameObject*> RootObjects() const;
@@ -92,8 +104,12 @@ private:
     void QueueStart(Component* c);
     void DestroyObjectNow(GameObject* g);
     void DestroyComponentNow(Component* c);
+    void Unindex(Component* c);
+    ComponentIndex& IndexById(int id) const;
     GameObject* CloneTree(const GameObject& src, Transform* parent, RemapContext& remap, std::vector<std::pair<const Component*, Component*>>& comps);
 
+    // By TypeInfo::indexId; made on first use. Mutable: a query may make an empty one.
+    mutable std::vector<std::unique_ptr<ComponentIndex>> indices_;
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> behaviours_;  // started, sorted by execution order then creation

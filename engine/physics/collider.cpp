@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
-#include "engine/physics/internal/physics_registry.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
 
 ENGINE_REGISTER(Collider) {
+    t.Indexed();
     t.Field("isTrigger", &Collider::isTrigger);
     t.Field("friction", &Collider::friction);
     t.Field("bounciness", &Collider::bounciness);
@@ -29,18 +30,16 @@ ENGINE_REGISTER(CapsuleCollider) {
     t.Field("direction", &CapsuleCollider::direction);
 }
 
-void Collider::Awake() { PhysicsRegistry::Get().Add(PhysicsRegistry::Get().colliders, this); }
-void Collider::OnEnable() { ++PhysicsRegistry::Get().version; }
-void Collider::OnDisable() { ++PhysicsRegistry::Get().version; }
+// Switching on or off changes what the physics should hold.
+void Collider::OnEnable() { gameObject()->world()->Touch(*this); }
+void Collider::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void Collider::OnDestroy() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().colliders, this);
 }
 
 Collider::~Collider() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().colliders, this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

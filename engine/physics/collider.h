@@ -35,6 +35,7 @@ struct ShapeDesc;
 struct BodyTag;
 class PhysicsModule;
 class Rigidbody;
+struct ImplicitBody;
 
 class Collider : public Component {
     ENGINE_OBJECT(Collider, Component)
@@ -47,7 +48,6 @@ public:
     // The Rigidbody it moves with, or null for a static collider.
     Rigidbody* attachedRigidbody() const;
 
-    void Awake() final;
     void OnEnable() final;
     void OnDisable() final;
     void OnDestroy() final;
@@ -67,8 +67,18 @@ private:
     PhysicsModule* module_ = nullptr;  // the module that holds shape_
     Handle<ShapeTag> shape_;
     Ref<Rigidbody> attached_;
-    int64_t staticOwner_ = 0;  // instance id of the object whose static body holds shape_, or 0
+    ImplicitBody* implicit_ = nullptr;  // the object's implicit body when it holds shape_
     uint64_t pushedVersion_ = 0;
+    // Where the shape sits, from the transforms as they were at the last sync.
+    struct Placement {
+        Vec3 scale;           // |lossyScale|
+        Vec3 position;        // relative to the body
+        Quat rotation;        // relative to the body
+        Quat bodyRotation;    // of the body in the world
+    };
+    Placement placement_;
+    uint64_t syncedAt_ = 0;     // Transform::ChangeClock() at the last sync
+    uint64_t ownersEpoch_ = 0;  // the module's owners epoch then
     bool reportedBad_ = false;  // an invalid shape was logged once
 };
 

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
-#include "engine/physics/internal/physics_registry.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 
 namespace engine {
 
 ENGINE_REGISTER(Rigidbody2D) {
+    t.Indexed();
     t.Field("bodyType", &Rigidbody2D::bodyType);
     t.Field("mass", &Rigidbody2D::mass);
     t.Field("gravityScale", &Rigidbody2D::gravityScale);
@@ -21,6 +22,7 @@ ENGINE_REGISTER(Rigidbody2D) {
     t.Method("AddForce", &Rigidbody2D::AddForce);
 }
 ENGINE_REGISTER(Collider2D) {
+    t.Indexed();
     t.Field("isTrigger", &Collider2D::isTrigger);
     t.Field("offset", &Collider2D::offset);
     t.Field("friction", &Collider2D::friction);
@@ -38,18 +40,16 @@ void Physics2D::SetGravity(Vec2 g) {
     if (PhysicsModule* m = PhysicsModule::Current()) m->world2d().SetGravity(g);
 }
 
-void Rigidbody2D::Awake() { PhysicsRegistry::Get().Add(PhysicsRegistry::Get().rigidbodies2d, this); }
-void Rigidbody2D::OnEnable() { ++PhysicsRegistry::Get().version; }
-void Rigidbody2D::OnDisable() { ++PhysicsRegistry::Get().version; }
+// Switching on or off changes what the physics should hold.
+void Rigidbody2D::OnEnable() { gameObject()->world()->Touch(*this); }
+void Rigidbody2D::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void Rigidbody2D::OnDestroy() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().rigidbodies2d, this);
 }
 
 Rigidbody2D::~Rigidbody2D() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().rigidbodies2d, this);
 }
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode mode) {
@@ -63,18 +63,15 @@ bool Rigidbody2D::IsSleeping() const {
     return module_ && module_->world2d().IsValid(body_) && !module_->world2d().IsAwake(body_);
 }
 
-void Collider2D::Awake() { PhysicsRegistry::Get().Add(PhysicsRegistry::Get().colliders2d, this); }
-void Collider2D::OnEnable() { ++PhysicsRegistry::Get().version; }
-void Collider2D::OnDisable() { ++PhysicsRegistry::Get().version; }
+void Collider2D::OnEnable() { gameObject()->world()->Touch(*this); }
+void Collider2D::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void Collider2D::OnDestroy() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().colliders2d, this);
 }
 
 Collider2D::~Collider2D() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().colliders2d, this);
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {

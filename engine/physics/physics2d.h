@@ -58,7 +58,6 @@ public:
     void AddForce(Vec2 force, ForceMode mode = ForceMode::Force);
     bool IsSleeping() const;
 
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -85,7 +84,6 @@ public:
 
     Rigidbody2D* attachedRigidbody() const;
 
-    void Awake() final;
     void OnEnable() final;
     void OnDisable() final;
     void OnDestroy() final;

@@ -178,7 +178,7 @@ void PhysicsWorld::Impl::ApplyGravity(BodyRec& b) {
     }
 }
 
-void PhysicsWorld::Impl::SyncTriggers(BodyRec& b) {
+void PhysicsWorld::Impl::SyncTriggers(BodyRec& b, bool refreshBounds) {
     if (b.triggers.empty()) return;
     Vec3 p;
     Quat q;
@@ -187,7 +187,7 @@ void PhysicsWorld::Impl::SyncTriggers(BodyRec& b) {
     for (uint32_t s : b.triggers) {
         ShapeRec& r = *shapes.At(s);
         r.triggerObject->setWorldTransform(bodyT * ToBt(ShapeOrigin(r.desc), r.desc.rotation));
-        world.updateSingleAabb(r.triggerObject.get());
+        if (refreshBounds) world.updateSingleAabb(r.triggerObject.get());
     }
 }
 

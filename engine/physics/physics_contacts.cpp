@@ -1,23 +1,18 @@
-// Contact tracking: after each step, the set of touching shape pairs is read
-// from the library's contact manifolds and compared with the previous step's.
-//
-// Pairs are keyed by the shapes' creation serials, so the events come out in
-// the same order for the same inputs whatever order the library keeps its
-// manifolds in, and a body rebuilt in the library (shape resized, switched on
-// again) keeps its contacts without spurious end/begin events.
-#include <algorithm>
-
+// 3D contact tracking: after each step, the touching shape pairs are read
+// from the library's contact manifolds and handed to the shared diff
+// (contact_diff.h).
 #include "engine/physics/internal/bullet_world.h"
 
 namespace engine {
 
+namespace {
+auto EventMaker(const PhysicsPool<ShapeRec, ShapeTag>& shapes) {
+    return [&shapes](const PairState& p, bool begin) { return MakeContactEvent<ContactEvent>(p, begin, shapes); };
+}
+}  // namespace
+
 void PhysicsWorld::Impl::ForgetPairs(uint64_t serial, bool report) {
-    auto involved = [serial](const PairState& p) { return p.lo == serial || p.hi == serial; };
-    if (report)
-        for (const PairState& p : pairs)
-            if (involved(p)) pendingEnds.push_back({p, MakeEvent(p, false)});
-    std::erase_if(pairs, involved);
-    if (!report) std::erase_if(pendingEnds, [&](const PendingEnd& e) { return involved(e.pair); });
+    contacts.Forget(serial, report, EventMaker(shapes));
 }
 
 uint32_t PhysicsWorld::Impl::ShapeOf(const btCollisionObject* o, int childIndex) const {
@@ -43,7 +38,7 @@ void PhysicsWorld::Impl::ForgetTriggerPoints() {
 }
 
 void PhysicsWorld::Impl::TrackContacts() {
-    current.clear();
+    std::vector<PairState>& current = contacts.BeginStep();
     int manifolds = dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
@@ -92,55 +87,13 @@ void PhysicsWorld::Impl::TrackContacts() {
         }
     }
 
-    // Sort by key, deepest first within a key, then keep one per pair.
-    std::sort(current.begin(), current.end(), [](const PairState& x, const PairState& y) {
-        if (!x.SameKey(y)) return x.KeyLess(y);
-        return x.distance < y.distance;
-    });
-    current.erase(std::unique(current.begin(), current.end(),
-                              [](const PairState& x, const PairState& y) { return x.SameKey(y); }),
-                  current.end());
-
-    events.clear();
-    begins.clear();
-    ends.clear();
-    size_t i = 0, j = 0;
-    while (i < pairs.size() || j < current.size()) {
-        if (j == current.size() || (i < pairs.size() && pairs[i].KeyLess(current[j]))) {
-            ends.push_back({pairs[i], MakeEvent(pairs[i], false)});
-            ++i;
-        } else if (i == pairs.size() || current[j].KeyLess(pairs[i])) {
-            begins.push_back(MakeEvent(current[j++], true));
-        } else {
-            ++i, ++j;
-        }
-    }
-    if (!pendingEnds.empty()) {
-        ends.insert(ends.end(), pendingEnds.begin(), pendingEnds.end());
-        pendingEnds.clear();
-        std::stable_sort(ends.begin(), ends.end(),
-                         [](const PendingEnd& x, const PendingEnd& y) { return x.pair.KeyLess(y.pair); });
-    }
-    for (const PendingEnd& e : ends) events.push_back(e.event);
-    events.insert(events.end(), begins.begin(), begins.end());
-    pairs.swap(current);
-}
-
-ContactEvent PhysicsWorld::Impl::MakeEvent(const PairState& p, bool begin) const {
-    ContactEvent e;
-    e.type = p.trigger ? (begin ? ContactEventType::TriggerBegin : ContactEventType::TriggerEnd)
-                       : (begin ? ContactEventType::CollisionBegin : ContactEventType::CollisionEnd);
-    e.a = p.a;
-    e.b = p.b;
-    const ShapeRec& ra = *shapes.Get(p.a);
-    const ShapeRec& rb = *shapes.Get(p.b);
-    e.bodyA = ra.body;
-    e.bodyB = rb.body;
-    e.userA = ra.desc.user;
-    e.userB = rb.desc.user;
-    e.point = p.point;
-    e.normal = p.normal;
-    return e;
+    // Within a pair, the deepest point is the one kept.
+    contacts.Commit(
+        [](const PairState& x, const PairState& y) {
+            if (!x.SameKey(y)) return x.KeyLess(y);
+            return x.distance < y.distance;
+        },
+        EventMaker(shapes));
 }
 
 }  // namespace engine

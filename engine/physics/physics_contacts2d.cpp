@@ -1,13 +1,17 @@
-// 2D contact tracking: the touching fixture pairs after each step, keyed by
-// creation serials, compared with the previous step's (as in 3D).
-#include <algorithm>
-
+// 2D contact tracking: the touching fixture pairs after each step, handed to
+// the shared diff (contact_diff.h).
 #include "engine/physics/internal/box2d_world.h"
 
 namespace engine {
 
+namespace {
+auto EventMaker(const PhysicsPool<FixtureRec, Fixture2DTag>& fixtures) {
+    return [&fixtures](const Pair2D& p, bool begin) { return MakeContactEvent<Contact2DEvent>(p, begin, fixtures); };
+}
+}  // namespace
+
 void PhysicsWorld2D::Impl::TrackContacts() {
-    current.clear();
+    std::vector<Pair2D>& current = contacts.BeginStep();
     for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
         if (!c->IsTouching() || !c->IsEnabled()) continue;
         b2Fixture* fa = c->GetFixtureA();
@@ -48,60 +52,11 @@ void PhysicsWorld2D::Impl::TrackContacts() {
         }
         current.push_back(p);
     }
-    std::sort(current.begin(), current.end(), [](const Pair2D& x, const Pair2D& y) { return x.KeyLess(y); });
-    current.erase(std::unique(current.begin(), current.end(),
-                              [](const Pair2D& x, const Pair2D& y) { return x.SameKey(y); }),
-                  current.end());
-
-    events.clear();
-    begins.clear();
-    ends.clear();
-    size_t i = 0, j = 0;
-    while (i < pairs.size() || j < current.size()) {
-        if (j == current.size() || (i < pairs.size() && pairs[i].KeyLess(current[j]))) {
-            ends.push_back({pairs[i], MakeEvent(pairs[i], false)});
-            ++i;
-        } else if (i == pairs.size() || current[j].KeyLess(pairs[i])) {
-            begins.push_back(MakeEvent(current[j++], true));
-        } else {
-            ++i, ++j;
-        }
-    }
-    if (!pendingEnds.empty()) {
-        ends.insert(ends.end(), pendingEnds.begin(), pendingEnds.end());
-        pendingEnds.clear();
-        std::stable_sort(ends.begin(), ends.end(),
-                         [](const PendingEnd& x, const PendingEnd& y) { return x.pair.KeyLess(y.pair); });
-    }
-    for (const PendingEnd& e : ends) events.push_back(e.event);
-    events.insert(events.end(), begins.begin(), begins.end());
-    pairs.swap(current);
-}
-
-Contact2DEvent PhysicsWorld2D::Impl::MakeEvent(const Pair2D& p, bool begin) const {
-    Contact2DEvent e;
-    e.type = p.trigger ? (begin ? ContactEventType::TriggerBegin : ContactEventType::TriggerEnd)
-                       : (begin ? ContactEventType::CollisionBegin : ContactEventType::CollisionEnd);
-    e.a = p.a;
-    e.b = p.b;
-    const FixtureRec& ra = *fixtures.Get(p.a);
-    const FixtureRec& rb = *fixtures.Get(p.b);
-    e.bodyA = ra.body;
-    e.bodyB = rb.body;
-    e.userA = ra.desc.user;
-    e.userB = rb.desc.user;
-    e.point = p.point;
-    e.normal = p.normal;
-    return e;
+    contacts.Commit([](const Pair2D& x, const Pair2D& y) { return x.KeyLess(y); }, EventMaker(fixtures));
 }
 
 void PhysicsWorld2D::Impl::ForgetPairs(uint64_t serial, bool report) {
-    auto involved = [serial](const Pair2D& p) { return p.lo == serial || p.hi == serial; };
-    if (report)
-        for (const Pair2D& p : pairs)
-            if (involved(p)) pendingEnds.push_back({p, MakeEvent(p, false)});
-    std::erase_if(pairs, involved);
-    if (!report) std::erase_if(pendingEnds, [&](const PendingEnd& e) { return involved(e.pair); });
+    contacts.Forget(serial, report, EventMaker(fixtures));
 }
 
 }  // namespace engine

@@ -1,14 +1,13 @@
 // PhysicsModule: the step, the write-back of simulated poses and the delivery
-// of 3D contact callbacks. Syncing the scene in is in physics_sync*.cpp.
+// of contact callbacks (one for both dimensions). Syncing the scene in is in physics_sync*.cpp.
 #include "engine/physics/physics_module.h"
 
-#include <exception>
-
+#include "engine/core/callback_guard.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
-#include "engine/physics/internal/physics_registry.h"
+#include "engine/physics/internal/scoped_clock.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -17,33 +16,27 @@ namespace engine {
 
 ENGINE_MODULE(PhysicsModule);
 
-PhysicsRegistry& PhysicsRegistry::Get() {
-    static PhysicsRegistry r;
-    return r;
-}
-
-PhysicsModule::PhysicsModule() : engine_(Engine::Current()) {}
-
 PhysicsModule::~PhysicsModule() {
     // Components outliving the module must not call back into it.
-    PhysicsRegistry& r = PhysicsRegistry::Get();
-    for (Rigidbody* c : r.rigidbodies)
+    World& scene = engine().world();
+    for (Rigidbody* c : scene.Components<Rigidbody>())
         if (c->module_ == this) c->module_ = nullptr;
-    for (Collider* c : r.colliders)
+    for (Collider* c : scene.Components<Collider>())
+        if (c->module_ == this) {
+            c->module_ = nullptr;
+            c->implicit_ = nullptr;  // went with the module
+        }
+    for (WheelCollider* c : scene.Components<WheelCollider>())
         if (c->module_ == this) c->module_ = nullptr;
-    for (WheelCollider* c : r.wheels)
+    for (Rigidbody2D* c : scene.Components<Rigidbody2D>())
         if (c->module_ == this) c->module_ = nullptr;
-    for (Rigidbody2D* c : r.rigidbodies2d)
-        if (c->module_ == this) c->module_ = nullptr;
-    for (Collider2D* c : r.colliders2d)
+    for (Collider2D* c : scene.Components<Collider2D>())
         if (c->module_ == this) c->module_ = nullptr;
 }
 
 PhysicsModule* PhysicsModule::Install(Engine& engine) {
     if (auto* m = engine.GetModule<PhysicsModule>()) return m;
-    auto m = std::make_unique<PhysicsModule>();
-    m->engine_ = &engine;
-    return static_cast<PhysicsModule*>(engine.AddModule(std::move(m)));
+    return static_cast<PhysicsModule*>(engine.AddModule(std::make_unique<PhysicsModule>(engine)));
 }
 
 PhysicsModule* PhysicsModule::Current() {
@@ -51,38 +44,31 @@ PhysicsModule* PhysicsModule::Current() {
     return e ? e->GetModule<PhysicsModule>() : nullptr;
 }
 
-bool PhysicsModule::Mine(const Component* c) const {
-    GameObject* g = c->gameObject();
-    return engine_ && g && g->world() == &engine_->world();
+uint64_t PhysicsModule::SceneVersion() const {
+    // Each index only counts up, so the sum changes whenever one does.
+    const World& scene = engine().world();
+    return scene.Index(Rigidbody::StaticType()).version() + scene.Index(Collider::StaticType()).version() +
+           scene.Index(WheelCollider::StaticType()).version() + scene.Index(Rigidbody2D::StaticType()).version() +
+           scene.Index(Collider2D::StaticType()).version();
 }
 
 void PhysicsModule::SyncIfChanged() {
-    if (syncedVersion_ != PhysicsRegistry::Get().version) Sync(false);
+    if (syncedVersion_ != SceneVersion()) Sync(false);
 }
 
 void PhysicsModule::Sync(bool poses) {
-    syncedVersion_ = PhysicsRegistry::Get().version;
+    syncedVersion_ = SceneVersion();
     SyncBodies(poses);
     SyncColliders();
     SyncWheels();
-    SyncStatics(poses);
+    SyncImplicitBodies(poses);
+    SyncCentersOfMass();
     Sync2D(poses);
 }
 
-void PhysicsModule::PhysicsStep(float dt) {
-    Sync(true);
-    world_.Step(dt);
-    world2d_.Step(dt);
-    Pull();
-    Pull2D();
-    Deliver();
-    Deliver2D();
-}
-
 void PhysicsModule::Pull() {
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
-        if (rb->module_ != this || !world_.IsValid(rb->body_)) continue;
-        if (world_.GetBodyType(rb->body_) != BodyType::Dynamic || !world_.IsAwake(rb->body_)) continue;
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
+        if (rb->module_ != this || rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
         Vec3 p;
         Quat q;
         world_.GetBodyPose(rb->body_, &p, &q);
@@ -94,20 +80,43 @@ void PhysicsModule::Pull() {
         rb->rotation_ = t->rotation();
         rb->velocity = rb->knownVelocity_ = world_.GetVelocity(rb->body_);
         rb->angularVelocity = rb->knownAngularVelocity_ = world_.GetAngularVelocity(rb->body_);
+        // Its own writes are no move by code.
+        rb->syncedAt_ = Transform::ChangeClock();
     }
 }
 
 namespace {
 
-template <class F>
-void Guarded(Component* c, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " of " + c->ClassInfo().name + " on '" + c->gameObject()->name() +
-                   "' failed: " + e.what());
-    }
-}
+// What differs between the 3D and 2D deliveries: the classes and the callbacks.
+struct Contacts3D {
+    using ColliderClass = Collider;
+    using BodyClass = Rigidbody;
+    using CollisionClass = Collision;
+    using Event = ContactEvent;
+    static constexpr const char* kCollisionEnter = "OnCollisionEnter";
+    static constexpr const char* kCollisionExit = "OnCollisionExit";
+    static constexpr const char* kTriggerEnter = "OnTriggerEnter";
+    static constexpr const char* kTriggerExit = "OnTriggerExit";
+    static void CollisionEnter(Component& c, const Collision& col) { c.OnCollisionEnter(col); }
+    static void CollisionExit(Component& c, const Collision& col) { c.OnCollisionExit(col); }
+    static void TriggerEnter(Component& c, Collider& other) { c.OnTriggerEnter(other); }
+    static void TriggerExit(Component& c, Collider& other) { c.OnTriggerExit(other); }
+};
+
+struct Contacts2D {
+    using ColliderClass = Collider2D;
+    using BodyClass = Rigidbody2D;
+    using CollisionClass = Collision2D;
+    using Event = Contact2DEvent;
+    static constexpr const char* kCollisionEnter = "OnCollisionEnter2D";
+    static constexpr const char* kCollisionExit = "OnCollisionExit2D";
+    static constexpr const char* kTriggerEnter = "OnTriggerEnter2D";
+    static constexpr const char* kTriggerExit = "OnTriggerExit2D";
+    static void CollisionEnter(Component& c, const Collision2D& col) { c.OnCollisionEnter2D(col); }
+    static void CollisionExit(Component& c, const Collision2D& col) { c.OnCollisionExit2D(col); }
+    static void TriggerEnter(Component& c, Collider2D& other) { c.OnTriggerEnter2D(other); }
+    static void TriggerExit(Component& c, Collider2D& other) { c.OnTriggerExit2D(other); }
+};
 
 // The objects whose components hear about a collider's contacts: its own and
 // its rigidbody's, once each.
@@ -120,38 +129,42 @@ int Receivers(GameObject* own, GameObject* body, GameObject* out[2]) {
     return 1;
 }
 
-struct Contact3D {
-    ContactEventType type;
-    Ref<Collider> a, b;
-    Ref<Rigidbody> bodyA, bodyB;
-    Vec3 point, normal;  // normal from b towards a
-};
-
 }  // namespace
 
-void PhysicsModule::Deliver() {
-    const std::vector<ContactEvent>& events = world_.Events();
+template <class Dim>
+void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
+    using ColliderClass = typename Dim::ColliderClass;
+    using BodyClass = typename Dim::BodyClass;
+    using Vec = decltype(events.front().point);
+    struct Contact {
+        ContactEventType type;
+        Ref<ColliderClass> a, b;
+        Ref<BodyClass> bodyA, bodyB;
+        Vec point, normal;  // normal from b towards a
+    };
     if (events.empty()) return;
     // Taken before any callback runs, while every collider named is alive.
-    std::vector<Contact3D> list;
+    std::vector<Contact> list;
     list.reserve(events.size());
-    for (const ContactEvent& e : events) {
-        auto* a = reinterpret_cast<Collider*>(static_cast<uintptr_t>(e.userA));
-        auto* b = reinterpret_cast<Collider*>(static_cast<uintptr_t>(e.userB));
+    for (const auto& e : events) {
+        auto* a = reinterpret_cast<ColliderClass*>(static_cast<uintptr_t>(e.userA));
+        auto* b = reinterpret_cast<ColliderClass*>(static_cast<uintptr_t>(e.userB));
         if (!a || !b || !a->IsAlive() || !b->IsAlive()) continue;
-        list.push_back({e.type, Ref<Collider>(a), Ref<Collider>(b), a->attached_, b->attached_, e.point, e.normal});
+        list.push_back({e.type, Ref<ColliderClass>(a), Ref<ColliderClass>(b), a->attached_, b->attached_, e.point,
+                        e.normal});
     }
 
-    for (const Contact3D& c : list) {
+    for (const Contact& c : list) {
         bool enter = c.type == ContactEventType::CollisionBegin || c.type == ContactEventType::TriggerBegin;
         bool trigger = c.type == ContactEventType::TriggerBegin || c.type == ContactEventType::TriggerEnd;
         for (int side = 0; side < 2; ++side) {
-            Collider* self = side == 0 ? c.a.get() : c.b.get();
-            Collider* other = side == 0 ? c.b.get() : c.a.get();
+            ColliderClass* self = side == 0 ? c.a.get() : c.b.get();
+            ColliderClass* other = side == 0 ? c.b.get() : c.a.get();
             if (!self || !other) break;
-            Rigidbody* selfBody = (side == 0 ? c.bodyA : c.bodyB).get();
-            Rigidbody* otherBody = (side == 0 ? c.bodyB : c.bodyA).get();
-            Collision col(self, other, otherBody, c.point, side == 0 ? c.normal : -c.normal, enter ? 1 : 0);
+            BodyClass* selfBody = (side == 0 ? c.bodyA : c.bodyB).get();
+            BodyClass* otherBody = (side == 0 ? c.bodyB : c.bodyA).get();
+            typename Dim::CollisionClass col(self, other, otherBody, c.point, side == 0 ? c.normal : c.normal * -1.0f,
+                                             enter ? 1 : 0);
             GameObject* objects[2];
             int n = Receivers(self->gameObject(), selfBody ? selfBody->gameObject() : nullptr, objects);
             for (int o = 0; o < n; ++o) {
@@ -162,16 +175,17 @@ void PhysicsModule::Deliver() {
                     if (!comp->IsAlive()) continue;
                     // Stop once either collider is gone: its side must not be handed out dead.
                     if (!c.a || !c.b) break;
+                    ScopedClock clock(measuring_ ? &times_.callbacks : nullptr);
                     if (trigger) {
                         if (enter)
-                            Guarded(comp, "OnTriggerEnter", [&] { comp->OnTriggerEnter(*other); });
+                            GuardCallback(comp, Dim::kTriggerEnter, [&] { Dim::TriggerEnter(*comp, *other); });
                         else
-                            Guarded(comp, "OnTriggerExit", [&] { comp->OnTriggerExit(*other); });
+                            GuardCallback(comp, Dim::kTriggerExit, [&] { Dim::TriggerExit(*comp, *other); });
                     } else {
                         if (enter)
-                            Guarded(comp, "OnCollisionEnter", [&] { comp->OnCollisionEnter(col); });
+                            GuardCallback(comp, Dim::kCollisionEnter, [&] { Dim::CollisionEnter(*comp, col); });
                         else
-                            Guarded(comp, "OnCollisionExit", [&] { comp->OnCollisionExit(col); });
+                            GuardCallback(comp, Dim::kCollisionExit, [&] { Dim::CollisionExit(*comp, col); });
                     }
                 }
             }
@@ -179,11 +193,31 @@ void PhysicsModule::Deliver() {
     }
 }
 
+void PhysicsModule::MeasureSteps(bool on) {
+    measuring_ = on;
+    times_ = {};
+    world_.MeasureLibraryStep(on ? &times_.library : nullptr);
+    world2d_.MeasureLibraryStep(on ? &times_.library : nullptr);
+}
+
+void PhysicsModule::PhysicsStep(float dt) {
+    ScopedClock clock(measuring_ ? &times_.total : nullptr);
+    times_.steps += measuring_;
+    Sync(true);
+    world_.Step(dt);
+    world2d_.Step(dt);
+    Pull();
+    Pull2D();
+    Deliver<Contacts3D>(world_.Events());
+    Deliver<Contacts2D>(world2d_.Events());
+}
+
 void PhysicsModule::Forget(Rigidbody* rb) {
     // Colliders on it lose their shapes with it; they find their new owner at the next sync.
     world_.RemoveBody(rb->body_);
     rb->body_ = {};
     rb->module_ = nullptr;
+    ++ownersEpoch_;
 }
 
 void PhysicsModule::Forget(Collider* c) {

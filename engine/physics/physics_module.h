@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/physics/internal/physics_world.h"
@@ -27,10 +29,22 @@ class Rigidbody;
 class Rigidbody2D;
 class WheelCollider;
 
+// The body of an object whose colliders have no Rigidbody on or above them:
+// static until code moves the object, kinematic from then on. Shared by the
+// colliders of the object.
+struct ImplicitBody {
+    int64_t id = 0;  // the object's instance id
+    BodyHandle body;
+    Ref<GameObject> object;
+    int users = 0;
+    Vec3 position;  // the pose last pushed
+    Quat rotation;
+    bool moved = false;  // its object's world pose may have changed since pushed
+};
+
 class PhysicsModule final : public Module {
 public:
-    // Serves the engine current at construction.
-    PhysicsModule();
+    explicit PhysicsModule(Engine& engine) : Module(engine) {}
     ~PhysicsModule() override;
 
     // Adds the module to `engine` unless it has one; returns the engine's module.
@@ -51,6 +65,20 @@ public:
     // Sync(false) when components appeared, went or switched since the last sync.
     void SyncIfChanged();
 
+    // Where the time of the physics steps goes, summed while measuring is on
+    // (benchmarks; off by default). Seconds of wall time.
+    struct StepTimes {
+        int64_t steps = 0;
+        double total = 0;      // the whole of PhysicsStep
+        double library = 0;    // inside the physics libraries' own steps
+        double callbacks = 0;  // inside the components' contact callbacks
+        // The layer's own work: syncing, contact tracking, write-back, delivery.
+        double layer() const { return total - library - callbacks; }
+    };
+    // Turning it on starts the totals from zero.
+    void MeasureSteps(bool on);
+    const StepTimes& stepTimes() const { return times_; }
+
     // Used by the components.
     void Forget(Rigidbody* rb);
     void Forget(Collider* c);
@@ -59,13 +87,6 @@ public:
     void Forget(Collider2D* c);
 
 private:
-    struct StaticBody {
-        BodyHandle body;
-        Ref<GameObject> object;
-        int users = 0;
-        Vec3 position;
-        Quat rotation;
-    };
     struct StaticBody2D {
         Body2DHandle body;
         Ref<GameObject> object;
@@ -74,33 +95,54 @@ private:
         float angle = 0;
     };
 
-    bool Mine(const Component* c) const;
+    // Changes whenever a physics component of the scene appears, goes or
+    // switches on or off.
+    uint64_t SceneVersion() const;
     // The nearest Rigidbody on the component's object or above, if it has a body.
     Rigidbody* OwnerOf(const Component& c);
     Rigidbody2D* OwnerOf2D(const Component& c);
     void SyncBodies(bool poses);
+    void AddBody(Rigidbody& rb);
+    void UpdateBody(Rigidbody& rb, bool poses, uint64_t now);
     void SyncColliders();
+    void SyncCollider(Collider& c, uint64_t now);
     void SyncWheels();
-    void SyncStatics(bool poses);
+    void SyncImplicitBodies(bool poses);
+    void SyncCentersOfMass();
     void Pull();
-    void Deliver();
-    BodyHandle StaticFor(Collider* c);
-    void ReleaseStatic(int64_t owner);
+    // Contact callbacks for the last step's events; `Dim` names the
+    // dimension's classes and callbacks (physics_module.cpp).
+    template <class Dim>
+    void Deliver(const std::vector<typename Dim::Event>& events);
+    // The implicit body of the collider's object, made on first use.
+    ImplicitBody* ImplicitBodyOf(Collider& c);
+    void ReleaseImplicit(ImplicitBody* s);
+    void MarkMoved(ImplicitBody& s);
     void Unhook(Collider* c, ContactRemoval how);
 
     void Sync2D(bool poses);
+    void SyncBodies2D(bool poses);
+    void AddBody2D(Rigidbody2D& rb);
+    void UpdateBody2D(Rigidbody2D& rb, bool poses);
+    void SyncColliders2D();
+    Fixture2DDesc DescribeFixture(const Collider2D& c, const Rigidbody2D* rb) const;
+    void SyncStatics2D(bool poses);
     void Pull2D();
-    void Deliver2D();
     Body2DHandle StaticFor(Collider2D* c);
     void ReleaseStatic2D(int64_t owner);
     void Unhook(Collider2D* c, ContactRemoval how);
 
-    Engine* engine_;
     PhysicsWorld world_;
     PhysicsWorld2D world2d_;
-    std::map<int64_t, StaticBody> statics_;  // by object instance id: creation order
+    std::vector<std::unique_ptr<ImplicitBody>> implicit_;  // by object instance id: creation order
+    size_t movedImplicit_ = 0;    // of them, those marked moved
+    uint64_t sweptVersion_ = 0;   // SceneVersion() when implicit bodies were last swept
+    uint64_t ownersEpoch_ = 0;    // bumped when a Rigidbody gets or loses its body
+    bool comStale_ = false;       // shapes changed since centres of mass were read
     std::map<int64_t, StaticBody2D> statics2d_;
     uint64_t syncedVersion_ = 0;
+    bool measuring_ = false;
+    StepTimes times_;
 };
 
 }  // namespace engine

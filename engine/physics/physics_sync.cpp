@@ -1,12 +1,18 @@
 // Scene -> 3D physics world: bodies for active Rigidbodies, shapes for active
-// colliders on their owner's body (or their object's static body), wheels,
+// colliders on their owner's body (or their object's implicit body), wheels,
 // and the poses and fields code changed since the last look.
+//
+// A step looks at every physics component, so the look is cheap for those
+// that did not change: transforms carry change stamps (Transform::ChangeClock),
+// and world poses, scales and the collider's owner are computed again only
+// when the transform or one above it changed since the last sync, or (owners)
+// when a Rigidbody got or lost its body.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/internal/physics_registry.h"
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -25,6 +31,26 @@ bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
            a.terrain.resolution == b.terrain.resolution && a.terrain.size == b.terrain.size;
 }
 
+// Whether `t` or a transform above it changed after the clock read `since`.
+bool ChangedSince(const Transform* t, uint64_t since) {
+    for (; t; t = t->parent())
+        if (t->changeStamp() > since) return true;
+    return false;
+}
+
+// Whether `t` or a transform above it got another parent after `since`.
+bool ReparentedSince(const Transform* t, uint64_t since) {
+    for (; t; t = t->parent())
+        if (t->parentStamp() > since) return true;
+    return false;
+}
+
+// Whether the component's object takes part in the physics. Registered
+// components are alive (they leave the registry when destroyed), so this is
+// Component::IsActiveAndEnabled without the liveness checks that cost a look
+// at two more blocks of memory per component and step.
+bool Active(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
+
 }  // namespace
 
 Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
@@ -34,172 +60,228 @@ Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
 }
 
 void PhysicsModule::SyncBodies(bool poses) {
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
-        if (!Mine(rb)) continue;
-        bool want = rb->IsAlive() && rb->gameObject()->activeInHierarchy();
-        if (!want) {
+    const uint64_t now = Transform::ChangeClock();
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
+        // Registered Rigidbodies are alive; a disabled one still simulates.
+        if (!rb->gameObject()->activeInHierarchy()) {
             // Deactivated: its colliders are inactive too, and end their contacts.
-            if (rb->body_) world_.RemoveBody(rb->body_, ContactRemoval::ReportEnds);
+            if (rb->body_) {
+                world_.RemoveBody(rb->body_, ContactRemoval::ReportEnds);
+                ++ownersEpoch_;
+            }
             rb->body_ = {};
             continue;
         }
-        Transform* t = rb->transform();
-        if (!world_.IsValid(rb->body_)) {
-            BodyDesc d;
-            d.type = TypeOf(*rb);
-            d.position = t->position();
-            d.rotation = t->rotation();
-            d.mass = rb->mass;
-            d.useGravity = rb->useGravity;
-            d.linearDamping = rb->drag;
-            d.angularDamping = rb->angularDrag;
-            d.user = reinterpret_cast<uintptr_t>(rb);
-            rb->body_ = world_.AddBody(d);
-            rb->module_ = this;
-            rb->pose_ = d.position;
-            rb->rotation_ = d.rotation;
-            if (rb->velocity != Vec3{}) world_.SetVelocity(rb->body_, rb->velocity);
-            if (rb->angularVelocity != Vec3{}) world_.SetAngularVelocity(rb->body_, rb->angularVelocity);
-            rb->knownVelocity_ = rb->velocity;
-            rb->knownAngularVelocity_ = rb->angularVelocity;
-            // A centre of mass given before the body existed counts as set.
-            if (rb->centerOfMass != Vec3{}) rb->comSet_ = true;
-            if (rb->comSet_) world_.SetCenterOfMass(rb->body_, rb->centerOfMass);
-            rb->knownCom_ = rb->centerOfMass;
-        } else {
-            BodyHandle b = rb->body_;
-            if (world_.GetBodyType(b) != TypeOf(*rb)) world_.SetBodyType(b, TypeOf(*rb));
-            if (rb->mass != world_.GetMass(b) && rb->mass > 0) world_.SetMass(b, rb->mass);
-            if (rb->useGravity != world_.GetUseGravity(b)) world_.SetUseGravity(b, rb->useGravity);
-            world_.SetDamping(b, rb->drag, rb->angularDrag);
-            if (rb->velocity != rb->knownVelocity_) world_.SetVelocity(b, rb->velocity);
-            if (rb->angularVelocity != rb->knownAngularVelocity_) world_.SetAngularVelocity(b, rb->angularVelocity);
-            rb->knownVelocity_ = rb->velocity;
-            rb->knownAngularVelocity_ = rb->angularVelocity;
-            if (rb->centerOfMass != rb->knownCom_) {
-                rb->comSet_ = true;
-                world_.SetCenterOfMass(b, rb->centerOfMass);
-                rb->knownCom_ = rb->centerOfMass;
-            }
-            if (poses) {
-                Vec3 p = t->position();
-                Quat q = t->rotation();
-                if (p != rb->pose_ || !(q == rb->rotation_)) {
-                    world_.SetBodyPose(b, p, q);
-                    rb->pose_ = p;
-                    rb->rotation_ = q;
-                }
-            }
-        }
+        if (!world_.IsValid(rb->body_))
+            AddBody(*rb);
+        else
+            UpdateBody(*rb, poses, now);
         for (auto& [f, mode] : rb->pendingForces_) world_.AddForce(rb->body_, f, mode);
         rb->pendingForces_.clear();
     }
 }
 
-BodyHandle PhysicsModule::StaticFor(Collider* c) {
-    GameObject* g = c->gameObject();
-    StaticBody& s = statics_[g->GetInstanceID()];
-    if (!world_.IsValid(s.body)) {
-        BodyDesc d;
-        d.type = BodyType::Static;
-        d.position = s.position = g->transform()->position();
-        d.rotation = s.rotation = g->transform()->rotation();
-        s.body = world_.AddBody(d);
-        s.object.Reset(g);
-        s.users = 0;
-    }
-    if (c->staticOwner_ != g->GetInstanceID()) {
-        ReleaseStatic(c->staticOwner_);
-        c->staticOwner_ = g->GetInstanceID();
-        ++s.users;
-    }
-    return s.body;
+void PhysicsModule::AddBody(Rigidbody& rb) {
+    Transform* t = rb.transform();
+    BodyDesc d;
+    d.type = TypeOf(rb);
+    d.position = t->position();
+    d.rotation = t->rotation();
+    d.mass = rb.mass;
+    d.useGravity = rb.useGravity;
+    d.linearDamping = rb.drag;
+    d.angularDamping = rb.angularDrag;
+    d.user = reinterpret_cast<uintptr_t>(&rb);
+    rb.body_ = world_.AddBody(d);
+    rb.module_ = this;
+    rb.pose_ = d.position;
+    rb.rotation_ = d.rotation;
+    rb.synced_ = {rb.isKinematic, d.mass, d.useGravity, d.linearDamping, d.angularDamping};
+    rb.syncedAt_ = Transform::ChangeClock();
+    if (rb.velocity != Vec3{}) world_.SetVelocity(rb.body_, rb.velocity);
+    if (rb.angularVelocity != Vec3{}) world_.SetAngularVelocity(rb.body_, rb.angularVelocity);
+    rb.knownVelocity_ = rb.velocity;
+    rb.knownAngularVelocity_ = rb.angularVelocity;
+    // A centre of mass given before the body existed counts as set.
+    if (rb.centerOfMass != Vec3{}) rb.comSet_ = true;
+    if (rb.comSet_) world_.SetCenterOfMass(rb.body_, rb.centerOfMass);
+    rb.knownCom_ = rb.centerOfMass;
+    ++ownersEpoch_;
+    comStale_ = true;
 }
 
-void PhysicsModule::ReleaseStatic(int64_t owner) {
-    if (owner == 0) return;
-    auto it = statics_.find(owner);
-    if (it == statics_.end() || --it->second.users > 0) return;
-    world_.RemoveBody(it->second.body);
-    statics_.erase(it);
+// Fields changed by code since the last sync; with `poses`, a transform moved by code.
+void PhysicsModule::UpdateBody(Rigidbody& rb, bool poses, uint64_t now) {
+    BodyHandle b = rb.body_;
+    Rigidbody::Synced& s = rb.synced_;
+    if (s.kinematic != rb.isKinematic) {
+        s.kinematic = rb.isKinematic;
+        world_.SetBodyType(b, TypeOf(rb));
+    }
+    // The world keeps the last usable mass.
+    if (rb.mass != s.mass && rb.mass > 0) {
+        s.mass = rb.mass;
+        world_.SetMass(b, rb.mass);
+    }
+    if (rb.useGravity != s.useGravity) {
+        s.useGravity = rb.useGravity;
+        world_.SetUseGravity(b, rb.useGravity);
+    }
+    if (rb.drag != s.drag || rb.angularDrag != s.angularDrag) {
+        s.drag = rb.drag;
+        s.angularDrag = rb.angularDrag;
+        world_.SetDamping(b, rb.drag, rb.angularDrag);
+    }
+    if (rb.velocity != rb.knownVelocity_) world_.SetVelocity(b, rb.velocity);
+    if (rb.angularVelocity != rb.knownAngularVelocity_) world_.SetAngularVelocity(b, rb.angularVelocity);
+    rb.knownVelocity_ = rb.velocity;
+    rb.knownAngularVelocity_ = rb.angularVelocity;
+    if (rb.centerOfMass != rb.knownCom_) {
+        rb.comSet_ = true;
+        world_.SetCenterOfMass(b, rb.centerOfMass);
+        rb.knownCom_ = rb.centerOfMass;
+    }
+    if (!poses) return;
+    if (ChangedSince(rb.transform(), rb.syncedAt_)) {
+        Transform* t = rb.transform();
+        Vec3 p = t->position();
+        Quat q = t->rotation();
+        if (p != rb.pose_ || !(q == rb.rotation_)) {
+            world_.SetBodyPose(b, p, q);
+            rb.pose_ = p;
+            rb.rotation_ = q;
+        }
+    }
+    rb.syncedAt_ = now;
+}
+
+ImplicitBody* PhysicsModule::ImplicitBodyOf(Collider& c) {
+    if (c.implicit_) return c.implicit_;
+    GameObject* g = c.gameObject();
+    int64_t id = g->GetInstanceID();
+    auto it = std::lower_bound(implicit_.begin(), implicit_.end(), id,
+                               [](const std::unique_ptr<ImplicitBody>& b, int64_t key) { return b->id < key; });
+    if (it == implicit_.end() || (*it)->id != id) {
+        auto s = std::make_unique<ImplicitBody>();
+        s->id = id;
+        s->object.Reset(g);
+        BodyDesc d;
+        d.type = BodyType::Static;
+        d.position = s->position = g->transform()->position();
+        d.rotation = s->rotation = g->transform()->rotation();
+        s->body = world_.AddBody(d);
+        it = implicit_.insert(it, std::move(s));
+    }
+    ImplicitBody& s = **it;
+    ++s.users;
+    c.implicit_ = &s;
+    return &s;
+}
+
+void PhysicsModule::ReleaseImplicit(ImplicitBody* s) {
+    if (!s || --s->users > 0) return;
+    if (s->moved) --movedImplicit_;
+    world_.RemoveBody(s->body);
+    std::erase_if(implicit_, [s](const std::unique_ptr<ImplicitBody>& b) { return b.get() == s; });
 }
 
 void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
     world_.RemoveShape(c->shape_, how);
     c->shape_ = {};
     c->attached_.Reset();
-    int64_t owner = c->staticOwner_;
-    c->staticOwner_ = 0;
-    ReleaseStatic(owner);
+    ImplicitBody* s = c->implicit_;
+    c->implicit_ = nullptr;
+    ReleaseImplicit(s);
+    comStale_ = true;
 }
 
 void PhysicsModule::SyncColliders() {
-    for (Collider* c : PhysicsRegistry::Get().colliders) {
-        if (!Mine(c)) continue;
-        if (!c->IsActiveAndEnabled()) {
-            if (c->shape_ || c->staticOwner_) Unhook(c, ContactRemoval::ReportEnds);
+    const uint64_t now = Transform::ChangeClock();
+    for (Collider* c : engine().world().Components<Collider>()) {
+        if (!Active(*c)) {
+            if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
         }
-        Rigidbody* rb = OwnerOf(*c);
-        Transform* t = c->transform();
+        SyncCollider(*c, now);
+    }
+}
+
+void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
+    Transform* t = c.transform();
+    bool fresh = !world_.IsValid(c.shape_);
+    bool changed = fresh || ChangedSince(t, c.syncedAt_);
+    bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ || (changed && ReparentedSince(t, c.syncedAt_));
+    Rigidbody* attached = c.attached_.get();
+    Rigidbody* rb = refind ? OwnerOf(c) : attached;
+    if (changed || rb != attached) {
         // The shape's pose relative to its body.
-        Vec3 relPos;
-        Quat relRot;
-        Quat bodyRot = t->rotation();
-        if (rb && rb->gameObject() != c->gameObject()) {
+        c.placement_.scale = Abs(t->lossyScale());
+        c.placement_.position = {};
+        c.placement_.rotation = {};
+        if (rb && rb->gameObject() != c.gameObject()) {
             Transform* bt = rb->transform();
             Quat inv = bt->rotation().Inverse();
-            relPos = inv * (t->position() - bt->position());
-            relRot = (inv * t->rotation()).Normalized();
-            bodyRot = bt->rotation();
+            c.placement_.position = inv * (t->position() - bt->position());
+            c.placement_.rotation = (inv * t->rotation()).Normalized();
+            if (c.WorldAligned()) c.placement_.bodyRotation = bt->rotation();
+        } else if (c.WorldAligned()) {
+            c.placement_.bodyRotation = t->rotation();
         }
-        int64_t oldOwner = c->staticOwner_;
-        BodyHandle target = rb ? rb->body_ : StaticFor(c);
-        bool fresh = !world_.IsValid(c->shape_);
-        bool moved = !fresh && world_.GetShapeBody(c->shape_) != target;
-        bool dataChanged = c->DataVersion() != c->pushedVersion_;
+        if (c.implicit_ && !rb) MarkMoved(*c.implicit_);
+    }
+    c.syncedAt_ = now;
 
-        ShapeDesc d;
-        c->Describe(d, Abs(t->lossyScale()), fresh || moved || dataChanged);
-        d.center = relPos + relRot * d.center;
-        d.rotation = c->WorldAligned() ? bodyRot.Inverse().Normalized() : relRot;
-        d.trigger = c->isTrigger;
-        d.layer = c->gameObject()->layer();
-        d.friction = c->friction;
-        d.restitution = c->bounciness;
-        d.user = reinterpret_cast<uintptr_t>(c);
+    ImplicitBody* oldImplicit = c.implicit_;
+    BodyHandle target = rb ? rb->body_ : ImplicitBodyOf(c)->body;
+    // Only a new owner (or a new body of it) puts the shape on another body.
+    bool moved = !fresh && refind && world_.GetShapeBody(c.shape_) != target;
+    bool dataChanged = c.DataVersion() != c.pushedVersion_;
 
-        bool ok = true;
-        if (fresh) {
-            c->shape_ = world_.AddShape(target, d);
-            ok = static_cast<bool>(c->shape_);
-        } else if (moved) {
-            ok = world_.MoveShape(c->shape_, target, d);
-        } else if (const ShapeDesc* pushed = world_.GetShapeDesc(c->shape_); dataChanged || !SameShape(d, *pushed)) {
-            if (!dataChanged) d.terrain.heights = pushed->terrain.heights;
-            ok = world_.UpdateShape(c->shape_, d);
-        }
-        c->pushedVersion_ = c->DataVersion();
-        // Off the static body only now: removing it earlier would take the shape along.
-        if (rb && oldOwner) {
-            c->staticOwner_ = 0;
-            ReleaseStatic(oldOwner);
-        }
-        c->attached_.Reset(rb);
-        c->module_ = this;
-        if (!ok && !c->reportedBad_) {
-            c->reportedBad_ = true;
-            std::string why = d.type == ShapeType::Terrain ? d.terrain.Validate() : "";
-            if (why.empty() && rb && d.type == ShapeType::Terrain) why = "a terrain can't move with a Rigidbody";
-            Log::Error(c->ClassInfo().name + " on '" + c->gameObject()->name() + "': unusable shape" +
-                       (why.empty() ? std::string() : ": " + why));
-        }
+    const Collider::Placement& at = c.placement_;
+    ShapeDesc d;
+    c.Describe(d, at.scale, fresh || moved || dataChanged);
+    d.center = at.position + at.rotation * d.center;
+    d.rotation = c.WorldAligned() ? at.bodyRotation.Inverse().Normalized() : at.rotation;
+    d.trigger = c.isTrigger;
+    d.layer = c.gameObject()->layer();
+    d.friction = c.friction;
+    d.restitution = c.bounciness;
+    d.user = reinterpret_cast<uintptr_t>(&c);
+
+    bool ok = true;
+    if (fresh) {
+        c.shape_ = world_.AddShape(target, d);
+        ok = static_cast<bool>(c.shape_);
+        comStale_ = true;
+    } else if (moved) {
+        ok = world_.MoveShape(c.shape_, target, d);
+        comStale_ = true;
+    } else if (const ShapeDesc* pushed = world_.GetShapeDesc(c.shape_); dataChanged || !SameShape(d, *pushed)) {
+        if (!dataChanged) d.terrain.heights = pushed->terrain.heights;
+        ok = world_.UpdateShape(c.shape_, d);
+        comStale_ = true;
+    }
+    c.pushedVersion_ = c.DataVersion();
+    // A failed push is tried again at the next sync, owner and all.
+    c.ownersEpoch_ = ok ? ownersEpoch_ : ownersEpoch_ - 1;
+    // Off the implicit body only now: removing it earlier would take the shape along.
+    if (rb && oldImplicit) {
+        c.implicit_ = nullptr;
+        ReleaseImplicit(oldImplicit);
+    }
+    if (rb != attached) c.attached_.Reset(rb);
+    c.module_ = this;
+    if (!ok && !c.reportedBad_) {
+        c.reportedBad_ = true;
+        std::string why = d.type == ShapeType::Terrain ? d.terrain.Validate() : "";
+        if (why.empty() && rb && d.type == ShapeType::Terrain) why = "a terrain can't move with a Rigidbody";
+        Log::Error(c.ClassInfo().name + " on '" + c.gameObject()->name() + "': unusable shape" +
+                   (why.empty() ? std::string() : ": " + why));
     }
 }
 
 void PhysicsModule::SyncWheels() {
-    for (WheelCollider* w : PhysicsRegistry::Get().wheels) {
-        if (!Mine(w)) continue;
+    for (WheelCollider* w : engine().world().Components<WheelCollider>()) {
         Rigidbody* rb = w->IsActiveAndEnabled() ? OwnerOf(*w) : nullptr;
         if (!rb) {
             world_.RemoveWheel(w->wheel_);
@@ -231,28 +313,50 @@ void PhysicsModule::SyncWheels() {
     }
 }
 
-void PhysicsModule::SyncStatics(bool poses) {
-    for (auto it = statics_.begin(); it != statics_.end();) {
-        StaticBody& s = it->second;
-        if (s.users <= 0 || !s.object) {
-            world_.RemoveBody(s.body);
-            it = statics_.erase(it);
-            continue;
-        }
-        if (poses) {
-            Transform* t = s.object->transform();
-            Vec3 p = t->position();
-            Quat q = t->rotation();
-            if (p != s.position || !(q == s.rotation)) {
-                world_.SetBodyPose(s.body, p, q);
-                s.position = p;
-                s.rotation = q;
-            }
-        }
-        ++it;
+void PhysicsModule::MarkMoved(ImplicitBody& s) {
+    if (s.moved) return;
+    s.moved = true;
+    ++movedImplicit_;
+}
+
+void PhysicsModule::SyncImplicitBodies(bool poses) {
+    // Implicit bodies outlive their colliders only when those went without a
+    // word (their object destroyed): drop them when the scene changed.
+    if (SceneVersion() != sweptVersion_) {
+        sweptVersion_ = SceneVersion();
+        std::erase_if(implicit_, [this](const std::unique_ptr<ImplicitBody>& s) {
+            if (s->users > 0 && s->object) return false;
+            if (s->moved) --movedImplicit_;
+            world_.RemoveBody(s->body);
+            return true;
+        });
     }
+    if (!poses || movedImplicit_ == 0) return;
+    // In creation order of the objects, so the world sees the same calls in
+    // the same order for the same scene.
+    for (const std::unique_ptr<ImplicitBody>& s : implicit_) {
+        if (!s->moved) continue;
+        s->moved = false;
+        --movedImplicit_;
+        if (!s->object) continue;
+        Transform* t = s->object->transform();
+        Vec3 p = t->position();
+        Quat q = t->rotation();
+        if (p == s->position && q == s->rotation) continue;
+        // Moved by code: a kinematic body from now on, so its moves push what
+        // they meet and cost the broadphase no more than any moving body.
+        if (world_.GetBodyType(s->body) == BodyType::Static) world_.SetBodyType(s->body, BodyType::Kinematic);
+        world_.SetBodyPose(s->body, p, q);
+        s->position = p;
+        s->rotation = q;
+    }
+}
+
+void PhysicsModule::SyncCentersOfMass() {
     // Automatic centres of mass follow the colliders just synced.
-    for (Rigidbody* rb : PhysicsRegistry::Get().rigidbodies) {
+    if (!comStale_) return;
+    comStale_ = false;
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
         if (rb->module_ != this || rb->comSet_ || !world_.IsValid(rb->body_)) continue;
         rb->centerOfMass = rb->knownCom_ = world_.GetCenterOfMass(rb->body_);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/physics/internal/bullet_world.h"
+#include "engine/physics/internal/scoped_clock.h"
 
 namespace engine {
 namespace {
@@ -107,18 +108,24 @@ void PhysicsWorld::SetBodyPose(BodyHandle h, Vec3 position, Quat rotation) {
     rotation = rotation.Normalized();
     btRigidBody& rb = *b->rigid;
     btTransform t = ToBt(position + rotation * b->offset, rotation);
-    btVector3 oldMin, oldMax;
-    rb.getCollisionShape()->getAabb(rb.getWorldTransform(), oldMin, oldMax);
-    rb.setWorldTransform(t);
     switch (b->desc.type) {
         case BodyType::Dynamic:
+            rb.setWorldTransform(t);
             rb.setInterpolationWorldTransform(t);
             rb.activate(true);
             break;
         case BodyType::Kinematic:
-            // The step derives the kinematic velocity from the previous transform.
-            break;
+            // The step derives the kinematic velocity from the previous
+            // transform, and refreshes the bounds of every moving body before
+            // it looks for contacts; queries before that refresh them too.
+            rb.setWorldTransform(t);
+            impl_->boundsStale = true;
+            impl_->SyncTriggers(*b, false);
+            return;
         case BodyType::Static: {
+            btVector3 oldMin, oldMax;
+            rb.getCollisionShape()->getAabb(rb.getWorldTransform(), oldMin, oldMax);
+            rb.setWorldTransform(t);
             rb.setInterpolationWorldTransform(t);
             btVector3 newMin, newMax;
             rb.getCollisionShape()->getAabb(t, newMin, newMax);
@@ -129,7 +136,7 @@ void PhysicsWorld::SetBodyPose(BodyHandle h, Vec3 position, Quat rotation) {
         }
     }
     if (rb.getBroadphaseHandle()) impl_->world.updateSingleAabb(&rb);
-    impl_->SyncTriggers(*b);
+    impl_->SyncTriggers(*b, true);
 }
 
 void PhysicsWorld::GetBodyPose(BodyHandle h, Vec3* position, Quat* rotation) const {
@@ -255,17 +262,21 @@ void PhysicsWorld::Step(float dt) {
     w.lastDt = dt;
     w.PrepareWheels(dt);
     w.ForgetTriggerPoints();
-    w.world.stepSimulation(dt, 0, dt);
+    {
+        ScopedClock clock(w.libraryClock);
+        w.world.stepSimulation(dt, 0, dt);
+    }
     ++w.steps;
     w.boundsStale = true;
     for (uint32_t i = 0; i < w.bodies.Capacity(); ++i) {
         BodyRec* b = w.bodies.At(i);
-        if (b && !b->triggers.empty() && b->desc.type == BodyType::Dynamic && b->rigid->isActive()) w.SyncTriggers(*b);
+        if (b && !b->triggers.empty() && b->desc.type == BodyType::Dynamic && b->rigid->isActive()) w.SyncTriggers(*b, true);
     }
     w.TrackContacts();
 }
 
-const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl_->events; }
+const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl_->contacts.Events(); }
 uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
+void PhysicsWorld::MeasureLibraryStep(double* totalSeconds) { impl_->libraryClock = totalSeconds; }
 
 }  // namespace engine

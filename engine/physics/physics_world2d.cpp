@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/physics/internal/box2d_world.h"
+#include "engine/physics/internal/scoped_clock.h"
 
 namespace engine {
 namespace {
@@ -315,7 +316,10 @@ void PhysicsWorld2D::Step(float dt) {
         b->body->SetLinearVelocity((1.0f / dt) * (b->target - b->body->GetPosition()));
         b->body->SetAngularVelocity((b->targetAngle - b->body->GetAngle()) / dt);
     }
-    w.world.Step(dt, 8, 3);
+    {
+        ScopedClock clock(w.libraryClock);
+        w.world.Step(dt, 8, 3);
+    }
     for (Saved& s : moved) {
         s.b->body->SetTransform(s.b->target, s.b->targetAngle);
         s.b->body->SetLinearVelocity(s.v);
@@ -325,6 +329,7 @@ void PhysicsWorld2D::Step(float dt) {
     w.TrackContacts();
 }
 
-const std::vector<Contact2DEvent>& PhysicsWorld2D::Events() const { return impl_->events; }
+const std::vector<Contact2DEvent>& PhysicsWorld2D::Events() const { return impl_->contacts.Events(); }
+void PhysicsWorld2D::MeasureLibraryStep(double* totalSeconds) { impl_->libraryClock = totalSeconds; }
 
 }  // namespace engine

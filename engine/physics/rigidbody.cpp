@@ -1,11 +1,12 @@
 #include "engine/physics/rigidbody.h"
 
-#include "engine/physics/internal/physics_registry.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 
 namespace engine {
 
 ENGINE_REGISTER(Rigidbody) {
+    t.Indexed();
     t.Field("mass", &Rigidbody::mass);
     t.Field("drag", &Rigidbody::drag);
     t.Field("angularDrag", &Rigidbody::angularDrag);
@@ -18,18 +19,16 @@ ENGINE_REGISTER(Rigidbody) {
     t.Method("WakeUp", &Rigidbody::WakeUp);
 }
 
-void Rigidbody::Awake() { PhysicsRegistry::Get().Add(PhysicsRegistry::Get().rigidbodies, this); }
-void Rigidbody::OnEnable() { ++PhysicsRegistry::Get().version; }
-void Rigidbody::OnDisable() { ++PhysicsRegistry::Get().version; }
+// Switching on or off changes what the physics should hold.
+void Rigidbody::OnEnable() { gameObject()->world()->Touch(*this); }
+void Rigidbody::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void Rigidbody::OnDestroy() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().rigidbodies, this);
 }
 
 Rigidbody::~Rigidbody() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().rigidbodies, this);
 }
 
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {

@@ -1,6 +1,7 @@
 // A 3D body moved by the physics; its object's transform follows it.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,6 @@ public:
     bool IsSleeping() const;
     void WakeUp();
 
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -61,6 +61,14 @@ private:
     Quat rotation_;
     Vec3 knownVelocity_, knownAngularVelocity_, knownCom_;
     bool comSet_ = false;
+    struct Synced {
+        bool kinematic = false;
+        float mass = 0;
+        bool useGravity = false;
+        float drag = 0, angularDrag = 0;
+    };
+    Synced synced_;          // the fields the body has now
+    uint64_t syncedAt_ = 0;  // Transform::ChangeClock() when its pose was last compared
     std::vector<std::pair<Vec3, ForceMode>> pendingForces_;
 };
 

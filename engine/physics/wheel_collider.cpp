@@ -1,13 +1,14 @@
 #include "engine/physics/wheel_collider.h"
 
 #include "engine/core/game_object.h"
-#include "engine/physics/internal/physics_registry.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
 
 ENGINE_REGISTER(WheelCollider) {
+    t.Indexed();
     t.Field("center", &WheelCollider::center);
     t.Field("radius", &WheelCollider::radius);
     t.Field("suspensionDistance", &WheelCollider::suspensionDistance);
@@ -19,18 +20,16 @@ ENGINE_REGISTER(WheelCollider) {
     t.Field("steerAngle", &WheelCollider::steerAngle);
 }
 
-void WheelCollider::Awake() { PhysicsRegistry::Get().Add(PhysicsRegistry::Get().wheels, this); }
-void WheelCollider::OnEnable() { ++PhysicsRegistry::Get().version; }
-void WheelCollider::OnDisable() { ++PhysicsRegistry::Get().version; }
+// Switching on or off changes what the physics should hold.
+void WheelCollider::OnEnable() { gameObject()->world()->Touch(*this); }
+void WheelCollider::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void WheelCollider::OnDestroy() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().wheels, this);
 }
 
 WheelCollider::~WheelCollider() {
     if (module_) module_->Forget(this);
-    PhysicsRegistry::Get().Remove(PhysicsRegistry::Get().wheels, this);
 }
 
 void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {

@@ -35,7 +35,6 @@ public:
     float rpm() const;
     Rigidbody* attachedRigidbody() const;
 
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

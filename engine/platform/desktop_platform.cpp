@@ -80,6 +80,7 @@ public:
     }
 
     std::string_view Name() const override { return "desktop"; }
+    bool Sounds() const override { return true; }
     GraphicsApi Graphics() const override { return GraphicsApi::OpenGL33; }
     GlProcLoader ProcLoader() const override {
         return [](const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); };

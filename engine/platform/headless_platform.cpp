@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/audio/audio_module.h"
 #include "engine/platform/internal/egl_context.h"
 #include "engine/platform/platform.h"
 
@@ -52,6 +53,8 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
     bool Presents() const override { return false; }
+    // Silent, unless a sound configuration asks for a recording.
+    bool Sounds() const override { return AudioModule::RecordingRequested(); }
     std::optional<float> DefaultFrameTime() const override { return 1.0f / 60.0f; }
     std::unique_ptr<PrefsBackend> CreatePrefsBackend() override { return MakeFilePrefsBackend(prefsDir_); }
 

@@ -5,9 +5,13 @@
 
 namespace engine {
 
+class Engine;
+
 // Call once a frame, after Platform::PollEvents and before Engine::Frame:
-// sets Screen's size and replays the pointer (button 0) and key edges into
-// engine::Input. A press and a release in the same poll both arrive.
+// sets the screen size of `engine` (or of the current engine) and replays the
+// pointer (button 0) and key edges into its input. A press and a release in
+// the same poll both arrive.
+void FeedInput(Engine& engine, const InputSnapshot& snapshot);
 void FeedInput(const InputSnapshot& snapshot);
 
 }  // namespace engine

@@ -128,6 +128,8 @@ public:
     virtual Haptics::Backend HapticsBackend() { return {}; }
     // Where analytics lines go unless the run names a file; empty: nowhere.
     virtual std::function<void(const std::string& line)> AnalyticsSink() { return {}; }
+    // Whether sound goes to the system's device here; false: the game runs silent.
+    virtual bool Sounds() const { return false; }
 
     // Called when the player leaves in a way the platform sees happen
     // outside a frame (the page hidden or closed); it may come more than

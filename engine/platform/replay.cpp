@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
@@ -90,7 +90,8 @@ std::string Num(float f) {
 
 }  // namespace
 
-StateSnapshot StateSnapshot::Take(const World& world, const StateRecords& records, bool paths) {
+StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, bool paths) {
+    const World& world = engine.world();
     StateSnapshot s;
     s.objects.reserve(world.objects().size());
     Hash all;
@@ -143,7 +144,7 @@ StateSnapshot StateSnapshot::Take(const World& world, const StateRecords& record
             s.records.push_back(std::move(r));
         }
     Hash rnd;
-    for (uint32_t w : Random::StateWords()) rnd.Word(w);
+    for (uint32_t w : engine.random().StateWords()) rnd.Word(w);
     all.U64(rnd.h);
     s.random = Fold(rnd.h);
     s.hash = all.h;
@@ -292,9 +293,10 @@ const std::string& BuildIdentity() {
     return id;
 }
 
-ReplayRecorder::ReplayRecorder(const ReplayHeader& h, StateRecords records, std::function<void(const std::string&)> write,
-                               std::function<void()> flush)
-    : records_(std::move(records)), write_(std::move(write)), flush_(std::move(flush)), width_(h.width), height_(h.height) {
+ReplayRecorder::ReplayRecorder(Engine& engine, const ReplayHeader& h, StateRecords records,
+                               std::function<void(const std::string&)> write, std::function<void()> flush)
+    : engine_(engine),
+      records_(std::move(records)), write_(std::move(write)), flush_(std::move(flush)), width_(h.width), height_(h.height) {
     Json j = Json::object();
     j["replay"] = h.version;
     j["build"] = h.build;
@@ -307,10 +309,10 @@ ReplayRecorder::ReplayRecorder(const ReplayHeader& h, StateRecords records, std:
     j["prefs"] = std::move(prefs);
     j["size"] = {h.width, h.height};
     Line(j.dump());
-    Input::SetObserver([this](const InputCall& c) { OnInput(c); });
+    engine_.input().SetObserver([this](const InputCall& c) { OnInput(c); });
 }
 
-ReplayRecorder::~ReplayRecorder() { Input::SetObserver({}); }
+ReplayRecorder::~ReplayRecorder() { engine_.input().SetObserver({}); }
 
 void ReplayRecorder::Line(const std::string& text) {
     if (ended_) return;
@@ -324,9 +326,10 @@ void ReplayRecorder::FrameStarts(long long frame, float dt) {
         Line(f + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
-    if (Screen::width() != width_ || Screen::height() != height_) {
-        width_ = Screen::width();
-        height_ = Screen::height();
+    const ScreenState& screen = engine_.screen();
+    if (screen.width() != width_ || screen.height() != height_) {
+        width_ = screen.width();
+        height_ = screen.height();
         Line(f + "\"size\"," + std::to_string(width_) + "," + std::to_string(height_) + "]");
     }
 }
@@ -351,11 +354,11 @@ void ReplayRecorder::OnInput(const InputCall& c) {
     Line(l + "]");
 }
 
-void ReplayRecorder::FrameEnded(long long framesRun, const World& world) {
+void ReplayRecorder::FrameEnded(long long framesRun) {
     // Input made between frames (the platform's, fed before the next one) is the next frame's.
     frame_ = framesRun;
     if (ended_ || framesRun % kCheckpointFrames != 0) return;
-    StateSnapshot now = StateSnapshot::Take(world, records_);
+    StateSnapshot now = StateSnapshot::Take(engine_, records_);
     Line(now.ToJson(framesRun, lastCheck_ ? &*lastCheck_ : nullptr).dump());
     lastCheck_ = std::move(now);
     if (flush_) flush_();
@@ -365,7 +368,7 @@ void ReplayRecorder::End(long long framesRun) {
     if (ended_) return;
     Line("{\"end\":" + std::to_string(framesRun) + "}");
     ended_ = true;
-    Input::SetObserver({});
+    engine_.input().SetObserver({});
     if (flush_) flush_();
 }
 
@@ -535,25 +538,25 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
     return p;
 }
 
-float ReplayPlayer::FrameStarts(long long frame) {
+float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     const ReplayFrame& f = frames_.at(static_cast<size_t>(frame));
-    if (f.size) Screen::SetSize(f.size->first, f.size->second);
-    for (const InputCall& c : f.input) Input::Apply(c);
+    if (f.size) engine.screen().SetSize(f.size->first, f.size->second);
+    for (const InputCall& c : f.input) engine.input().Apply(c);
     return f.dt;
 }
 
-bool ReplayPlayer::FrameEnded(long long framesRun, const World& world, const StateRecords& records) {
+bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun, const StateRecords& records) {
     if (!divergence_.empty()) return false;
     auto it = checkpoints_.find(framesRun);
     if (it == checkpoints_.end()) return true;
-    const StateSnapshot now = StateSnapshot::Take(world, records);
+    const StateSnapshot now = StateSnapshot::Take(engine, records);
     ++checked_;
     if (now.hash == it->second.hash) {
         lastEqual_ = framesRun;
         return true;
     }
     // Taken again, as it is, with the names to report.
-    std::string diff = FirstDifference(it->second, StateSnapshot::Take(world, records, true));
+    std::string diff = FirstDifference(it->second, StateSnapshot::Take(engine, records, true));
     divergence_ = "diverged in frames " + std::to_string(lastEqual_) + " to " + std::to_string(framesRun - 1) +
                   " (the checkpoint after " + std::to_string(framesRun) + " frames): " + diff;
     return false;

@@ -55,7 +55,7 @@
 
 namespace engine {
 
-class World;
+class Engine;
 
 constexpr int kReplayVersion = 1;
 // Frames between two checkpoints.
@@ -87,10 +87,10 @@ struct StateSnapshot {
     std::vector<Record> records;
     uint16_t random = 0;
 
-    // Hashes the live scene objects of `world` (transforms, rigid bodies),
-    // `records` and the random generator; with `paths`, also keeps each
-    // object's path, to name it (a recording needs none).
-    static StateSnapshot Take(const World& world, const StateRecords& records, bool paths = false);
+    // Hashes the live scene objects of `engine`'s world (transforms, rigid
+    // bodies), `records` and its random generator; with `paths`, also keeps
+    // each object's path, to name it (a recording needs none).
+    static StateSnapshot Take(Engine& engine, const StateRecords& records, bool paths = false);
     // As a checkpoint line's value; the objects as changes since `previous`
     // (null: since an empty list).
     Json ToJson(long long frame, const StateSnapshot* previous) const;
@@ -118,16 +118,17 @@ struct ReplayHeader {
 // The identity of this build: version control revision, compiler, target.
 const std::string& BuildIdentity();
 
-// Writes a replay as the run goes. The runner calls FrameStarts before each
-// frame and FrameEnded after it; input comes through Input's observer,
-// installed while the recorder lives.
+// Writes a replay of `engine`'s run as it goes. The runner calls FrameStarts
+// before each frame and FrameEnded after it; input comes through the
+// engine's input observer, installed while the recorder lives. The engine
+// outlives the recorder.
 class ReplayRecorder {
 public:
     // `write` takes each line with its newline; `flush` (may be empty) is
     // called at each checkpoint and at the end, so a run cut short keeps
     // what came before its last checkpoint.
-    ReplayRecorder(const ReplayHeader& header, StateRecords records, std::function<void(const std::string&)> write,
-                   std::function<void()> flush = {});
+    ReplayRecorder(Engine& engine, const ReplayHeader& header, StateRecords records,
+                   std::function<void(const std::string&)> write, std::function<void()> flush = {});
     ~ReplayRecorder();
     ReplayRecorder(const ReplayRecorder&) = delete;
     ReplayRecorder& operator=(const ReplayRecorder&) = delete;
@@ -137,7 +138,7 @@ public:
     void FrameStarts(long long frame, float dt);
     // `framesRun` frames have run: a checkpoint every kCheckpointFrames.
     // Input made from now on belongs to the next frame.
-    void FrameEnded(long long framesRun, const World& world);
+    void FrameEnded(long long framesRun);
     // The run is over after `framesRun` frames; nothing is written after.
     void End(long long framesRun);
 
@@ -145,6 +146,7 @@ private:
     void Line(const std::string& text);
     void OnInput(const InputCall& call);
 
+    Engine& engine_;
     StateRecords records_;
     std::function<void(const std::string&)> write_;
     std::function<void()> flush_;
@@ -178,11 +180,11 @@ public:
     // Frames the run played (its end line, else up to its last line).
     long long frames() const { return static_cast<long long>(frames_.size()); }
     size_t checkpoints() const { return checkpoints_.size(); }
-    // The frame time of `frame`; feeds its input (and screen size).
-    float FrameStarts(long long frame);
+    // The frame time of `frame`; feeds its input (and screen size) to `engine`.
+    float FrameStarts(Engine& engine, long long frame);
     // Compares the checkpoint after `framesRun` frames, if there is one;
     // false at the first that differs (then see divergence()).
-    bool FrameEnded(long long framesRun, const World& world, const StateRecords& records);
+    bool FrameEnded(Engine& engine, long long framesRun, const StateRecords& records);
     // Checkpoints compared so far.
     size_t checked() const { return checked_; }
     // Empty while every checkpoint matched; else one line: the frames

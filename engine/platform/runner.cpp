@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "engine/core/assets.h"
 #include "engine/core/haptics.h"
@@ -17,19 +18,19 @@
 namespace engine {
 
 namespace {
-void StartRendering(const Platform& p) { RenderService::Start(RenderContext::FromPlatform(p)); }
+void StartRendering(Engine& engine, const Platform& p) {
+    EngineScope scope(engine);
+    RenderService::Start(RenderContext::FromPlatform(p));
+}
 }  // namespace
 
 Runner::Runner(RunConfig config) : config_(std::move(config)) {}
 
 Runner::~Runner() {
     if (engine_) engine_->Shutdown();
-    // Templates hold component prototypes: release them while every engine
-    // service still exists, not in static destruction.
-    Assets::Clear();
+    // The engine takes its assets and then its render device with it: the GPU
+    // objects go before the context that holds them.
     engine_.reset();
-    // The GPU objects go before the context that holds them.
-    RenderService::Shutdown();
     if (platform_) {
         platform_->SetLeaveHandler({});
         Haptics::SetBackend({});
@@ -39,6 +40,9 @@ Runner::~Runner() {
 }
 
 int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform) {
+    // The engine first: what follows configures its own state.
+    auto engine = std::make_unique<Engine>();
+    EngineScope scope(*engine);
     Assets::SetRoot(config_.assetRoot);
     Random::Seed(config_.seed);
     if (!config_.analyticsFile.empty() && !Analytics::OpenFile(config_.analyticsFile)) return 2;
@@ -54,13 +58,18 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     platform_->SetLeaveHandler([this] {
         if (onLeave) onLeave();
     });
-    if (platform_->Presents() && platform_->Graphics() != GraphicsApi::None) StartRendering(*platform_);
+    if (platform_->Presents() && platform_->Graphics() != GraphicsApi::None) StartRendering(*engine, *platform_);
     // The scene loads before the first poll; it lays itself out for this size.
     const InputSnapshot& first = platform_->Input();
     if (first.width > 0 && first.height > 0) Screen::SetSize(first.width, first.height);
 
-    engine_ = std::make_unique<Engine>();
-    engine_->InstallModules();
+    // CRUSH_NO_AUDIO leaves the sound module out altogether. A recording
+    // (headless: nobody watches) keeps its frames to the wall clock, so every
+    // sound lands at its frame.
+    engine->InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
+    if (auto* audio = engine->GetModule<AudioModule>(); audio && platform_->Sounds())
+        audio->OpenDevice({.paceFrames = !platform_->Presents()});
+    engine_ = std::move(engine);
     lastTime_ = platform_->Time();
     return 0;
 }
@@ -90,7 +99,7 @@ bool Runner::Step() {
     try {
         const bool lastFrame = config_.frames && frames_ + 1 == *config_.frames;
         if (lastFrame && !config_.screenshot.empty() && !platform_->Presents()) {
-            StartRendering(*platform_);
+            StartRendering(*engine_, *platform_);
             if (auto* rm = engine_->GetModule<RenderModule>()) rm->RequestScreenshot(config_.screenshot);
         }
         if (beforeFrame) beforeFrame();
@@ -99,16 +108,16 @@ bool Runner::Step() {
         float dt = FrameTime(now);
         lastTime_ = now;
         if (replay) {
-            dt = replay->FrameStarts(frames_);
+            dt = replay->FrameStarts(*engine_, frames_);
         } else {
-            FeedInput(polled);
+            FeedInput(*engine_, polled);
             if (recorder) recorder->FrameStarts(frames_, dt);
         }
         engine_->Frame(dt);
         platform_->SwapBuffers();
         ++frames_;
-        if (recorder) recorder->FrameEnded(frames_, engine_->world());
-        if (replay && !replay->FrameEnded(frames_, engine_->world(), replayRecords)) stopped_ = true;
+        if (recorder) recorder->FrameEnded(frames_);
+        if (replay && !replay->FrameEnded(*engine_, frames_, replayRecords)) stopped_ = true;
         if (afterFrame && afterFrame(frames_)) stopped_ = true;
     } catch (const std::exception& e) {
         Log::Error(e.what());
@@ -136,16 +145,18 @@ void Runner::End() {
         }
 }
 
-ReplayHeader RecordingHeader(const Runner& runner, const std::string& sceneFile) {
+ReplayHeader RecordingHeader(Runner& runner, const std::string& sceneFile) {
+    Engine& engine = runner.engine();
+    EngineScope scope(engine);
     ReplayHeader h;
     h.build = BuildIdentity();
     h.platform = std::string(runner.platform().Name());
     h.sceneFile = sceneFile;
-    h.scenes = runner.engine().sceneList();
+    h.scenes = engine.sceneList();
     h.seed = runner.config().seed;
     h.prefs = Prefs::All();
-    h.width = Screen::width();
-    h.height = Screen::height();
+    h.width = engine.screen().width();
+    h.height = engine.screen().height();
     return h;
 }
 

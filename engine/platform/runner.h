@@ -57,7 +57,8 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Makes the run ready: seeds the random generator, sets the asset root,
+    // Makes the run ready: makes the engine, then seeds its random
+    // generator, sets its asset root,
     // opens the analytics file, makes the platform with `makePlatform`,
     // installs its services, starts rendering where it presents, sets the
     // screen size and builds the engine with every registered module.
@@ -124,6 +125,6 @@ private:
 // first frame, its scenes set): this build, the platform, `sceneFile` (the
 // scene list as the player named it, "" for the built-in one), the engine's
 // scene list, the seed, the preference store and the screen size.
-ReplayHeader RecordingHeader(const Runner& runner, const std::string& sceneFile);
+ReplayHeader RecordingHeader(Runner& runner, const std::string& sceneFile);
 
 }  // namespace engine

@@ -102,6 +102,8 @@ public:
     }
 
     std::string_view Name() const override { return "web"; }
+    // The browser holds the sound back until the first touch; the page resumes it then.
+    bool Sounds() const override { return true; }
     GraphicsApi Graphics() const override { return context_ > 0 ? GraphicsApi::GLES30 : GraphicsApi::None; }
     GlProcLoader ProcLoader() const override {
         return context_ > 0 ? &emscripten_webgl_get_proc_address : nullptr;

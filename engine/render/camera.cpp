@@ -20,43 +20,33 @@ ENGINE_REGISTER(Camera) {
     t.Field("depth", &Camera::depth);
     t.Field("cullingMask", &Camera::cullingMask);
     t.Field("targetTexture", &Camera::targetTexture);
+    t.Indexed();
 }
 
 namespace {
-
-std::vector<Camera*>& registry() {
-    static auto* r = new std::vector<Camera*>;
-    return *r;
-}
-
-bool Usable(const Camera* c) {
-    const GameObject* g = c->gameObject();
-    if (!c->enabled || !c->IsAlive() || !g || !g->IsAlive() || !g->world() || !g->activeInHierarchy()) return false;
-    Engine* e = Engine::Current();
-    return !e || g->world() == &e->world();
-}
-
+bool Usable(const Camera* c) { return c->enabled && c->gameObject()->activeInHierarchy(); }
 }  // namespace
 
-Camera::Camera() { registry().push_back(this); }
-
-Camera::~Camera() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+std::vector<Camera*> Camera::allCameras() {
+    Engine* e = Engine::Current();
+    return e ? allCameras(e->world()) : std::vector<Camera*>{};
 }
 
-const std::vector<Camera*>& Camera::All() { return registry(); }
-
-std::vector<Camera*> Camera::allCameras() {
+std::vector<Camera*> Camera::allCameras(World& world) {
     std::vector<Camera*> out;
-    for (Camera* c : registry())
+    for (Camera* c : world.Components<Camera>())
         if (Usable(c)) out.push_back(c);
     return out;
 }
 
 Camera* Camera::main() {
+    Engine* e = Engine::Current();
+    return e ? main(e->world()) : nullptr;
+}
+
+Camera* Camera::main(World& world) {
     Camera* first = nullptr;
-    for (Camera* c : registry()) {
+    for (Camera* c : world.Components<Camera>()) {
         if (!Usable(c)) continue;
         if (c->gameObject()->CompareTag("MainCamera")) return c;
         if (!first) first = c;

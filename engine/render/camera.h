@@ -16,13 +16,13 @@
 
 namespace engine {
 
+class World;
+
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
 
 class Camera final : public Component {
     ENGINE_OBJECT(Camera, Component)
 public:
-    Camera();
-    ~Camera() override;
 
     float fieldOfView = 60;      // vertical, degrees
     bool orthographic = false;
@@ -37,10 +37,14 @@ public:
     Rect rect{0, 0, 1, 1};       // part of the target drawn into, 0..1 (set in code)
 
     // The enabled camera on an active object tagged "MainCamera", else the
-    // first enabled one, in the current engine's scene; null when none.
+    // first enabled one, in the current engine's scene (or in `world`); null
+    // when none.
     static Camera* main();
-    // Enabled cameras on active objects of the current scene, creation order.
+    static Camera* main(World& world);
+    // Enabled cameras on active objects of the current scene (or of `world`),
+    // creation order.
     static std::vector<Camera*> allCameras();
+    static std::vector<Camera*> allCameras(World& world);
 
     // The target's size: the screen's (engine::Screen) or the target texture's.
     int targetWidth() const;
@@ -69,9 +73,6 @@ public:
 
     // What the render module draws for this camera this frame.
     CameraDesc Describe() const;
-
-    // Every live camera, scene or template, in creation order.
-    static const std::vector<Camera*>& All();
 
 private:
     Vec3 ScreenToViewport(Vec3 screen) const;

@@ -15,32 +15,17 @@ ENGINE_REGISTER(Light) {
     t.Field("shadows", &Light::shadows);
     t.Field("shadowStrength", &Light::shadowStrength);
     t.Field("shadowDistance", &Light::shadowDistance);
+    t.Indexed();
 }
-
-namespace {
-std::vector<Light*>& registry() {
-    static auto* r = new std::vector<Light*>;
-    return *r;
-}
-}  // namespace
-
-Light::Light() { registry().push_back(this); }
-
-Light::~Light() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
-
-const std::vector<Light*>& Light::All() { return registry(); }
 
 Light* Light::main() {
     Engine* e = Engine::Current();
-    for (Light* l : registry()) {
-        const GameObject* g = l->gameObject();
-        if (!l->enabled || !l->IsAlive() || !g || !g->IsAlive() || !g->world() || !g->activeInHierarchy()) continue;
-        if (e && g->world() != &e->world()) continue;
-        return l;
-    }
+    return e ? main(e->world()) : nullptr;
+}
+
+Light* Light::main(World& world) {
+    for (Light* l : world.Components<Light>())
+        if (l->enabled && l->gameObject()->activeInHierarchy()) return l;
     return nullptr;
 }
 

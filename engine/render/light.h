@@ -9,11 +9,11 @@
 
 namespace engine {
 
+class World;
+
 class Light final : public Component {
     ENGINE_OBJECT(Light, Component)
 public:
-    Light();
-    ~Light() override;
 
     Color color = Color::White();
     float intensity = 1;
@@ -23,11 +23,12 @@ public:
     float shadowStrength = 0.65f;                // 0..1
     float shadowDistance = 40;                   // world units from the main camera
 
-    // The first enabled light on an active object of the current scene; null when none.
+    // The first enabled light on an active object of the current engine's
+    // scene (or of `world`); null when none.
     static Light* main();
+    static Light* main(World& world);
     LightDesc Describe() const;
 
-    static const std::vector<Light*>& All();
 };
 
 }  // namespace engine

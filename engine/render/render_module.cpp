@@ -14,54 +14,55 @@ namespace engine {
 ENGINE_MODULE(RenderModule);
 
 namespace {
-std::map<std::string, RenderModule::UiHook>& uiHooks() {
-    static auto* hooks = new std::map<std::string, RenderModule::UiHook>;
-    return *hooks;
-}
+// An engine's hooks: kept by the engine, so they can be set before or after
+// its render module exists.
+struct UiHooks final : EngineService {
+    std::map<std::string, RenderModule::UiHook> hooks;
+};
 }  // namespace
-
-RenderModule::RenderModule() : engine_(Engine::Current()) {}
 
 RenderModule* RenderModule::Install(Engine& engine) {
     if (auto* m = engine.GetModule<RenderModule>()) return m;
-    auto m = std::make_unique<RenderModule>();
-    m->engine_ = &engine;
-    return static_cast<RenderModule*>(engine.AddModule(std::move(m)));
+    return static_cast<RenderModule*>(engine.AddModule(std::make_unique<RenderModule>(engine)));
 }
 
 void RenderModule::SetUiHook(const std::string& name, UiHook hook) {
+    SetUiHook(Engine::CurrentFor("RenderModule::SetUiHook"), name, std::move(hook));
+}
+
+void RenderModule::SetUiHook(Engine& engine, const std::string& name, UiHook hook) {
+    auto& hooks = engine.Service<UiHooks>().hooks;
     if (hook)
-        uiHooks()[name] = std::move(hook);
+        hooks[name] = std::move(hook);
     else
-        uiHooks().erase(name);
+        hooks.erase(name);
 }
 
 void RenderModule::BuildDrawList() {
     list_.Clear();
-    list_.width = Screen::width();
-    list_.height = Screen::height();
-    if (!engine_) return;
-    World* world = &engine_->world();
+    list_.width = engine().screen().width();
+    list_.height = engine().screen().height();
+    World& world = engine().world();
 
-    Camera* main = Camera::main();
-    for (Camera* c : Camera::allCameras()) {
+    Camera* main = Camera::main(world);
+    for (Camera* c : Camera::allCameras(world)) {
         CameraDesc d = c->Describe();
         if (RenderTexture* t = c->targetTexture.get()) d.target = t->GpuTarget();
         d.main = c == main;
         list_.cameras.push_back(d);
     }
-    if (Light* l = Light::main()) {
+    if (Light* l = Light::main(world)) {
         list_.hasLight = true;
         list_.light = l->Describe();
     }
-    for (Renderer* r : Renderer::All())
-        if (r->ShouldDraw() && r->gameObject()->world() == world) r->AddDraws(list_);
+    for (Renderer* r : world.Components<Renderer>())
+        if (r->ShouldDraw()) r->AddDraws(list_);
 }
 
 void RenderModule::Render() {
     BuildDrawList();
-    RenderDevice& device = RenderService::Device();
-    for (auto& [name, hook] : uiHooks()) hook(list_, device);
+    RenderDevice& device = RenderService::Device(engine());
+    for (auto& [name, hook] : engine().Service<UiHooks>().hooks) hook(list_, device);
     stats_ = device.Submit(list_);
     if (!screenshotPath_.empty()) {
         std::string error;
@@ -74,7 +75,7 @@ void RenderModule::Render() {
 }
 
 bool RenderModule::SaveScreenshot(const std::string& path, std::string* error) {
-    return RenderService::Device().SaveScreenshot(path, error);
+    return RenderService::Device(engine()).SaveScreenshot(path, error);
 }
 
 }  // namespace engine

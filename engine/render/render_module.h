@@ -17,7 +17,7 @@ namespace engine {
 
 class RenderModule final : public Module {
 public:
-    RenderModule();
+    explicit RenderModule(Engine& engine) : Module(engine) {}
     static RenderModule* Install(Engine& engine);
 
     const char* Name() const override { return "render"; }
@@ -29,9 +29,11 @@ public:
     // listed, to append screen-space quads and texts (pixels, origin
     // bottom-left; list.width x list.height is the screen). Hooks run in the
     // order of their names; setting a name again replaces its hook, an empty
-    // hook removes it.
+    // hook removes it. Hooks belong to an engine (the current one when not
+    // given) and go with it.
     using UiHook = std::function<void(DrawList& list, RenderDevice& device)>;
     static void SetUiHook(const std::string& name, UiHook hook);
+    static void SetUiHook(Engine& engine, const std::string& name, UiHook hook);
 
     // The figures and the draw list of the last frame drawn.
     const FrameStats& lastStats() const { return stats_; }
@@ -45,7 +47,6 @@ public:
 private:
     void BuildDrawList();
 
-    Engine* engine_;
     DrawList list_;
     FrameStats stats_;
     std::string screenshotPath_;

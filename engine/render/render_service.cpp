@@ -2,43 +2,54 @@
 
 #include <memory>
 
+#include "engine/core/engine.h"
+
 namespace engine {
 
 namespace {
 
-struct Holder {
+// Unique over the process, so a handle made in one engine's device never
+// passes for one of another engine's.
+uint64_t NewGeneration() {
+    static uint64_t next = 1;
+    return next++;
+}
+
+struct RenderState final : EngineService {
     std::unique_ptr<RenderDevice> device;
-    uint64_t generation = 1;
+    uint64_t generation = NewGeneration();
 };
 
-// Never freed: assets cached until process exit may release their handles
-// after every other static is gone.
-Holder& holder() {
-    static Holder* h = new Holder;
-    return *h;
-}
+RenderState& state() { return Engine::CurrentFor("RenderService").Service<RenderState>(); }
 
 }  // namespace
 
-RenderDevice& RenderService::Device() {
-    Holder& h = holder();
-    if (!h.device) h.device = std::make_unique<RenderDevice>();
-    return *h.device;
+RenderDevice& RenderService::Device() { return Device(Engine::CurrentFor("RenderService")); }
+
+RenderDevice& RenderService::Device(Engine& engine) {
+    RenderState& s = engine.Service<RenderState>();
+    if (!s.device) s.device = std::make_unique<RenderDevice>();
+    return *s.device;
 }
 
 void RenderService::Start(const RenderContext& context, const RenderOptions& options) {
-    Holder& h = holder();
-    h.device.reset();
-    ++h.generation;
-    h.device = std::make_unique<RenderDevice>(context, options);
+    RenderState& s = state();
+    s.device.reset();
+    s.generation = NewGeneration();
+    s.device = std::make_unique<RenderDevice>(context, options);
 }
 
 void RenderService::Shutdown() {
-    Holder& h = holder();
-    h.device.reset();
-    ++h.generation;
+    RenderState& s = state();
+    s.device.reset();
+    s.generation = NewGeneration();
 }
 
-uint64_t RenderService::Generation() { return holder().generation; }
+uint64_t RenderService::Generation() {
+    Engine* e = Engine::Current();
+    return e ? Generation(*e) : 0;
+}
+
+uint64_t RenderService::Generation(Engine& engine) { return engine.Service<RenderState>().generation; }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
-// The process's render device, shared by the render components, assets and
-// the render module.
+// The render device of the current engine (each engine has its own), shared
+// by the render components, assets and the render module. It goes with its
+// engine, after the engine's assets.
 //
 // Until Start is called (or after Shutdown) the device has no GPU: everything
 // but drawing works, which is what tests and headless runs without a context
@@ -14,18 +15,24 @@
 
 namespace engine {
 
+class Engine;
+
 class RenderService {
 public:
-    // The current device; a GPU-less one is made on first use. Never null.
+    // The current engine's device (or `engine`'s); a GPU-less one is made on
+    // first use. Never null.
     static RenderDevice& Device();
+    static RenderDevice& Device(Engine& engine);
     // Replaces the device with one drawing through `context` (its GL context
     // must be current and outlive the device, until Shutdown).
     static void Start(const RenderContext& context, const RenderOptions& options = {});
     // Destroys the device and its GPU objects; call before the context goes.
     static void Shutdown();
-    // Changes whenever the device is replaced; resources made in an older
-    // device are no longer valid.
+    // Changes whenever the device is replaced, and differs between engines;
+    // resources made in another device are not valid in this one. 0 when
+    // there is no engine.
     static uint64_t Generation();
+    static uint64_t Generation(Engine& engine);
 };
 
 }  // namespace engine

@@ -10,23 +10,8 @@ ENGINE_REGISTER(Renderer) {
     t.Field("sharedMaterial", &Renderer::sharedMaterial);
     t.Field("castShadows", &Renderer::castShadows);
     t.Field("receiveShadows", &Renderer::receiveShadows);
+    t.Indexed();
 }
-
-namespace {
-std::vector<Renderer*>& registry() {
-    static auto* r = new std::vector<Renderer*>;
-    return *r;
-}
-}  // namespace
-
-Renderer::Renderer() { registry().push_back(this); }
-
-Renderer::~Renderer() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
-
-const std::vector<Renderer*>& Renderer::All() { return registry(); }
 
 Material* Renderer::DefaultMaterial() {
     static Material* m = [] {

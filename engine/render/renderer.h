@@ -20,8 +20,6 @@ namespace engine {
 class Renderer : public Component {
     ENGINE_OBJECT(Renderer, Component)
 public:
-    Renderer();
-    ~Renderer() override;
 
     Ref<Material> sharedMaterial;
     bool castShadows = true;
@@ -47,8 +45,6 @@ public:
     // Enabled, alive, on an active object of a scene (not a template).
     bool ShouldDraw() const;
 
-    // Every live renderer, scene or template, in creation order.
-    static const std::vector<Renderer*>& All();
     // The white lit material drawn for renderers without one.
     static Material* DefaultMaterial();
 

@@ -22,30 +22,15 @@ ENGINE_REGISTER(Button) {
     t.Field("disabledColor", &Button::disabledColor);
     t.Field("pressedScale", &Button::pressedScale);
     t.Method("Click", &Button::Click);
+    t.Indexed();
 }
 
 namespace {
-std::vector<Button*>& registry() {
-    // Never destroyed: components of templates may go during static
-    // destruction, after an ordinary static list would be gone.
-    static auto* all = new std::vector<Button*>;
-    return *all;
-}
-
 std::string Where(const Button& b, size_t i) {
     return "Button on '" + (b.gameObject() ? b.gameObject()->name() : std::string("?")) + "': onClick/" +
            std::to_string(i);
 }
 }  // namespace
-
-Button::Button() { registry().push_back(this); }
-
-Button::~Button() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
-
-const std::vector<Button*>& Button::All() { return registry(); }
 
 std::string Button::Resolve(const ButtonCall& call, Component** component, const MethodInfo** method) const {
     GameObject* g = call.target.get();

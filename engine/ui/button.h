@@ -48,8 +48,6 @@ public:
     // Factor on the object's local scale while held; 1: no change.
     float pressedScale = 0.92f;
 
-    Button();
-    ~Button() override;
 
     // Code listeners, called after the persistent calls.
     Event<> clicked;
@@ -64,9 +62,6 @@ public:
     void RefreshLook();
 
     void Start() override;
-
-    // Live buttons of every world, in creation order.
-    static const std::vector<Button*>& All();
 
 private:
     // Checks one call; empty when it can be made, else the problem.

@@ -11,25 +11,8 @@ ENGINE_REGISTER(Canvas) {
     t.Field("referenceResolution", &Canvas::referenceResolution);
     t.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.Field("sortOrder", &Canvas::sortOrder);
+    t.Indexed();
 }
-
-namespace {
-std::vector<Canvas*>& registry() {
-    // Never destroyed: components of templates may go during static
-    // destruction, after an ordinary static list would be gone.
-    static auto* all = new std::vector<Canvas*>;
-    return *all;
-}
-}  // namespace
-
-Canvas::Canvas() { registry().push_back(this); }
-
-Canvas::~Canvas() {
-    auto& r = registry();
-    r.erase(std::remove(r.begin(), r.end(), this), r.end());
-}
-
-const std::vector<Canvas*>& Canvas::All() { return registry(); }
 
 float Canvas::scaleFactor() const {
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());

@@ -21,8 +21,6 @@ namespace engine::ui {
 class Canvas final : public Component {
     ENGINE_OBJECT(Canvas, Component)
 public:
-    Canvas();
-    ~Canvas() override;
 
     // The screen size the layout is designed for, pixels.
     Vec2 referenceResolution{1080, 1920};
@@ -34,9 +32,6 @@ public:
     float scaleFactor() const;
     // The whole screen, pixels, origin bottom left.
     Rect screenRect() const;
-
-    // Live canvases of every world in creation order (filter by world and activity).
-    static const std::vector<Canvas*>& All();
 };
 
 }  // namespace engine::ui

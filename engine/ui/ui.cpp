@@ -4,7 +4,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
-#include "engine/render/render_service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_resources.h"
@@ -25,9 +24,9 @@ void Visit(GameObject& g, const ui::UiSpace& space, const std::function<void(Gam
 
 void UI::ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
     std::vector<ui::Canvas*> roots;
-    for (ui::Canvas* c : ui::Canvas::All()) {
+    for (ui::Canvas* c : world.Components<ui::Canvas>()) {
         GameObject* g = c->gameObject();
-        if (!g || g->world() != &world || !c->IsActiveAndEnabled()) continue;
+        if (!c->IsActiveAndEnabled()) continue;
         if (ui::FindCanvas(*g) != c) continue;  // part of an outer canvas
         roots.push_back(c);
     }
@@ -64,30 +63,15 @@ bool UI::IsPointerOverUI() {
 }
 
 void UI::Draw(DrawList& out, ui::UiResources& resources) {
-    Engine* e = Engine::Current();
-    if (!e) return;
-    ForEachElement(e->world(), [&](GameObject& g, const ui::UiSpace& space) {
+    if (Engine* e = Engine::Current()) Draw(e->world(), out, resources);
+}
+
+void UI::Draw(World& world, DrawList& out, ui::UiResources& resources) {
+    ForEachElement(world, [&](GameObject& g, const ui::UiSpace& space) {
         for (auto& c : g.components())
             if (auto* gr = dynamic_cast<ui::Graphic*>(c.get()); gr && gr->IsActiveAndEnabled())
                 gr->Draw(space, out, resources);
     });
-}
-
-}  // namespace engine
-
-namespace engine {
-
-void UI::Draw(DrawList& out, RenderDevice& device) {
-    // Font handles belong to one device: start over when it is replaced.
-    static RenderDevice* last = nullptr;
-    static uint64_t generation = 0;
-    static std::unique_ptr<ui::UiResources> resources;
-    if (!resources || last != &device || generation != RenderService::Generation()) {
-        last = &device;
-        generation = RenderService::Generation();
-        resources = std::make_unique<ui::UiResources>(&device);
-    }
-    Draw(out, *resources);
 }
 
 }  // namespace engine

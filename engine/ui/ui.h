@@ -35,12 +35,11 @@ public:
     // Whether the primary pointer is over a raycast-target graphic.
     static bool IsPointerOverUI();
 
-    // Appends the 2D draws of every canvas of the current world, bottom to
-    // top, with the fonts of `device`. The render module calls this once a
-    // frame (the UI module hooks it in).
-    static void Draw(DrawList& out, RenderDevice& device);
-    // The same with fonts from `resources` (a device of its own, or none).
+    // Appends the 2D draws of every canvas of the current engine's world (or
+    // of `world`), bottom to top, with fonts from `resources`. The UI module
+    // hooks this into the render module's frame.
     static void Draw(DrawList& out, ui::UiResources& resources);
+    static void Draw(World& world, DrawList& out, ui::UiResources& resources);
 
     // Visits every active object of every active canvas of `world`, in draw
     // order, with its place on the screen.

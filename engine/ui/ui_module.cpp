@@ -2,6 +2,7 @@
 
 #include "engine/core/input.h"
 #include "engine/render/render_module.h"
+#include "engine/render/render_service.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui.h"
 
@@ -9,15 +10,25 @@ namespace engine {
 
 ENGINE_MODULE(UIModule);
 
-UIModule::UIModule() : engine_(Engine::Current()) {
-    RenderModule::SetUiHook("ui", [](DrawList& list, RenderDevice& device) { UI::Draw(list, device); });
+UIModule::UIModule(Engine& engine) : Module(engine) {
+    RenderModule::SetUiHook(engine, "ui", [this](DrawList& list, RenderDevice& device) { Draw(list, device); });
 }
+
+UIModule::~UIModule() { RenderModule::SetUiHook(engine(), "ui", {}); }
 
 UIModule* UIModule::Install(Engine& engine) {
     if (auto* m = engine.GetModule<UIModule>()) return m;
-    auto m = std::make_unique<UIModule>();
-    m->engine_ = &engine;
-    return static_cast<UIModule*>(engine.AddModule(std::move(m)));
+    return static_cast<UIModule*>(engine.AddModule(std::make_unique<UIModule>(engine)));
+}
+
+void UIModule::Draw(DrawList& list, RenderDevice& device) {
+    // Font handles belong to one device: start over when it is replaced.
+    if (!resources_ || device_ != &device || generation_ != RenderService::Generation(engine())) {
+        device_ = &device;
+        generation_ = RenderService::Generation(engine());
+        resources_ = std::make_unique<ui::UiResources>(&device);
+    }
+    UI::Draw(engine().world(), list, *resources_);
 }
 
 namespace {
@@ -35,9 +46,9 @@ ui::Button* ButtonAt(World& world, Vec2 p) {
 }  // namespace
 
 void UIModule::BeginFrame() {
-    if (!engine_) return;
-    World& world = engine_->world();
-    Vec3 m = Input::mousePosition();
+    World& world = engine().world();
+    const InputState& input = engine().input();
+    Vec3 m = input.mousePosition();
     Vec2 p{m.x, m.y};
     ui::Button* over = nullptr;
     bool looked = false;
@@ -46,17 +57,15 @@ void UIModule::BeginFrame() {
         looked = true;
         return over;
     };
-    if (Input::GetMouseButtonDown(0)) pressed_ = hit();
-    if (Input::GetMouseButtonUp(0)) {
+    if (input.GetMouseButtonDown(0)) pressed_ = hit();
+    if (input.GetMouseButtonUp(0)) {
         ui::Button* down = pressed_.get();
         pressed_ = nullptr;
         if (down && down == hit() && down->interactable) down->Click();
     }
-    ui::Button* held = Input::GetMouseButton(0) ? pressed_.get() : nullptr;
+    ui::Button* held = input.GetMouseButton(0) ? pressed_.get() : nullptr;
     if (held && hit() != held) held = nullptr;  // dragged off: looks released until it comes back
-    for (ui::Button* b : ui::Button::All()) {
-        GameObject* g = b->gameObject();
-        if (!g || g->world() != &world || !b->IsAlive()) continue;
+    for (ui::Button* b : world.Components<ui::Button>()) {
         bool pressed = b == held;
         if (pressed != b->pressed()) b->SetPressed(pressed);
         else b->RefreshLook();

@@ -7,14 +7,18 @@
 // UIModule::Install adds it to one engine by hand (tests).
 #pragma once
 
+#include <memory>
+
 #include "engine/core/engine.h"
 #include "engine/ui/button.h"
+#include "engine/ui/ui_resources.h"
 
 namespace engine {
 
 class UIModule final : public Module {
 public:
-    UIModule();
+    explicit UIModule(Engine& engine);
+    ~UIModule() override;
     static UIModule* Install(Engine& engine);
 
     const char* Name() const override { return "ui"; }
@@ -27,8 +31,13 @@ public:
     ui::Button* pressedButton() const { return pressed_.get(); }
 
 private:
-    Engine* engine_;
+    void Draw(DrawList& list, RenderDevice& device);
+
     Ref<ui::Button> pressed_;
+    // Fonts of the device drawn with last; made again for a new device.
+    std::unique_ptr<ui::UiResources> resources_;
+    RenderDevice* device_ = nullptr;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace engine

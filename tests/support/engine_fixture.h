@@ -1,4 +1,6 @@
-// A fresh engine per test, with its own scratch asset folder.
+// A fresh engine per test, with its own scratch asset folder. The engine owns
+// its clock, input, tasks, assets, preferences (in memory) and random
+// generator, so a new one is fresh state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,38 +12,25 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
-#include "engine/core/input.h"
-#include "engine/core/prefs.h"
 #include "engine/core/random.h"
-#include "engine/core/tasks.h"
-#include "engine/core/time.h"
 
 namespace testing_support {
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Time::Reset();
-        engine::Tasks::Clear();
-        engine::Input::Reset();
-        engine::Random::Seed(1);
-        engine::Prefs::OpenMemory();
-        engine::Assets::Clear();
+        eng_ = std::make_unique<engine::Engine>();
+        eng_->random().Seed(1);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
                ("crush-test-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
                 std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        previousRoot_ = engine::Assets::root();
-        engine::Assets::SetRoot(dir_.string());
-        eng_ = std::make_unique<engine::Engine>();
+        eng_->assets().root = dir_.string();
     }
     void TearDown() override {
         eng_.reset();
-        engine::Assets::Clear();
-        engine::Tasks::Clear();
-        engine::Assets::SetRoot(previousRoot_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -59,7 +48,6 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    std::string previousRoot_;
     std::unique_ptr<engine::Engine> eng_;
 };
 

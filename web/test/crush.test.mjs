@@ -121,9 +121,21 @@ describe("touch", () => {
     { name: "the held mouse button", touch: false, dpr: 2 },
   ];
   for (const { name, touch, dpr } of cases) {
-    test(`${name} reaches the game where it is, makes her sit, and letting go stands her up`, () =>
+    test(`${name} reaches the game where it is, starts the sound, makes her sit, and letting go stands her up`, () =>
       withPhone({ dpr, touch }, async (phone) => {
+        // A phone holds a page's sound back until a gesture; this headless
+        // browser does not, so its contexts are made to start that way.
+        await phone.page.addInitScript(() => {
+          const Base = window.AudioContext;
+          window.AudioContext = class extends Base {
+            constructor(...args) {
+              super(...args);
+              this.suspend();
+            }
+          };
+        });
         await phone.load(query);
+        await phone.page.waitForFunction(() => window.crushAudioState() === "suspended", null, { timeout: 10000 });
         await phone.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
         if ((await phone.status()).state === "TapToStart") {
           await phone.tap(phone.thumb());
@@ -133,6 +145,7 @@ describe("touch", () => {
         await phone.press(at);
         // Page pixels (y down) become drawing-buffer pixels (y up).
         const held = await phone.waitFor((s) => s.sitting === true, "her to sit");
+        await phone.page.waitForFunction(() => window.crushAudioState() === "running", null, { timeout: 10000 });
         assert.ok(held.pointer.down);
         // Drawing pixels per page pixel: the render scale of that frame.
         const k = held.screen.width / PHONE.width;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/internal/contact_diff.h"
 #include "engine/physics/internal/physics_world2d.h"
 
 namespace engine {
@@ -31,17 +32,9 @@ struct Body2DRec {
     float targetAngle = 0;  // radians
 };
 
-struct Pair2D {
-    uint64_t lo = 0, hi = 0;
-    bool trigger = false;
-    Fixture2DHandle a, b;
+struct Pair2D : ContactPairKey {
+    Fixture2DHandle a, b;  // a has serial lo
     Vec2 point, normal;
-    bool SameKey(const Pair2D& o) const { return lo == o.lo && hi == o.hi && trigger == o.trigger; }
-    bool KeyLess(const Pair2D& o) const {
-        if (lo != o.lo) return lo < o.lo;
-        if (hi != o.hi) return hi < o.hi;
-        return trigger < o.trigger;
-    }
 };
 
 struct PhysicsWorld2D::Impl {
@@ -49,15 +42,9 @@ struct PhysicsWorld2D::Impl {
     PhysicsPool<Body2DRec, Body2DTag> bodies;
     PhysicsPool<FixtureRec, Fixture2DTag> fixtures;
     uint64_t nextSerial = 1;
-    std::vector<Pair2D> pairs, current;
-    std::vector<Contact2DEvent> events, begins;
-    struct PendingEnd {
-        Pair2D pair;
-        Contact2DEvent event;
-    };
-    std::vector<PendingEnd> pendingEnds, ends;
+    double* libraryClock = nullptr;  // see MeasureLibraryStep
+    ContactDiff<Pair2D, Contact2DEvent> contacts;
 
-    Contact2DEvent MakeEvent(const Pair2D& p, bool begin) const;
     // Solid fixtures share the body's mass by area.
     void UpdateMass(Body2DRec& b);
     void MakeFixture(uint32_t slot);

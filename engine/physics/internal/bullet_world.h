@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/physics/internal/contact_diff.h"
 #include "engine/physics/internal/physics_world.h"
 
 namespace engine {
@@ -105,20 +106,11 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
-// Two shapes touching after a step, keyed by their serials (lo < hi).
-struct PairState {
-    uint64_t lo = 0, hi = 0;
-    bool trigger = false;
+// Two shapes touching after a step.
+struct PairState : ContactPairKey {
     ShapeHandle a, b;  // a has serial lo
     Vec3 point, normal;
     float distance = 0;
-
-    bool SameKey(const PairState& o) const { return lo == o.lo && hi == o.hi && trigger == o.trigger; }
-    bool KeyLess(const PairState& o) const {
-        if (lo != o.lo) return lo < o.lo;
-        if (hi != o.hi) return hi < o.hi;
-        return trigger < o.trigger;
-    }
 };
 
 struct RawHit {
@@ -147,19 +139,12 @@ struct PhysicsWorld::Impl {
     uint64_t steps = 0;
     int triggerObjects = 0;  // in the world
     float lastDt = 0.02f;
-    // Broadphase bounds lag behind bodies moved by a step until refreshed.
+    double* libraryClock = nullptr;  // see MeasureLibraryStep
+    // Broadphase bounds lag behind bodies moved by a step or by a kinematic
+    // move until refreshed.
     mutable bool boundsStale = false;
 
-    std::vector<PairState> pairs;    // touching after the last step, sorted by key
-    std::vector<PairState> current;  // scratch for the step being tracked
-    std::vector<ContactEvent> events;
-    std::vector<ContactEvent> begins;  // scratch
-    struct PendingEnd {
-        PairState pair;
-        ContactEvent event;
-    };
-    std::vector<PendingEnd> pendingEnds;  // of shapes removed with ReportEnds
-    std::vector<PendingEnd> ends;         // scratch
+    ContactDiff<PairState, ContactEvent> contacts;
 
     // --- bodies (physics_world.cpp) ---
     void GetPose(const BodyRec& b, Vec3* p, Quat* q) const;
@@ -167,12 +152,13 @@ struct PhysicsWorld::Impl {
     // Rebuilds the body's library objects from its enabled shapes, keeping its pose.
     void Rebuild(uint32_t slot, Vec3 pos, Quat rot);
     void Rebuild(uint32_t slot);
-    void SyncTriggers(BodyRec& b);
+    // Puts the body's trigger objects at its pose; without `refreshBounds`
+    // their broadphase bounds wait for the next step or query.
+    void SyncTriggers(BodyRec& b, bool refreshBounds);
     void WakeAround(const btVector3& mn, const btVector3& mx);
     void ApplyGravity(BodyRec& b);
     // Drops the shape's contacts; with `report`, they end at the next step.
     void ForgetPairs(uint64_t serial, bool report = false);
-    ContactEvent MakeEvent(const PairState& p, bool begin) const;
 
     // --- contacts (physics_contacts.cpp) ---
     uint32_t ShapeOf(const btCollisionObject* o, int childIndex) const;

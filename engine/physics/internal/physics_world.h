@@ -209,6 +209,9 @@ public:
     // previous step are among them.
     const std::vector<ContactEvent>& Events() const;
     uint64_t StepCount() const;
+    // While set, each Step adds the time spent in the library's own step to
+    // *totalSeconds (benchmarks); null stops it. The total must outlive that.
+    void MeasureLibraryStep(double* totalSeconds);
 
     struct Impl;
 

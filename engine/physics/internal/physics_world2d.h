@@ -107,6 +107,8 @@ public:
     // Ends first (those of fixtures removed with ReportEnds included), then
     // begins; each group by the fixtures' creation order.
     const std::vector<Contact2DEvent>& Events() const;
+    // As PhysicsWorld::MeasureLibraryStep.
+    void MeasureLibraryStep(double* totalSeconds);
 
     struct Impl;
 

@@ -1,0 +1,37 @@
+// A sound: an OGG Vorbis file under the asset root, decoded whole at load.
+//
+// Files ending in ".ogg" load as AudioClip through the asset layer (cached by
+// path, alive until Assets::Clear), so scene files name them like any asset:
+//   {"class": "AudioSource", "clip": "sounds/music.ogg"}
+// A file that is not a usable stream is a LoadError naming the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/assets.h"
+
+namespace engine {
+
+class AudioClip final : public Asset {
+    ENGINE_OBJECT(AudioClip, Asset)
+public:
+    // 1 (mono) or 2 (stereo).
+    int channels = 1;
+    // Sample frames per second.
+    int sampleRate = 44100;
+    // Interleaved 16-bit samples, channels per frame.
+    std::vector<int16_t> samples;
+
+    int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
+    // Seconds at pitch 1.
+    float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate) : 0; }
+
+    // Decodes OGG Vorbis bytes; `path` names the data in the error. Throws
+    // LoadError when the bytes are not a mono or stereo stream with samples.
+    static std::unique_ptr<AudioClip> Decode(const std::vector<unsigned char>& ogg, const std::string& path);
+};
+
+}  // namespace engine

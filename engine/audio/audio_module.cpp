@@ -1,0 +1,221 @@
+#include "engine/audio/audio_module.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_device.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+ENGINE_MODULE(AudioModule);
+
+namespace {
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::string(v) != "0";
+}
+
+}  // namespace
+
+AudioModule::AudioModule(Engine& engine) : Module(engine), engine_(&engine) {
+    // The setting is read from this engine's preferences.
+    EngineScope scope(engine);
+    LoadMutedPreference();
+}
+
+AudioModule::~AudioModule() = default;
+
+AudioModule* AudioModule::Install(Engine& engine) {
+    if (auto* m = engine.GetModule<AudioModule>()) return m;
+    return static_cast<AudioModule*>(engine.AddModule(std::make_unique<AudioModule>(engine)));
+}
+
+AudioModule* AudioModule::Current() {
+    Engine* e = Engine::Current();
+    return e ? e->GetModule<AudioModule>() : nullptr;
+}
+
+bool AudioModule::Disabled() { return EnvSet("CRUSH_NO_AUDIO"); }
+
+bool AudioModule::RecordingRequested() { return EnvSet("ALSOFT_CONF"); }
+
+bool AudioModule::OpenDevice(const AudioDeviceOptions& options) {
+    if (device_) return true;
+    std::string why;
+    try {
+        device_ = OpenOpenAlDevice(&why);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!device_) {
+        Log::Warning("sound is off: " + why);
+        return false;
+    }
+    options_ = options;
+    paceStart_ = std::chrono::steady_clock::now();
+    pacedSeconds_ = 0;
+    // Voices that started before the device opened stay silent: a late start
+    // would put them out of step with the frames that asked for them.
+    return true;
+}
+
+bool AudioModule::hasDevice() const { return device_ != nullptr; }
+
+void AudioModule::SetMasterVolume(float volume) {
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    if (device_)
+        for (Voice& v : voices_)
+            if (v.deviceVoice >= 0) device_->SetGain(v.deviceVoice, GainOf(v));
+}
+
+void AudioModule::SetMuted(bool muted) {
+    muted_ = muted;
+    Prefs::SetString(kMutedKey, muted ? "1" : "0");
+    SetMasterVolume(master_);
+}
+
+void AudioModule::LoadMutedPreference() {
+    // Anything but "1" is taken as sound on: a damaged entry must not silence
+    // the game for good.
+    muted_ = Prefs::GetString(kMutedKey, "0") == "1";
+}
+
+void AudioModule::SceneUnloading() {
+    bool was = muted_;
+    LoadMutedPreference();
+    if (was != muted_) SetMasterVolume(master_);
+}
+
+float AudioModule::GainOf(const Voice& v) const {
+    if (muted_) return 0;
+    return std::clamp(v.volume, 0.0f, 1.0f) * master_ * (v.ducked ? duck_ : 1.0f);
+}
+
+uint32_t AudioModule::PlayOneShot(const AudioClip* clip, float volume, float pitch, float jitter) {
+    if (jitter > 0) {
+        std::uniform_real_distribution<float> spread(-jitter, jitter);
+        pitch *= 1 + spread(pitchRandom_);
+    }
+    return Start(clip, volume, pitch, false, false, nullptr);
+}
+
+uint32_t AudioModule::Play(const AudioClip* clip, float volume, float pitch, bool loop, bool ducked,
+                           const AudioSource* owner) {
+    return Start(clip, volume, pitch, loop, ducked, owner);
+}
+
+uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bool loop, bool ducked,
+                            const AudioSource* owner) {
+    if (!clip || clip->frames() == 0) return 0;
+    pitch = std::clamp(pitch, 0.25f, 4.0f);
+    Voice v;
+    v.id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    v.clip = clip;
+    v.volume = volume;
+    v.pitch = pitch;
+    v.seconds = static_cast<double>(clip->length()) / pitch;
+    v.loop = loop;
+    v.ducked = ducked;
+    v.owner = owner;
+    if (device_) {
+        v.deviceVoice = device_->Start(*clip, GainOf(v), pitch, loop);
+        if (v.deviceVoice < 0) {
+            // Every voice busy: the oldest one-shot makes room.
+            auto oldest = std::find_if(voices_.begin(), voices_.end(),
+                                       [](const Voice& o) { return !o.loop && o.deviceVoice >= 0; });
+            if (oldest != voices_.end()) {
+                device_->Stop(oldest->deviceVoice);
+                oldest->deviceVoice = -1;
+                v.deviceVoice = device_->Start(*clip, GainOf(v), pitch, loop);
+            }
+        }
+    }
+    voices_.push_back(v);
+    if (played_.size() >= kRecordLimit) played_.erase(played_.begin());
+    played_.push_back({clip->assetPath, engine_ ? engine_->framesRun() : 0, volume, pitch, loop, !muted_});
+    Log::Debug("sound: " + (clip->assetPath.empty() ? std::string("(clip)") : clip->assetPath) + " at frame " +
+               std::to_string(played_.back().frame) + (muted_ ? " (muted)" : ""));
+    return v.id;
+}
+
+AudioModule::Voice* AudioModule::Find(uint32_t id) {
+    for (Voice& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+const AudioModule::Voice* AudioModule::Find(uint32_t id) const {
+    for (const Voice& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+void AudioModule::Release(Voice& v) {
+    if (device_ && v.deviceVoice >= 0) device_->Stop(v.deviceVoice);
+    v.deviceVoice = -1;
+    v.id = 0;
+}
+
+void AudioModule::Stop(uint32_t voice) {
+    if (Voice* v = Find(voice)) Release(*v);
+    std::erase_if(voices_, [](const Voice& v) { return v.id == 0; });
+}
+
+void AudioModule::StopAllOf(const AudioSource* owner) {
+    if (!owner) return;
+    for (Voice& v : voices_)
+        if (v.owner == owner) Release(v);
+    std::erase_if(voices_, [](const Voice& v) { return v.id == 0; });
+}
+
+void AudioModule::SetVoiceVolume(uint32_t voice, float volume) {
+    Voice* v = Find(voice);
+    if (!v) return;
+    v->volume = volume;
+    if (device_ && v->deviceVoice >= 0) device_->SetGain(v->deviceVoice, GainOf(*v));
+}
+
+bool AudioModule::IsPlaying(uint32_t voice) const { return voice && Find(voice) != nullptr; }
+
+int AudioModule::playingVoices() const { return static_cast<int>(voices_.size()); }
+
+void AudioModule::BeginFrame() {}
+
+void AudioModule::AfterUpdate(float) {
+    const float dt = Time::unscaledDeltaTime();
+    // Voices end by their own clock, not the device's, so every run agrees.
+    for (Voice& v : voices_) {
+        v.age += dt;
+        if (!v.loop && v.age >= v.seconds) Release(v);
+    }
+    std::erase_if(voices_, [](const Voice& v) { return v.id == 0; });
+
+    bool effects = std::any_of(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.ducked; });
+    float target = effects ? duckLevel : 1.0f;
+    float seconds = effects ? duckAttack : duckRelease;
+    float step = seconds > 0 ? (1.0f - duckLevel) * dt / seconds : 1.0f;
+    float before = duck_;
+    if (duck_ > target) duck_ = std::max(target, duck_ - step);
+    else duck_ = std::min(target, duck_ + step);
+    if (device_ && duck_ != before)
+        for (Voice& v : voices_)
+            if (v.ducked && v.deviceVoice >= 0) device_->SetGain(v.deviceVoice, GainOf(v));
+}
+
+void AudioModule::EndOfFrame() {
+    if (!device_ || !options_.paceFrames) return;
+    pacedSeconds_ += Time::unscaledDeltaTime();
+    auto due = paceStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(pacedSeconds_));
+    // Behind (loading, a slow machine): run on at once and catch up.
+    if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
+}
+
+}  // namespace engine

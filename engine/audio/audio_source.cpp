@@ -1,0 +1,52 @@
+#include "engine/audio/audio_source.h"
+
+#include "engine/audio/audio_module.h"
+
+namespace engine {
+
+ENGINE_REGISTER(AudioSource) {
+    t.Field("clip", &AudioSource::clip);
+    t.Field("volume", &AudioSource::volume);
+    t.Field("pitch", &AudioSource::pitch);
+    t.Field("pitchJitter", &AudioSource::pitchJitter);
+    t.Field("loop", &AudioSource::loop);
+    t.Field("playOnAwake", &AudioSource::playOnAwake);
+    t.Field("ducked", &AudioSource::ducked);
+    t.Method("Play", &AudioSource::Play);
+    t.Method("Stop", &AudioSource::Stop);
+}
+
+AudioSource::~AudioSource() {
+    if (AudioModule* m = AudioModule::Current()) m->StopAllOf(this);
+}
+
+void AudioSource::Play() {
+    AudioModule* m = AudioModule::Current();
+    if (!m) return;
+    if (voice_) m->Stop(voice_);
+    voice_ = m->Play(clip, volume, pitch, loop, ducked, this);
+}
+
+void AudioSource::Stop() {
+    if (AudioModule* m = AudioModule::Current(); m && voice_) m->Stop(voice_);
+    voice_ = 0;
+}
+
+bool AudioSource::isPlaying() const {
+    AudioModule* m = AudioModule::Current();
+    return m && m->IsPlaying(voice_);
+}
+
+void AudioSource::PlayOneShot(AudioClip* c, float volumeScale) {
+    if (AudioModule* m = AudioModule::Current()) m->PlayOneShot(c, volume * volumeScale, pitch, pitchJitter);
+}
+
+void AudioSource::Start() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() { Stop(); }
+
+}  // namespace engine

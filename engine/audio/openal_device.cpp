@@ -1,0 +1,140 @@
+// OpenAL voices: one source per voice, one buffer per clip (made at the
+// clip's first play and kept for the device's life; clips outlive it).
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio_device.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kVoices = 32;
+
+class OpenAlDevice final : public AudioModule::Device {
+public:
+    ~OpenAlDevice() override {
+        if (context_) {
+            alcMakeContextCurrent(context_);
+            if (!sources_.empty()) {
+                alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
+                alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+            }
+            for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.id);
+            if (!retired_.empty()) alDeleteBuffers(static_cast<ALsizei>(retired_.size()), retired_.data());
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context_);
+        }
+        // Closing lets a file-writing device finish its file.
+        if (device_) alcCloseDevice(device_);
+    }
+
+    bool Open(std::string* error) {
+        device_ = alcOpenDevice(nullptr);
+        if (!device_) {
+            *error = "no sound device";
+            return false;
+        }
+        context_ = alcCreateContext(device_, nullptr);
+        if (!context_ || !alcMakeContextCurrent(context_)) {
+            *error = "the sound device refused a context";
+            return false;
+        }
+        alGetError();
+        sources_.resize(kVoices);
+        alGenSources(kVoices, sources_.data());
+        if (alGetError() != AL_NO_ERROR) {
+            sources_.clear();
+            *error = "the sound device has no voices";
+            return false;
+        }
+        busy_.assign(kVoices, false);
+        return true;
+    }
+
+    int Start(const AudioClip& clip, float gain, float pitch, bool loop) override {
+        alGetError();
+        ALuint buffer = BufferOf(clip);
+        if (!buffer) return -1;
+        for (int i = 0; i < kVoices; ++i) {
+            if (busy_[static_cast<size_t>(i)]) continue;
+            ALuint s = sources_[static_cast<size_t>(i)];
+            alSourceStop(s);
+            alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+            alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+            // Screen sounds: no position, no distance fall-off.
+            alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSource3f(s, AL_POSITION, 0, 0, 0);
+            alSourcef(s, AL_PITCH, pitch);
+            alSourcef(s, AL_GAIN, gain);
+            alSourcePlay(s);
+            if (alGetError() != AL_NO_ERROR) return -1;
+            busy_[static_cast<size_t>(i)] = true;
+            return i;
+        }
+        return -1;
+    }
+
+    void SetGain(int voice, float gain) override {
+        if (Valid(voice)) alSourcef(sources_[static_cast<size_t>(voice)], AL_GAIN, gain);
+    }
+
+    void Stop(int voice) override {
+        if (!Valid(voice)) return;
+        alSourceStop(sources_[static_cast<size_t>(voice)]);
+        busy_[static_cast<size_t>(voice)] = false;
+    }
+
+    int capacity() const override { return static_cast<int>(sources_.size()); }
+
+private:
+    bool Valid(int voice) const { return voice >= 0 && voice < static_cast<int>(sources_.size()); }
+
+    ALuint BufferOf(const AudioClip& clip) {
+        auto it = buffers_.find(&clip);
+        if (it != buffers_.end()) {
+            // Another clip at the address of a dropped one: its own buffer.
+            if (it->second.frames == clip.frames() && it->second.rate == clip.sampleRate) return it->second.id;
+            // The old one may still be playing; it goes with the device.
+            retired_.push_back(it->second.id);
+            buffers_.erase(it);
+        }
+        if (clip.samples.empty()) return 0;
+        ALuint b = 0;
+        alGetError();
+        alGenBuffers(1, &b);
+        alBufferData(b, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.samples.data(),
+                     static_cast<ALsizei>(clip.samples.size() * sizeof(int16_t)), clip.sampleRate);
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &b);
+            b = 0;
+        }
+        buffers_[&clip] = Buffer{b, clip.frames(), clip.sampleRate};
+        return b;
+    }
+
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    std::vector<ALuint> sources_;
+    std::vector<bool> busy_;
+    struct Buffer {
+        ALuint id;
+        int64_t frames;
+        int rate;
+    };
+    std::unordered_map<const AudioClip*, Buffer> buffers_;
+    std::vector<ALuint> retired_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioModule::Device> OpenOpenAlDevice(std::string* error) {
+    auto d = std::make_unique<OpenAlDevice>();
+    if (!d->Open(error)) return nullptr;
+    return d;
+}
+
+}  // namespace engine

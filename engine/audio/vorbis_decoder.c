@@ -1,0 +1,2 @@
+/* The OGG Vorbis decoder, compiled once as C. */
+#include <stb_vorbis.h>

@@ -1,0 +1,221 @@
+// The sound module without a device: clips, voices and their clocks, ducking,
+// mute and its stored preference, and the scene source.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_module.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/scene_loader.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::AudioModule;
+using engine::AudioSource;
+
+std::vector<unsigned char> ReadSourceFile(const std::string& path) {
+    std::ifstream in(std::string(CRUSH_SOURCE_DIR) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AudioTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        audio = AudioModule::Install(eng());
+    }
+    // A silent mono clip of `seconds` at 1000 frames a second.
+    AudioClip* Clip(float seconds, const std::string& path = "") {
+        auto c = std::make_unique<AudioClip>();
+        c->sampleRate = 1000;
+        c->samples.assign(static_cast<size_t>(seconds * 1000), 0);
+        AudioClip* p = c.get();
+        engine::Assets::Add(path.empty() ? "clips/" + std::to_string(clips_++) : path, std::move(c));
+        return p;
+    }
+    AudioModule* audio = nullptr;
+
+private:
+    int clips_ = 0;
+};
+
+TEST_F(AudioTest, DecodesOggFilesThroughTheAssetLayer) {
+    std::vector<unsigned char> ogg = ReadSourceFile("assets/sounds/tap.ogg");
+    ASSERT_FALSE(ogg.empty());
+    std::filesystem::create_directories(dir_ / "sounds");
+    std::ofstream(dir_ / "sounds/tap.ogg", std::ios::binary).write(reinterpret_cast<const char*>(ogg.data()),
+                                                                     static_cast<std::streamsize>(ogg.size()));
+    auto* clip = engine::Assets::Load<AudioClip>("sounds/tap.ogg");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->channels, 1);
+    EXPECT_EQ(clip->sampleRate, 22050);
+    EXPECT_NEAR(clip->length(), 0.06f, 0.002f);
+    EXPECT_EQ(clip->assetPath, "sounds/tap.ogg");
+}
+
+TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
+    std::vector<unsigned char> good = ReadSourceFile("assets/sounds/tap.ogg");
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"not ogg", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
+        {"cut short", std::vector<unsigned char>(good.begin(), good.begin() + 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            AudioClip::Decode(c.bytes, "sounds/bad.ogg");
+            ADD_FAILURE() << "decoded";
+        } catch (const engine::LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find("sounds/bad.ogg: "), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(AudioTest, OneShotsEndByTheirOwnClockAndLoopsUntilStopped) {
+    AudioClip* shortClip = Clip(0.1f);
+    uint32_t once = audio->PlayOneShot(shortClip);
+    uint32_t loop = audio->Play(Clip(0.05f), 1, 1, true, false, nullptr);
+    uint32_t fast = audio->PlayOneShot(shortClip, 1, 2);  // twice the speed: half as long
+    EXPECT_EQ(audio->playingVoices(), 3);
+    Frames(4, 0.015f);  // 0.06 s
+    EXPECT_TRUE(audio->IsPlaying(once));
+    EXPECT_FALSE(audio->IsPlaying(fast));
+    Frames(3, 0.015f);  // 0.105 s
+    EXPECT_FALSE(audio->IsPlaying(once));
+    EXPECT_TRUE(audio->IsPlaying(loop));
+    audio->Stop(loop);
+    EXPECT_EQ(audio->playingVoices(), 0);
+    EXPECT_EQ(audio->PlayOneShot(nullptr), 0u);
+    ASSERT_EQ(audio->played().size(), 3u);
+    EXPECT_EQ(audio->played()[0].frame, 0);
+    EXPECT_FLOAT_EQ(audio->played()[2].pitch, 2);
+}
+
+TEST_F(AudioTest, AVoiceOutlivesItsClip) {
+    auto clip = std::make_unique<AudioClip>();
+    clip->sampleRate = 1000;
+    clip->samples.assign(50, 0);
+    uint32_t v = audio->PlayOneShot(clip.get());
+    clip.reset();  // the asset cache cleared under a playing sound
+    Frames(2, 0.02f);
+    EXPECT_TRUE(audio->IsPlaying(v));
+    Frames(2, 0.02f);
+    EXPECT_FALSE(audio->IsPlaying(v));
+}
+
+TEST_F(AudioTest, VoicesKeepTimeWhileTheGameIsPaused) {
+    uint32_t once = audio->PlayOneShot(Clip(0.1f));
+    engine::Time::SetTimeScale(0);
+    Frames(10, 0.02f);
+    EXPECT_FALSE(audio->IsPlaying(once));
+    engine::Time::SetTimeScale(1);
+}
+
+TEST_F(AudioTest, MusicDucksUnderEffectsAndComesBack) {
+    audio->Play(Clip(1), 1, 1, true, /*ducked=*/true, nullptr);
+    Frames(5);
+    EXPECT_FLOAT_EQ(audio->duckFactor(), 1);  // music alone is not ducked
+    audio->PlayOneShot(Clip(0.3f));
+    Frames(6);  // 0.1 s: past the attack
+    EXPECT_FLOAT_EQ(audio->duckFactor(), audio->duckLevel);
+    Frames(18);  // the effect has ended; half-way back up
+    EXPECT_GT(audio->duckFactor(), audio->duckLevel);
+    EXPECT_LT(audio->duckFactor(), 1);
+    Frames(60);
+    EXPECT_FLOAT_EQ(audio->duckFactor(), 1);
+}
+
+TEST_F(AudioTest, PitchSpreadIsBoundedVariedAndLeavesTheGameRandomAlone) {
+    engine::Random::Seed(5);
+    float expected = engine::Random::Value();
+    engine::Random::Seed(5);
+    AudioClip* c = Clip(0.01f);
+    float lo = 2, hi = 0;
+    for (int i = 0; i < 200; ++i) audio->PlayOneShot(c, 1, 1, 0.08f);
+    for (const auto& p : audio->played()) {
+        lo = std::min(lo, p.pitch);
+        hi = std::max(hi, p.pitch);
+    }
+    EXPECT_GE(lo, 0.92f);
+    EXPECT_LE(hi, 1.08f);
+    EXPECT_GT(hi - lo, 0.1f);
+    EXPECT_EQ(engine::Random::Value(), expected);
+}
+
+TEST_F(AudioTest, MuteIsStoredUnderItsOwnKeyAndReadBack) {
+    engine::Prefs::SetString("saveKey", R"({"ConveyorGame":true,"Level":4})");
+    audio->SetMuted(true);
+    EXPECT_EQ(engine::Prefs::GetString(AudioModule::kMutedKey), "1");
+    EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":true,"Level":4})");
+    audio->PlayOneShot(Clip(0.1f));
+    EXPECT_FALSE(audio->played().back().audible);
+
+    AudioModule next(eng());  // the next run
+    EXPECT_TRUE(next.muted());
+    audio->SetMuted(false);
+    AudioModule after(eng());
+    EXPECT_FALSE(after.muted());
+
+    // A damaged entry leaves the sound on rather than silencing it for good.
+    for (const char* stored : {"", "yes", "2", "true"}) {
+        engine::Prefs::SetString(AudioModule::kMutedKey, stored);
+        AudioModule m(eng());
+        EXPECT_FALSE(m.muted()) << stored;
+    }
+}
+
+TEST_F(AudioTest, SourcePlaysOnAwakeAndStopsItsLoopWhenItGoesButNotItsOneShots) {
+    Clip(2, "sounds/music.ogg");
+    AudioClip* pop = Clip(0.5f, "sounds/pop.ogg");
+    WriteAsset("scenes/s.json", R"({"objects":[{"name":"Music","components":[
+        {"class":"AudioSource","clip":"sounds/music.ogg","loop":true,"playOnAwake":true,"ducked":true,"volume":0.4}]}]})");
+    engine::SceneLoader::LoadScene(world(), "scenes/s.json");
+    Frames(1);
+    auto* src = world().Find("Music")->GetComponent<AudioSource>();
+    ASSERT_NE(src, nullptr);
+    EXPECT_TRUE(src->isPlaying());
+    ASSERT_EQ(audio->played().size(), 1u);
+    EXPECT_EQ(audio->played()[0].clip, "sounds/music.ogg");
+    EXPECT_TRUE(audio->played()[0].loop);
+    EXPECT_FLOAT_EQ(audio->played()[0].gain, 0.4f);
+
+    src->PlayOneShot(pop);
+    src->gameObject()->SetActive(false);
+    EXPECT_FALSE(src->isPlaying());
+    EXPECT_EQ(audio->playingVoices(), 1);  // the one-shot
+    src->gameObject()->SetActive(true);
+    src->Play();
+    engine::Destroy(src->gameObject());
+    Frames(1);
+    EXPECT_EQ(audio->playingVoices(), 1);
+}
+
+TEST(AudioDevice, EnvironmentSwitches) {
+    struct Case {
+        const char* noAudio;
+        const char* conf;
+        bool disabled, recording;
+    } cases[] = {
+        {"1", nullptr, true, false},
+        {"0", nullptr, false, false},
+        {"", "", false, false},
+        {nullptr, "/tmp/rec.conf", false, true},
+    };
+    for (const Case& c : cases) {
+        c.noAudio ? ::setenv("CRUSH_NO_AUDIO", c.noAudio, 1) : ::unsetenv("CRUSH_NO_AUDIO");
+        c.conf ? ::setenv("ALSOFT_CONF", c.conf, 1) : ::unsetenv("ALSOFT_CONF");
+        EXPECT_EQ(AudioModule::Disabled(), c.disabled) << (c.noAudio ? c.noAudio : "(unset)");
+        EXPECT_EQ(AudioModule::RecordingRequested(), c.recording) << (c.conf ? c.conf : "(unset)");
+    }
+    ::unsetenv("CRUSH_NO_AUDIO");
+    ::unsetenv("ALSOFT_CONF");
+}
+
+}  // namespace

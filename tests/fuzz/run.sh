@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (build-fuzz/: clang with libFuzzer, address and
+# undefined-behaviour sanitizers) and runs each one for SECONDS from its seed
+# corpus, as many at once as there are cores.
+#   tests/fuzz/run.sh [SECONDS [TARGET...]]     default: 60 seconds, every target
+# New inputs go to build-fuzz/corpus/TARGET (kept between runs), crashes to
+# build-fuzz/artifacts/; rerun one with build-fuzz/tests/fuzz/TARGET FILE.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(scene_fuzz prefs_fuzz save_record_fuzz input_script_fuzz options_fuzz)
+case "$seconds" in '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number, got '$seconds'" >&2; exit 2 ;; esac
+
+build=build-fuzz
+jobs=$(nproc)
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None \
+  "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" -DCRUSH_FUZZ=ON -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
+cmake --build "$build" -j"$jobs" --target fuzz_targets
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$build/artifacts" "$build/logs"
+
+dict_of() {
+  case "$1" in
+    input_script_fuzz) echo input ;;
+    options_fuzz) echo options ;;
+    *) echo json ;;
+  esac
+}
+
+run_one() {
+  local t=$1 max_len=4096
+  [ "$t" = scene_fuzz ] && max_len=16384
+  mkdir -p "$build/corpus/$t"
+  # -timeout: seconds for one input; -rss_limit_mb: the whole process.
+  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
+    -dict="tests/fuzz/dicts/$(dict_of "$t").dict" -artifact_prefix="$build/artifacts/$t-" -print_final_stats=1 \
+    "$build/corpus/$t" "tests/fuzz/corpus/$t" > "$build/logs/$t.log" 2>&1
+}
+
+failed=()
+running=0
+declare -A pids
+for t in "${targets[@]}"; do
+  if [ ! -x "$build/tests/fuzz/$t" ]; then echo "run.sh: no fuzz target '$t'" >&2; exit 2; fi
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$t" &
+  pids[$t]=$!
+  running=$((running + 1))
+done
+for t in "${targets[@]}"; do
+  if wait "${pids[$t]}"; then
+    echo "fuzz: $t: $(grep -E '^stat::number_of_executed_units' "$build/logs/$t.log" | awk '{print $2}') inputs in ${seconds} s, no fault"
+  else
+    failed+=("$t")
+    echo "fuzz: $t FAILED (log: $build/logs/$t.log)" >&2
+    grep -E 'contract broken|ERROR: |SUMMARY: |Test unit written|message:' "$build/logs/$t.log" | head -20 >&2 || true
+  fi
+done
+[ ${#failed[@]} -eq 0 ]
