@@ -109,6 +109,13 @@ TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
     EXPECT_NE(ReadAll(dir_ / "junk.log").find("junk.replay:1: header: \"build\" is missing"), std::string::npos)
         << ReadAll(dir_ / "junk.log");
     EXPECT_EQ(Crush("--replay '" + (dir_ / "none.replay").string() + "'", dir_ / "none.log"), 2);
+    // Nowhere to record into.
+    EXPECT_EQ(Crush("--headless --frames 5 --prefs '" + (dir_ / "p").string() + "' --record '" +
+                        (dir_ / "no" / "such" / "x.replay").string() + "'",
+                    dir_ / "record-bad.log"),
+              2);
+    EXPECT_NE(ReadAll(dir_ / "record-bad.log").find("x.replay: cannot write the replay file"), std::string::npos)
+        << ReadAll(dir_ / "record-bad.log");
     // A file recorded with another scene list than the one it would play now.
     ASSERT_EQ(recordStatus_, 0);
     std::string text = ReadAll(dir_ / "run.replay");
