@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -94,6 +95,11 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
     const World& world = engine.world();
     StateSnapshot s;
     s.objects.reserve(world.objects().size());
+    // Each object's first body, from the bodies' index rather than a search
+    // of every object's components.
+    std::unordered_map<const GameObject*, const Rigidbody*> bodies;
+    for (const Rigidbody* b : world.Components<Rigidbody>())
+        if (b->IsAlive()) bodies.emplace(b->gameObject(), b);
     Hash all;
     for (const GameObject* g : world.objects()) {
         if (!g->IsAlive()) continue;
@@ -101,7 +107,8 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
         if (paths) o.path = Path(*g);
         o.id = g->GetInstanceID();
         const Transform* t = g->transform();
-        const Rigidbody* body = g->GetComponent<Rigidbody>();
+        auto found = bodies.find(g);
+        const Rigidbody* body = found == bodies.end() ? nullptr : found->second;
         for (int f = 0; f < kObjectFieldCount; ++f) {
             Hash h;
             switch (f) {
@@ -321,16 +328,16 @@ void ReplayRecorder::Line(const std::string& text) {
 
 void ReplayRecorder::FrameStarts(long long frame, float dt) {
     frame_ = frame;
-    const std::string f = "[" + std::to_string(frame) + ",";
+    auto f = [frame] { return "[" + std::to_string(frame) + ","; };
     if (!lastDt_ || std::memcmp(&*lastDt_, &dt, sizeof dt) != 0) {
-        Line(f + "\"dt\"," + Num(dt) + "]");
+        Line(f() + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
     const ScreenState& screen = engine_.screen();
     if (screen.width() != width_ || screen.height() != height_) {
         width_ = screen.width();
         height_ = screen.height();
-        Line(f + "\"size\"," + std::to_string(width_) + "," + std::to_string(height_) + "]");
+        Line(f() + "\"size\"," + std::to_string(width_) + "," + std::to_string(height_) + "]");
     }
 }
 
