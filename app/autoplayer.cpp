@@ -1,8 +1,14 @@
 #include "app/autoplayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/physics/collider.h"
+#include "game/destructible.h"
 #include "game/scene_contract.h"
 
 namespace {
@@ -10,17 +16,25 @@ namespace {
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
 engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
 
-// Stretches of the conveyor around the hips, in metres still to go before an
-// object reaches them (negative once past). Worth sitting for: what the hips
-// can reach. Reason to stand: a danger that will be under them before she is
-// up again.
-constexpr float kReachAhead = 1.1f;
-constexpr float kReachBehind = 0.2f;
-constexpr float kDangerAhead = 1.6f;
-constexpr float kDangerBehind = 0.35f;
+// Her seat along the conveyor, in metres from the hips bone (she faces the
+// plates, which arrive from lower z): how far it reaches before and behind
+// the bone. Her timing: seconds to sit down and to stand up, with some slack
+// for a thumb. Beyond the look-ahead nothing is near enough to act on.
+constexpr float kSeatFront = 0.11f;
+constexpr float kSeatBack = 0.21f;
+constexpr float kSitSeconds = 0.45f;
+constexpr float kStandSeconds = 0.45f;
+constexpr float kLookAhead = 3;
+constexpr float kLookBehind = 1;
+// On the cylinder stack: how close (metres across, centre to centre) a
+// segment of the top cylinder must come to her seat to be sat on, and how
+// close a harmful one may come before she gets up.
+constexpr float kSegmentUnder = 0.17f;
+constexpr float kHarmNear = 0.24f;
 constexpr int kLookAtResultFrames = 90;
-// Twenty seconds of play without any progress.
-constexpr int kGiveUpFrames = 1200;
+// Twenty seconds of play without any progress, in game time: a count of
+// frames would mean something else at every frame time.
+constexpr float kGiveUpSeconds = 20;
 
 }  // namespace
 
@@ -31,12 +45,60 @@ bool Autoplayer::ClickRestartIfShown() {
     return true;
 }
 
-Autoplayer::Want Autoplayer::Decide() const {
+float Autoplayer::ConveyorSpeed() {
+    // Read off the plates as a player would: how far they went since the last frame.
+    engine::World& w = engine().world();
+    float dt = engine().clock().deltaTime();
+    std::unordered_map<const engine::GameObject*, float> now;
+    float best = -1;
+    for (engine::GameObject* g : w.objects()) {
+        if (!g->IsAlive() || g->name() != "Plate") continue;
+        float z = g->transform()->position().z;
+        now[g] = z;
+        // A plate built where a destroyed one was lies far back: never a forward step.
+        auto it = platesZ_.find(g);
+        if (it != platesZ_.end() && dt > 0) best = std::max(best, (z - it->second) / dt);
+    }
+    platesZ_ = std::move(now);
+    if (best >= 0) speed_ = best;
+    return speed_;
+}
+
+std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() const {
+    engine::World& w = engine().world();
+    const CilinderComponent* top = nullptr;
+    for (const CilinderComponent* c : w.FindObjectsOfType<CilinderComponent>())
+        if (!top || c->transform()->position().y > top->transform()->position().y) top = c;
+    engine::GameObject* hips = w.Find(scene_names::kHips);
+    if (!top || !hips) return std::nullopt;
+    auto* seatBox = hips->GetComponent<engine::BoxCollider>();
+    engine::Vec3 seat = seatBox ? hips->transform()->TransformPoint(seatBox->center) : hips->transform()->position();
     bool good = false;
-    for (const board_view::NearItem& item :
-         board_view::ItemsNearHips(engine().world(), kDangerAhead, kDangerBehind)) {
-        if (item.kind != board_view::ItemKind::Good) return Want::Stand;
-        good |= item.ahead <= kReachAhead && item.ahead >= -kReachBehind;
+    for (engine::Transform* seg : top->transform()->children()) {
+        auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>();
+        engine::Vec3 at = box ? seg->TransformPoint(box->center) : seg->position();
+        float across = std::hypot(at.x - seat.x, at.z - seat.z);
+        if (seg->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag) && across < kHarmNear) return Want::Stand;
+        good |= seg->gameObject()->CompareTag(scene_names::kCylinderTag) && across < kSegmentUnder;
+    }
+    return good ? Want::Sit : Want::Stand;
+}
+
+Autoplayer::Want Autoplayer::Decide(float speed) const {
+    // Distances the plates cover while she sits down and while she stands up.
+    float sitReach = speed * kSitSeconds;
+    float standReach = speed * kStandSeconds;
+    bool good = false;
+    for (const board_view::NearItem& item : board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind)) {
+        // Still to go before it reaches the seat, and before it has left it.
+        float toEnter = item.ahead - kSeatFront - item.halfDepth;
+        float toLeave = item.ahead + kSeatBack + item.halfDepth;
+        if (toLeave <= 0) continue;
+        if (item.kind != board_view::ItemKind::Good) {
+            if (toEnter < standReach) return Want::Stand;
+            continue;
+        }
+        good |= toEnter < sitReach;
     }
     return good ? Want::Sit : Want::Stand;
 }
@@ -46,15 +108,16 @@ bool Autoplayer::GivenUp() {
         engine::GameObject* g = engine().world().Find(scene_names::kProgressBar);
         bar_ = g ? g->GetComponent<engine::ui::Image>() : nullptr;
         lastFill_ = -1;
-        stuckFrames_ = 0;
+        stuckSeconds_ = 0;
         if (!bar_) return false;
     }
     if (bar_->fillAmount != lastFill_) {
         lastFill_ = bar_->fillAmount;
-        stuckFrames_ = 0;
+        stuckSeconds_ = 0;
         return false;
     }
-    return ++stuckFrames_ >= kGiveUpFrames;
+    stuckSeconds_ += engine().clock().deltaTime();
+    return stuckSeconds_ >= kGiveUpSeconds;
 }
 
 void Autoplayer::BeginFrame() {
@@ -82,7 +145,12 @@ void Autoplayer::BeginFrame() {
         clickFrames_ = 2;
         return;
     }
-    Want want = GivenUp() ? Want::Sit : Decide();
+    float speed = ConveyorSpeed();
+    Want want = Want::Sit;
+    if (!GivenUp()) {
+        std::optional<Want> onTheStack = DecideOnTheStack();
+        want = onTheStack ? *onTheStack : Decide(speed);
+    }
     if (want == Want::Sit && !holding_) {
         engine().input().PointerDown(Thumb(engine().screen()));
         holding_ = true;

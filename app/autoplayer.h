@@ -5,6 +5,9 @@
 // and answers with presses and releases; it never calls game code.
 #pragma once
 
+#include <optional>
+#include <unordered_map>
+
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/ui/image.h"
@@ -18,7 +21,12 @@ public:
 
 private:
     enum class Want { Stand, Sit };
-    Want Decide() const;
+    Want Decide(float speed) const;
+    // On a cylinder stack: sit while a green segment of the top cylinder is
+    // under her seat and no harmful one is near. Nothing without a stack.
+    std::optional<Want> DecideOnTheStack() const;
+    // Metres per second the plates move, as seen over the last frame.
+    float ConveyorSpeed();
     bool ClickRestartIfShown();
 
     // Whether the level has moved on lately, read off the progress bar as a
@@ -26,9 +34,11 @@ private:
     bool GivenUp();
 
     bool holding_ = false;
+    std::unordered_map<const engine::GameObject*, float> platesZ_;  // last frame's plate positions
+    float speed_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;
-    int stuckFrames_ = 0;
+    float stuckSeconds_ = 0;  // game seconds since the bar last moved
     int clickFrames_ = 0;  // >0: a click is under way
     int settle_ = 0;       // frames to wait after a click
     int looked_ = 0;       // frames spent looking at the finish screen

@@ -65,14 +65,16 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
         float ahead = h.z - p.z;
         if (std::fabs(p.x - h.x) > halfWidth || ahead > before || ahead < -behind) continue;
         ItemKind kind = ItemKind::Spiked;
+        auto* body = g->GetComponent<engine::Collider>();
         if (!spiked) {
             auto* d = g->GetComponent<Destructible>();
-            auto* body = g->GetComponent<engine::Collider>();
             // Flattened or burst: nothing left to sit on.
             if (!d || !body || !body->enabled) continue;
             kind = IsHarmful(*d) ? ItemKind::Harmful : ItemKind::Good;
         }
-        found.push_back({kind, ahead});
+        float halfDepth = 0;
+        if (auto* box = dynamic_cast<engine::BoxCollider*>(body)) halfDepth = box->size.z * 0.5f * g->transform()->lossyScale().z;
+        found.push_back({kind, ahead, halfDepth});
     }
     std::stable_sort(found.begin(), found.end(), [](const NearItem& a, const NearItem& b) { return a.ahead < b.ahead; });
     return found;

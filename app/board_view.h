@@ -45,6 +45,9 @@ struct NearItem {
     // Metres still to go along the conveyor before it reaches the hips
     // (objects arrive from lower z); negative once past.
     float ahead;
+    // Half its depth along the conveyor (metres): how far its box reaches
+    // before and behind its position.
+    float halfDepth;
 };
 
 // What lies on the conveyor within `halfWidth` metres across the belt of the

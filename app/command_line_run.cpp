@@ -181,6 +181,11 @@ int CommandLineRun::Run() {
     };
     int status = runner_->Run();
     if (startFailed && status == 0) status = 1;
+    if (status == 0 && opt_.levels && tracker_.finished() < *opt_.levels) {
+        std::cerr << "crush: only " << tracker_.finished() << " of " << *opt_.levels << " levels finished in "
+                  << runner_->framesRun() << " frames\n";
+        status = 3;
+    }
     if (recordFailed_ && status == 0) status = 1;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {

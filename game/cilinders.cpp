@@ -5,8 +5,10 @@
 #include "engine/core/time.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "game/destructible.h"
+#include "game/player_controls.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
@@ -23,6 +25,7 @@ ENGINE_REGISTER(Cilinders) {
 ENGINE_REGISTER(CilinderGoal) {
     t.Field("ProgressPerCilinder", &CilinderGoal::ProgressPerCilinder);
     t.Field("ButtPower", &CilinderGoal::ButtPower);
+    t.Field("HarmMat", &CilinderGoal::HarmMat);
 }
 
 void Cilinders::Mark(engine::GameObject* cilinder) {
@@ -62,15 +65,38 @@ void Cilinders::DestroyCilinder() {
     Mark(fresh);
 }
 
+void CilinderGoal::MarkHarmful(engine::GameObject* cilinder) {
+    if (!cilinder) return;
+    std::vector<engine::Transform*> bare;
+    for (engine::Transform* seg : cilinder->transform()->children())
+        if (!seg->gameObject()->CompareTag(scene_names::kCylinderTag)) bare.push_back(seg);
+    if (bare.empty()) return;
+    engine::GameObject* seg = bare[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(bare.size())))]->gameObject();
+    seg->SetTag(scene_names::kHarmfulSegmentTag);
+    if (HarmMat)
+        if (auto* r = seg->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(HarmMat);
+}
+
 void CilinderGoal::OnInit() {
     if (player->ConveyorGame) return;
+    // The variant has no checklist, so nothing else names the level.
+    if (auto* label = engine::Find(scene_names::kLevelNumberText))
+        if (auto* text = label->GetComponent<engine::ui::Text>()) text->text = LevelLabel(player->Level);
+    for (auto& c : Brastel::Bootstrap::GetSystem<Cilinders>()->AllCilinders) MarkHarmful(c.get());
     auto* hips = FindComponentInScene<TriggerListenerComponent>(scene_names::kHips);
     hips->TriggerEnterEvent.Add(this, &CilinderGoal::Entered);
     hips->TriggerExitEvent.Add(this, &CilinderGoal::Left);
 }
 
 void CilinderGoal::Entered(engine::Transform* other) {
-    if (!other || !other->gameObject()->CompareTag(scene_names::kCylinderTag) || !other->parent()) return;
+    if (!other || !other->parent()) return;
+    if (other->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag)) {
+        // Contacts go on after the level ends; only play costs lives.
+        if (Brastel::Bootstrap::GetCurrentGamestate() == Brastel::EGamestate::Game)
+            Brastel::Bootstrap::GetSystem<PlayerControls>()->LoseLife();
+        return;
+    }
+    if (!other->gameObject()->CompareTag(scene_names::kCylinderTag)) return;
     engine::GameObject* cil = other->parent()->gameObject();
     if (current.get() != cil) touching = 0;
     current = cil;
@@ -90,7 +116,9 @@ void CilinderGoal::OnUpdate() {
     if (c->Durability > 0) return;
     current.Reset();
     touching = 0;
-    Brastel::Bootstrap::GetSystem<Cilinders>()->DestroyCilinder();
+    auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
+    stack->DestroyCilinder();
+    if (!stack->AllCilinders.empty()) MarkHarmful(stack->AllCilinders.back().get());
     game->progress += ProgressPerCilinder;
     if (auto* bar = engine::Find(scene_names::kProgressBar))
         if (auto* img = bar->GetComponent<engine::ui::Image>()) img->fillAmount = game->progress;

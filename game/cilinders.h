@@ -40,12 +40,16 @@ private:
 // The goal of the cylinder variant: sitting on a marked segment of a cylinder
 // wears it down (its Durability, at the controls' crushing power); a worn
 // cylinder is removed and fills a quarter of the progress bar, and four win
-// the level.
+// the level. One unmarked segment of each cylinder is harmful: sitting down
+// on it, or letting it turn under her seat, costs a life as a harmful item
+// does, so she must stand up while it passes.
 class CilinderGoal : public Brastel::GameSystem, public Brastel::IIniting, public Brastel::IUpdating {
     ENGINE_OBJECT(CilinderGoal, Brastel::GameSystem)
 public:
     float ProgressPerCilinder = 0.25f;
     float ButtPower = 1;
+    // Look of a harmful segment; none keeps the segment's own.
+    engine::Material* HarmMat = nullptr;
 
     void OnInit() override;
     void OnUpdate() override;
@@ -53,6 +57,8 @@ public:
     void Left(engine::Transform* other);
 
 private:
+    void MarkHarmful(engine::GameObject* cilinder);
+
     int touching = 0;
     engine::Ref<engine::GameObject> current;
 };

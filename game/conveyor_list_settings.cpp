@@ -46,7 +46,7 @@ void ConveyorListSettings::OnInit() {
     if (!player->ConveyorGame) return;
     Girl_L_UpLeg = FindInScene(scene_names::kLeftUpLeg);
     Girl_R_UpLeg = FindInScene(scene_names::kRightUpLeg);
-    FindComponentInScene<engine::ui::Text>(scene_names::kLevelNumberText)->text = "Level " + std::to_string(player->Level + 1);
+    FindComponentInScene<engine::ui::Text>(scene_names::kLevelNumberText)->text = LevelLabel(player->Level);
     int n = Brastel::Bootstrap::GetSystem<Plates>()->KindsInPlay();
     if (n < kSlots + 1) throw SceneError("the checklist needs at least four kinds of crushable objects");
     if (static_cast<int>(ItemsSprites.size()) < n) throw SceneError("the checklist has fewer pictures than kinds");

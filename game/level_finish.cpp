@@ -43,6 +43,9 @@ void LevelFinish::OnInit() {
     if (game->Player)
         if (auto* anim = game->Player->gameObject()->GetComponent<engine::Animation>()) anim->Play(scene_names::kWinClip);
     player->AdvanceLevel();
+    // Written at once: a player who closes the game on the finish screen
+    // has still won the level.
+    Brastel::Bootstrap::SaveGame();
     FindInScene(scene_names::kLevelFailedText)->SetActive(false);
     FindComponentInScene<engine::ui::Text>(scene_names::kLevelCompleteText)->text =
         "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";

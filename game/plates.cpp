@@ -14,6 +14,7 @@ ENGINE_REGISTER(Plates) {
     t.Field("PlatePrefab", &Plates::PlatePrefab);
     t.Field("DestructiblePrefans", &Plates::DestructiblePrefans);
     t.Field("PlatesSpeed", &Plates::PlatesSpeed);
+    t.Field("MaxPlatesSpeed", &Plates::MaxPlatesSpeed);
     // The conveyor builds from these from its first step on: a gap is a
     // scene fault, refused at load.
     t.Check([](const Plates& p) -> engine::ValueProblem {
@@ -41,8 +42,15 @@ int Plates::KindsInPlay() const {
     return static_cast<int>(std::min<int64_t>(int64_t{player->Level} + 4, static_cast<int64_t>(DestructiblePrefans.size())));
 }
 
+float Plates::StepAtLevel(int level) const {
+    return std::min(PlatesSpeed * (static_cast<float>(level) + 20) / 20, MaxPlatesSpeed);
+}
+
 void Plates::OnInit() {
-    game->PlatesMaxSpeed = PlatesSpeed * (static_cast<float>(player->Level) + 20) / 20;
+    // The cylinder variant turns at the level's own speed: the cap is for
+    // plates that must stay under her long enough to be crushed.
+    float uncapped = PlatesSpeed * (static_cast<float>(player->Level) + 20) / 20;
+    game->PlatesMaxSpeed = player->ConveyorGame ? StepAtLevel(player->Level) : uncapped;
     game->PlatesSpeed = game->PlatesMaxSpeed;
     BuildPlate();
 }

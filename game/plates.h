@@ -22,6 +22,10 @@ public:
     std::vector<engine::Prefab*> DestructiblePrefans;
     // Metres per physics step at level 0.
     float PlatesSpeed = 0.01f;
+    // Metres per physics step the conveyor never goes beyond, however high
+    // the level: past it nothing can be crushed before the next plate
+    // replaces it, and a level could never end.
+    float MaxPlatesSpeed = 0.016f;
 
     void OnInit() override;
     void OnFixedUpdate() override;
@@ -29,4 +33,7 @@ public:
 
     // Kinds in play: min(level + 4, templates).
     int KindsInPlay() const;
+    // The conveyor's step at `level`: PlatesSpeed x (level + 20) / 20, up to
+    // MaxPlatesSpeed (metres per physics step).
+    float StepAtLevel(int level) const;
 };

@@ -74,18 +74,27 @@ void PlayerControls::OnInit() {
     FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerExitEvent.Add(this, &PlayerControls::UnTouched);
 }
 
-void PlayerControls::OnUpdate() {
-    if (engine::Input::GetMouseButtonDown(0)) {
-        StartTouchPos = engine::Input::mousePosition();
-        Touch = true;
-        game->Sitting = true;
-        if (!Swipe) {
-            SitClip()->speed = kHoldSpeed;
-            Anim->Play(kSitClip);
-            GameSounds::Play(&GameSounds::SitDown);
-        }
+void PlayerControls::Press() {
+    StartTouchPos = engine::Input::mousePosition();
+    Touch = true;
+    game->Sitting = true;
+    if (!Swipe) {
+        SitClip()->speed = kHoldSpeed;
+        Anim->Play(kSitClip);
+        GameSounds::Play(&GameSounds::SitDown);
     }
-    if (engine::Input::GetMouseButtonUp(0)) {
+}
+
+void PlayerControls::OnUpdate() {
+    // The first update comes a frame after play starts: a finger that went
+    // down before it is still a press, or its release would be the only
+    // thing seen of it.
+    bool heldFromBefore = !updatedOnce_ && engine::Input::GetMouseButton(0);
+    updatedOnce_ = true;
+    if (engine::Input::GetMouseButtonDown(0) || (heldFromBefore && !Touch)) Press();
+    // A release whose press was never seen would stand her up from nothing
+    // (and a stand-up from clip time 0 starts from the seated pose).
+    if (engine::Input::GetMouseButtonUp(0) && Touch) {
         Touch = false;
         if (!Swipe) ButtUp();
     }
@@ -120,6 +129,8 @@ void PlayerControls::Touched(engine::Transform* other) {
     if (!other) return;
     engine::GameObject* g = other->gameObject();
     if (g->CompareTag(scene_names::kCrushableTag)) {
+        std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
+        underHips_.emplace_back(g);
         Target = g;
         TargetDestr = g->GetComponent<Destructible>();
     } else if (g->CompareTag(scene_names::kSpikedTag)) {
@@ -141,7 +152,11 @@ void PlayerControls::Touched(engine::Transform* other) {
 }
 
 void PlayerControls::UnTouched(engine::Transform* other) {
-    if (other && Target.get() == other->gameObject()) {
+    if (!other) return;
+    std::erase_if(underHips_, [other](const engine::Ref<engine::GameObject>& r) {
+        return !r || r.get() == other->gameObject();
+    });
+    if (Target.get() == other->gameObject()) {
         Target.Reset();
         TargetDestr.Reset();
     }
@@ -226,4 +241,21 @@ void PlayerControls::Crush() {
     if (engine::Transform* look = target->transform()->GetChild(1)) engine::Destroy(look->gameObject());
     Target.Reset();
     TargetDestr.Reset();
+    std::erase_if(underHips_, [target](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == target; });
+    RetargetUnderHips();
+}
+
+void PlayerControls::RetargetUnderHips() {
+    // The others never enter again while they stay inside, so without this
+    // she would have to stand up and sit again for each of them.
+    for (auto it = underHips_.rbegin(); it != underHips_.rend(); ++it) {
+        engine::GameObject* g = it->get();
+        if (!g || !g->CompareTag(scene_names::kCrushableTag)) continue;
+        auto* d = g->GetComponent<Destructible>();
+        auto* body = g->GetComponent<engine::Collider>();
+        if (!d || (body && !body->enabled)) continue;
+        Target = g;
+        TargetDestr = d;
+        return;
+    }
 }

@@ -4,6 +4,8 @@
 // the level through the Finish state.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/assets.h"
 #include "engine/core/game_object.h"
 #include "framework/game_system.h"
@@ -46,11 +48,22 @@ public:
     void Touched(engine::Transform* other);
     void UnTouched(engine::Transform* other);
     void ButtUp();
+    // What a harmful crush costs: a life, the flash and the needles, and the
+    // level once the last life is gone. Also used by the cylinder variant's
+    // harmful segments.
+    void LoseLife();
 
     static constexpr const char* kSitClip = "Scene";
 
 private:
     engine::AnimationState* SitClip() const;
     void Crush();
-    void LoseLife();
+    void Press();
+    // After a crush, the next crushable still under the hips.
+    void RetargetUnderHips();
+
+    // Crushable objects inside the hips trigger, in the order they entered;
+    // references die with their objects.
+    std::vector<engine::Ref<engine::GameObject>> underHips_;
+    bool updatedOnce_ = false;
 };

@@ -4,6 +4,8 @@
 // scene files spell these names; change them here and there together.
 #pragma once
 
+#include <string>
+
 #include "game/destructible.h"
 
 namespace scene_names {
@@ -39,6 +41,8 @@ inline constexpr const char* kWinClip = "Twerk";
 inline constexpr const char* kCrushableTag = "Destructible";
 inline constexpr const char* kSpikedTag = "UnDestructible";
 inline constexpr const char* kCylinderTag = "Cilinder";
+// A harmful segment of the cylinder variant: sitting down on one costs a life.
+inline constexpr const char* kHarmfulSegmentTag = "HarmfulSegment";
 
 }  // namespace scene_names
 
@@ -46,3 +50,7 @@ inline constexpr const char* kCylinderTag = "Cilinder";
 // costs a life instead of filling the progress bar.
 inline bool IsHarmful(int type) { return type == 0; }
 inline bool IsHarmful(const Destructible& d) { return IsHarmful(d.Type); }
+
+// The level number the HUD shows during play: the stored level counts levels
+// completed, so the first level reads "Level 1".
+inline std::string LevelLabel(int storedLevel) { return "Level " + std::to_string(storedLevel + 1); }

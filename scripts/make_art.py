@@ -842,6 +842,11 @@ ANKLE = (0.34, 0.13, 0.0)  # girl space, right side; feet planted wide over the 
 PELVIS_SCALE = 0.04
 BUTT_LOCAL = (2.2, 5.0, 2.3)
 PELVIS_POS = (0.0, -0.22, -0.20)
+# The seat in the hips bone's frame: both halves of the bottom (pelvis offset
+# plus the scaled bottom bones, radii 0.108 x 0.1 x 0.1) and the hips part of
+# the suit, from her back (-z) to just in front of the hips bone.
+SEAT_CENTER = [0, -0.06, -0.05]
+SEAT_SIZE = [0.40, 0.2, 0.32]
 
 # name: (parent, local position, local Euler rotation)
 BONES = [
@@ -1227,9 +1232,9 @@ def girl_template():
         ],
     }
     comps = {
-        # The hips trigger reaches ahead of her (her +z, where the plates come
-        # from) so a fast conveyor still gives the durability time to run out.
-        "Girl_Hips": [{"class": "BoxCollider", "isTrigger": True, "center": [0, -0.06, 0.4], "size": [0.44, 0.2, 1.0]},
+        # The hips trigger is her seat: the bottom and the suit over the hips
+        # bone, no further. Anything wider reaches onto the next plate.
+        "Girl_Hips": [{"class": "BoxCollider", "isTrigger": True, "center": SEAT_CENTER, "size": SEAT_SIZE},
                       {"class": "TriggerListenerComponent"}],
     }
 

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/platform/replay.h"
@@ -77,16 +78,28 @@ TEST_F(ReplayRun, ReplaysEqualAndEndsWhereTheRecordingDid) {
 
 TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
     ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");
-    std::istringstream in(ReadAll(dir_ / "run.replay"));
-    std::string line, edited;
-    long long frame = -1;
-    int releases = 0;
-    while (std::getline(in, line)) {
-        // The tenth release becomes a move: she stays seated.
-        if (frame < 0 && line.find(",\"up\",") != std::string::npos && ++releases == 10) {
-            frame = std::stoll(line.substr(1));
-            line.replace(line.find("\"up\""), 4, "\"move\"");
+    // The press that starts the longest hold becomes a move: she does not sit
+    // where she sat in the recording.
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(ReadAll(dir_ / "run.replay"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    long long frame = -1, lastDown = 0, longest = 0;
+    size_t at = 0, lastDownLine = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(",\"down\",") != std::string::npos) {
+            lastDown = std::stoll(lines[i].substr(1));
+            lastDownLine = i;
         }
+        if (lines[i].find(",\"up\",") == std::string::npos) continue;
+        const long long f = std::stoll(lines[i].substr(1));
+        if (f - lastDown > longest) longest = f - lastDown, frame = lastDown, at = lastDownLine;
+    }
+    std::string edited;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i == at && frame >= 0) line.replace(line.find("\"down\""), 6, "\"move\"");
         edited += line + "\n";
     }
     ASSERT_GE(frame, 0);

@@ -42,6 +42,10 @@ namespace {
 using engine::GameObject;
 using engine::Vec3;
 
+// Frames a held finger is given to end a level: on the cylinder stack the
+// green stripes come round slowly (a turn takes minutes at the first level).
+constexpr int kHoldingFrames = 20000;
+
 struct SceneCase {
     const char* path;
     bool conveyor;
@@ -308,7 +312,7 @@ TEST_P(ContentPlay, HoldingCrushesAndEndsTheLevel) {
     Hold(true);
     auto* bar = Named("ProgressBar")->GetComponent<engine::ui::Image>();
     int frames = 0;
-    while (State() == Brastel::EGamestate::Game && frames < 1500) {
+    while (State() == Brastel::EGamestate::Game && frames < kHoldingFrames) {
         Frames(1);
         ++frames;
     }
@@ -322,7 +326,7 @@ TEST_P(ContentPlay, HoldingCrushesAndEndsTheLevel) {
 TEST_P(ContentPlay, TheRestartButtonOnTheFinishScreenStartsTheNextRun) {
     Frames(3);
     Hold(true);
-    for (int i = 0; i < 1500 && State() == Brastel::EGamestate::Game; ++i) Frames(1);
+    for (int i = 0; i < kHoldingFrames && State() == Brastel::EGamestate::Game; ++i) Frames(1);
     Hold(false);
     ASSERT_EQ(State(), Brastel::EGamestate::Finish);
     Frames(10);
@@ -355,7 +359,8 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
         const char* hidden;
     };
     // Holding through the conveyor meets the spikes early (a loss); holding on
-    // the cylinder stack wears four cylinders away (a win).
+    // the cylinder stack wears four cylinders away (a win, with this seed,
+    // before the red segments take her three lives).
     for (const Case& c : {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText"},
                           Case{"scenes/cylinders.json", "LevelCompleteText", "LevelFailedText"}}) {
         SCOPED_TRACE(c.scene);
@@ -370,7 +375,7 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
             eng.LoadSceneNow(0);
             for (int i = 0; i < 3; ++i) eng.Frame(1.0f / 60.0f);
             engine::Input::PointerDown({540, 600});
-            for (int i = 0; i < 1500 && Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Finish; ++i)
+            for (int i = 0; i < kHoldingFrames && Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Finish; ++i)
                 eng.Frame(1.0f / 60.0f);
             ASSERT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), Brastel::EGamestate::Finish);
             eng.Frame(1.0f / 60.0f);
@@ -384,6 +389,52 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
             eng.Shutdown();
         }
         for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
+    }
+    ResetProcessState();
+}
+
+}  // namespace
+
+namespace {
+
+// From a stored level, both scenes name it on the HUD and run at the Part's
+// speed for it: the conveyor stops speeding up at its cap, the stack keeps
+// turning faster. Each cylinder of the stack has one harmful segment among
+// its unmarked ones.
+TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
+    struct Case {
+        const char* scene;
+        float speed;
+    };
+    for (const Case& c : {Case{"scenes/game.json", 0.016f}, Case{"scenes/cylinders.json", 0.03f}}) {
+        SCOPED_TRACE(c.scene);
+        ResetProcessState();
+        {
+            engine::Engine eng;
+            engine::Random::Seed(1);
+            engine::Prefs::SetString("saveKey", R"({"ConveyorGame":true,"Level":40})");
+            engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+            eng.InstallModules();
+            eng.SetSceneList({c.scene});
+            eng.LoadSceneNow(0);
+            eng.Frame(1.0f / 60.0f);
+            auto& items = Brastel::Bootstrap::registry().itemsToInject;
+            Brastel::GameData* game = nullptr;
+            for (auto& item : items)
+                if (item.type == &Brastel::GameData::StaticType()) game = static_cast<Brastel::GameData*>(item.ptr);
+            ASSERT_NE(game, nullptr);
+            EXPECT_FLOAT_EQ(game->PlatesSpeed, c.speed);
+            EXPECT_EQ(engine::Find("LevelNumberText")->GetComponent<engine::ui::Text>()->text, "Level 41");
+            if (std::string(c.scene) == "scenes/cylinders.json") {
+                for (auto& cil : Brastel::Bootstrap::GetSystem<Cilinders>()->AllCilinders) {
+                    int harmful = 0;
+                    for (engine::Transform* seg : cil->transform()->children())
+                        harmful += seg->gameObject()->CompareTag("HarmfulSegment");
+                    EXPECT_EQ(harmful, 1);
+                }
+            }
+            eng.Shutdown();
+        }
     }
     ResetProcessState();
 }

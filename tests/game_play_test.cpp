@@ -152,6 +152,63 @@ TEST_F(GamePlay, TargetsFollowTheLastEnteredAndLeavingKeepsWear) {
     EXPECT_FALSE(c->Target);
 }
 
+// Several small copies under her at once: each crush hands the target to the
+// last one entered of those still inside, without a new contact.
+TEST_F(GamePlay, AfterACrushTheNextCopyStillUnderHerIsTheTarget) {
+    Start();
+    auto* c = Controls();
+    GameObject* a = Spawn(2);
+    GameObject* b = Spawn(2);
+    GameObject* d = Spawn(2);
+    GameObject* left = Spawn(2);
+    for (GameObject* g : {a, b, d, left}) {
+        g->GetComponent<Destructible>()->Durability = 0;
+        c->Touched(g->transform());
+    }
+    c->UnTouched(left->transform());  // gone from under her before the crushes
+    c->UnTouched(d->transform());
+    EXPECT_FALSE(c->Target);  // leaving the target still drops it
+    c->Touched(d->transform());
+    Frames(1, 0.1f);  // d crushed: b entered after a
+    EXPECT_FLOAT_EQ(Game().progress, 0.05f);
+    EXPECT_EQ(c->Target.get(), b);
+    Frames(1, 0.1f);
+    EXPECT_EQ(c->Target.get(), a);
+    Destroy(a);  // its plate replaced: nothing left under her
+    Frames(1, 0.1f);
+    Frames(1, 0.1f);
+    EXPECT_FALSE(c->Target);
+    EXPECT_FLOAT_EQ(Game().progress, 0.1f);
+}
+
+// Play's first update comes a frame after the state starts.
+TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressAndAnUnseenPressesReleaseIsIgnored) {
+    Load(GameScene());
+    Input::PointerDown({500, 500});
+    Frames(1, 0.1f);  // not seen: the update lists are still empty
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Controls()->Touch);
+    EXPECT_TRUE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, 1.5f);
+    EXPECT_GT(Sit()->time, 0);
+    Input::PointerUp({500, 500});
+    Frames(1, 0.1f);
+    EXPECT_FALSE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, -2);
+
+    // Pressed and released before play could see either: she stays standing.
+    Brastel::Bootstrap::ResetRegistry();
+    Load(GameScene());
+    Input::PointerDown({500, 500});
+    Frames(1, 0.1f);
+    Input::PointerUp({500, 500});
+    Frames(3, 0.1f);
+    EXPECT_FALSE(Controls()->Touch);
+    EXPECT_FALSE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->time, 0);
+    EXPECT_FLOAT_EQ(Sit()->speed, 0);
+}
+
 TEST_F(GamePlay, HoldModeSitsWhileHeldAndStandsFromThePoseReached) {
     Start();
     Input::PointerDown({500, 500});
@@ -193,13 +250,14 @@ struct LevelCase {
     float settingsSpeed;
     int toWin;
     float stepDistance;
+    bool conveyor = true;
 };
 class GameLevels : public GameTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
     const LevelCase& c = GetParam();
     Prefs::SetString("saveKey", R"({"Level":)" + std::to_string(c.level) + "}");
-    Load(GameScene());
+    Load(GameScene(c.conveyor));
     EXPECT_EQ(Game().ObjectsToWin, c.toWin);
     EXPECT_FLOAT_EQ(Game().PlatesMaxSpeed, c.stepDistance);
     EXPECT_FLOAT_EQ(Game().PlatesSpeed, c.stepDistance);  // the plates' value replaces the setting's
@@ -209,10 +267,14 @@ TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
               std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, GameLevels,
+                         // The conveyor stops speeding up at 0.016 per step (reached at level 12);
+                         // the cylinders keep turning faster with the level.
                          ::testing::Values(LevelCase{0, 0.01f, 3, 0.01f}, LevelCase{8, 0.014f, 25, 0.014f},
-                                           LevelCase{20, 0.02f, 25, 0.02f}, LevelCase{30, 0.025f, 25, 0.025f},
-                                           LevelCase{40, 0.025f, 25, 0.03f},
-                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 500.01f}));
+                                           LevelCase{12, 0.016f, 25, 0.016f}, LevelCase{13, 0.0165f, 25, 0.016f},
+                                           LevelCase{20, 0.02f, 25, 0.016f}, LevelCase{100, 0.025f, 25, 0.016f},
+                                           LevelCase{20, 0.02f, 25, 0.02f, false},
+                                           LevelCase{40, 0.025f, 25, 0.03f, false},
+                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 0.016f}));
 
 // A stored level the game can't play starts a normal first level, not a stuck
 // start; the text is kept aside.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/engine.h"
 #include "engine/core/prefs.h"
 #include "fuzz_contract.h"
 
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
+    // The preference store belongs to an engine; a fresh one per input.
+    engine::Engine eng;
     engine::LogCapture log;
     engine::Prefs::Open(std::make_unique<TextBackend>(text));
     auto values = engine::Prefs::All();

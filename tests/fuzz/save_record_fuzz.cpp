@@ -9,6 +9,7 @@
 
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
+#include "engine/core/engine.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
 #include "framework/save/player_data_installer.h"
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string key = Brastel::PlayerDataInstaller::saveKey;
     std::string text(reinterpret_cast<const char*>(data), size);
+    // The preference store belongs to an engine; a fresh one per input.
+    engine::Engine eng;
     engine::Prefs::OpenMemory();
     engine::Prefs::SetString(key, text);
     engine::LogCapture log;

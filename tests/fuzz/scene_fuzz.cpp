@@ -34,13 +34,9 @@ namespace {
 constexpr const char* kFile = "fuzz.json";
 fs::path scratch;
 
+// Engine state is fresh with each engine; the framework's registries live for
+// the process, as in the game.
 void ResetProcessState() {
-    engine::Time::Reset();
-    engine::Tasks::Clear();
-    engine::Input::Reset();
-    engine::Assets::Clear();
-    engine::Random::Seed(1);
-    engine::Prefs::OpenMemory();
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -60,9 +56,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("CRUSH_NO_GL", "1", 1);
     scratch = fs::temp_directory_path() / ("crush-scene-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
-    engine::Assets::SetRoot(scratch.string());
-    engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
-    engine::Screen::SetSize(1080, 1920);
     std::atexit([] {
         std::error_code ec;
         fs::remove_all(scratch, ec);
@@ -76,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetProcessState();
     {
         engine::Engine eng;
+        engine::Assets::SetRoot(scratch.string());
+        engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
+        engine::Screen::SetSize(1080, 1920);
+        engine::Random::Seed(1);
+        engine::Prefs::OpenMemory();
         eng.InstallModules();
         try {
             if (IsTemplate(text)) {

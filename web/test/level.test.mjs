@@ -1,7 +1,8 @@
 // The web build in headless Chromium at a phone's size: a level is played to
 // a win by touch, at a raised game speed (the debug key "4"), restarted from
-// the finish screen, and the saved level survives a reload; the page's replay
-// of that session plays natively with every checkpoint equal. Its own file, so
+// the finish screen, and the saved level survives a reload, also one made on
+// the finish screen without the restart; the page's replay of the session
+// plays natively with every checkpoint equal. Its own file, so
 // web/test/run.sh runs it beside crush.test.mjs. Needs dist/web, Chromium and
 // the desktop build's executable (build/app/crush, or $CRUSH_EXE).
 import { after, before, test } from "node:test";
@@ -66,6 +67,25 @@ test("a level is played to a win, restarted from the finish screen, replayed nat
 
     const reloaded = await phone.reload();
     assert.equal(reloaded.level, startLevel + 1);
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+  }
+});
+
+// Closing or reloading the page on the finish screen, without the restart,
+// keeps the won level.
+test("a won level survives a reload on the finish screen", async () => {
+  const phone = await Phone.open(browser, server.url, { dpr: 1 });
+  try {
+    const start = await phone.load(query);
+    await phone.setGameSpeed(4);
+    const finish = await phone.playToFinish();
+    assert.equal(finish.fail, false, `lost the level: ${JSON.stringify(finish)}`);
+    assert.equal(finish.level, start.level + 1);
+
+    const reloaded = await phone.reload();
+    assert.equal(reloaded.level, start.level + 1);
     assert.deepEqual(phone.errors, []);
   } finally {
     await phone.close();
