@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game and plays it. Options go to the game (see --help).
 set -euo pipefail
-cd "$(dirname "$0")"
+# The game runs in the caller's folder, so the paths given to it
+# (--screenshot shot.png, --scene my/list.json) mean what they say there;
+# only the build works in the repository.
+repo="$(cd "$(dirname "$0")" && pwd)"
 
 # ./play.sh --web [--port N] [--no-serve] [--single-file]: builds the web version
 # into dist/web/ and serves it compressed on 127.0.0.1:N (default 8000) for a
@@ -27,6 +30,7 @@ if printf '%s\n' "$@" | grep -qx -- --web; then
     esac
     shift
   done
+  cd "$repo"
   scripts/build_web.sh "${build_args[@]}"
   if [ ${#build_args[@]} -gt 0 ]; then
     echo "One-file build: open file://$PWD/dist/crush.html in a browser (no server needed)"
@@ -36,7 +40,10 @@ if printf '%s\n' "$@" | grep -qx -- --web; then
   exec python3 scripts/serve_web.py --port "$port" dist/web
 fi
 
-scripts/deps.sh
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
-cmake --build build-release -j"$(nproc)" --target crush
-exec build-release/app/crush "$@"
+(
+  cd "$repo"
+  scripts/deps.sh
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
+  cmake --build build-release -j"$(nproc)" --target crush
+)
+exec "$repo/build-release/app/crush" "$@"

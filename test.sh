@@ -34,6 +34,12 @@ else
   scripts/deps.sh
 fi
 jobs=$(nproc)
+# The web build first: it fetches the physics library's source package, which
+# the desktop build then compiles the same way, so the browser test's replay
+# plays natively step for step.
+if [ "$web_test" -eq 1 ]; then
+  scripts/build_web.sh --single-file
+fi
 cmake -S . -B "$build" "${cmake_args[@]}" -DCRUSH_BENCH=ON > /dev/null
 cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -47,7 +53,6 @@ if [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ]; then
 fi
 
 if [ "$web_test" -eq 1 ]; then
-  scripts/build_web.sh --single-file
   web/test/run.sh
 elif [ "$build" = build ] && [ ${#ctest_args[@]} -eq 0 ]; then
   echo "test.sh: skipped the browser test (no web toolchain or Chromium; scripts/deps.sh --web lists them)"

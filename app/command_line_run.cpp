@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <limits>
 
 #include "app/autoplayer.h"
 #include "app/run_dump.h"
 #include "app/scene_list.h"
+#include "engine/core/analytics.h"
 #include "engine/core/prefs.h"
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 #include "framework/bootstrap.h"
 
 namespace fs = std::filesystem;
@@ -21,11 +21,9 @@ namespace {
 
 constexpr const char* kBuiltInScenes = "scenes/list.json";
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
+// Without a frame count a headless run stops after ten seconds of play, or
+// after its levels (bounded by the cap).
+constexpr long long kHeadlessFrames = 600;
 
 }  // namespace
 
@@ -43,9 +41,19 @@ std::string FindAssetRoot(const char* argv0) {
 #endif
 }
 
-CommandLineRun::CommandLineRun(Options options) : opt_(std::move(options)), tracker_(opt_.levels) {}
+CommandLineRun::CommandLineRun(Options options, long long levelsFrameCap)
+    : opt_(std::move(options)), levelsFrameCap_(levelsFrameCap), tracker_(opt_.levels) {}
 
 int CommandLineRun::Build(const std::string& assetRoot) {
+    // Every output is checked before the run: a path that can't be written
+    // is said now, not after minutes of play.
+    for (auto [what, path] : {std::pair{"log", &opt_.log}, {"dump", &opt_.dump}, {"screenshot", &opt_.screenshot},
+                              {"analytics", &opt_.analytics}, {"record", &opt_.record}})
+        if (!path->empty())
+            if (std::string problem = engine::OutputProblem(*path); !problem.empty()) {
+                engine::Log::Error(std::string("the ") + what + " file " + problem);
+                return 2;
+            }
     if (!opt_.log.empty() && !engine::Log::OpenFile(opt_.log)) return 2;
     if (!opt_.replay.empty()) {
         try {
@@ -69,12 +77,10 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     rc.assetRoot = assetRoot;
     rc.seed = opt_.seed;
     rc.frameTime = opt_.dt;
-    // Without a frame count a headless run stops after its levels, or after
-    // ten seconds of play; a bound keeps a stuck run from going on for ever.
     if (opt_.frames)
         rc.frames = opt_.frames;
     else if (opt_.headless)
-        rc.frames = opt_.levels ? 60LL * 60 * 60 * 4 : 600;
+        rc.frames = opt_.levels ? levelsFrameCap_ : kHeadlessFrames;
     rc.analyticsFile = opt_.analytics;
     rc.screenshot = opt_.screenshot;
     rc.memoryPrefs = replay_ != nullptr;
@@ -115,8 +121,8 @@ int CommandLineRun::Build(const std::string& assetRoot) {
                                " (give the run's scene list with --scene)");
             return 2;
         }
+        replay_->records = GameRecords();
         runner_->replay = replay_.get();
-        runner_->replayRecords = GameRecords();
         return 0;
     }
     return StartRecording();
@@ -148,27 +154,35 @@ int CommandLineRun::LoadScene() {
     try {
         std::string list = kBuiltInScenes;
         if (!opt_.scene.empty()) {
-            fs::path p = fs::absolute(opt_.scene);
-            engine::Assets::AddSearchRoot(p.parent_path().string());
-            list = p.filename().string();
+            // Known by the name as given, so every message about it says so;
+            // files it refers to may also sit beside it.
+            engine::Assets::AddUserFile(opt_.scene);
+            engine::Assets::AddSearchRoot(fs::absolute(opt_.scene).parent_path().string());
+            list = opt_.scene;
         }
         SceneList scenes = ReadSceneList(list);
         if (!opt_.input.empty()) {
-            auto events = engine::ParseInputScript(engine::Assets::ReadUserFile(opt_.input), opt_.input);
-            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(events)));
+            // Checked whole before the run, then read again as it is played:
+            // a bad line is an error now, and no script is ever held whole.
+            // A pipe can be read only once: its lines are checked as they come.
+            std::error_code ec;
+            if (fs::is_regular_file(opt_.input, ec))
+                engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input), opt_.input);
+            auto reader = std::make_unique<engine::InputScriptReader>(engine::Assets::OpenUserFile(opt_.input),
+                                                                      opt_.input);
+            eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
         StartGame(*runner_, std::move(scenes));
     } catch (const std::exception& e) {
-        // Name a scene given on the command line as the user wrote it.
-        std::string msg = e.what();
-        if (!opt_.scene.empty()) {
-            std::string given = fs::path(opt_.scene).filename().string() + ":";
-            if (msg.rfind(given, 0) == 0) msg = opt_.scene + ":" + msg.substr(given.size());
-        }
-        engine::Log::Error(msg);
+        engine::Log::Error(e.what());
         return 2;
     }
     return 0;
+}
+
+std::string CommandLineRun::OutputError() const {
+    if (std::string e = engine::Log::FileError(); !e.empty()) return e;
+    return engine::Analytics::FileError();
 }
 
 int CommandLineRun::Run() {
@@ -177,16 +191,22 @@ int CommandLineRun::Run() {
     runner_->afterFrame = [this, &startFailed](long long frames) {
         tracker_.AfterFrame(frames, runner_->engine().sceneLoads());
         startFailed = opt_.headless && Brastel::Bootstrap::SceneStartFailed();
-        return tracker_.Done() || startFailed;
+        // An output that stopped being written ends the run: what it would
+        // record is lost (the failure was logged when it happened).
+        return tracker_.Done() || startFailed || !OutputError().empty();
     };
     int status = runner_->Run();
     if (startFailed && status == 0) status = 1;
+    if (!OutputError().empty()) status = 2;
     if (status == 0 && opt_.levels && tracker_.finished() < *opt_.levels) {
+        const bool capped = opt_.headless && !opt_.frames && runner_->framesRun() >= levelsFrameCap_;
         std::cerr << "crush: only " << tracker_.finished() << " of " << *opt_.levels << " levels finished in "
-                  << runner_->framesRun() << " frames\n";
+                  << runner_->framesRun() << " frames"
+                  << (capped ? ", the cap of a --levels run without --frames (--frames sets a longer run)" : "")
+                  << "\n";
         status = 3;
     }
-    if (recordFailed_ && status == 0) status = 1;
+    if (recordFailed_) status = 2;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {
             engine::Log::Error(opt_.replay + ": " + replay_->divergence());
@@ -203,11 +223,14 @@ int CommandLineRun::Run() {
     if (!opt_.dump.empty()) {
         engine::Json dump = BuildRunDump(runner_->framesRun());
         dump["levels"] = tracker_.Report();
-        if (!WriteTextFile(opt_.dump, dump.dump(2) + "\n")) {
-            engine::Log::Error("cannot write the dump file " + opt_.dump);
-            status = 1;
+        std::string error;
+        if (!engine::WriteOutputFile(opt_.dump, dump.dump(2) + "\n", &error)) {
+            engine::Log::Error("the dump file " + error);
+            status = 2;
         }
     }
     runner_.reset();
+    engine::Log::CloseFile();
+    if (!engine::Log::FileError().empty()) status = 2;
     return status;
 }

@@ -18,23 +18,33 @@ std::string FindAssetRoot(const char* argv0);
 
 class CommandLineRun {
 public:
-    explicit CommandLineRun(Options options);
+    // Frames a headless --levels run without --frames plays at most, so a
+    // stuck run ends (four hours at 60 frames a second).
+    static constexpr long long kLevelsFrameCap = 60LL * 60 * 60 * 4;
 
-    // Opens the log file, starts the runner and loads the scene; the errors
-    // are written as they happen. 0 when ready, else the exit status: 2 for
-    // a file that can't be used (log, analytics, scene, input script,
-    // replay, or the file to record into), 1
-    // without a window or without the offscreen context --screenshot needs.
+    explicit CommandLineRun(Options options, long long levelsFrameCap = kLevelsFrameCap);
+
+    // Checks that every output can be written, opens the log file, starts
+    // the runner and loads the scene; the errors are written as they happen.
+    // 0 when ready, else the exit status: 2 for a file that can't be used
+    // (an output, the scene, the input script, the replay), 1 without a window or
+    // without the offscreen context --screenshot needs.
     int Build(const std::string& assetRoot);
-    // Plays to the end, writes the dump, shuts down. The exit status; a
-    // replay whose run went another way than recorded: 4.
+    // Plays to the end, writes the dump, shuts down. The exit status: 0; 1
+    // when a frame failed or the game never started; 2 when an output could
+    // not be written (the run stops there); 3 when fewer levels finished
+    // than --levels asked for (the line says when the frame cap ended it);
+    // 4 when a replay's run went another way than recorded.
     int Run();
 
 private:
     int LoadScene();
     int StartRecording();
+    // "PATH: reason" of the first output that failed during the run, or "".
+    std::string OutputError() const;
 
     Options opt_;
+    long long levelsFrameCap_;
     std::unique_ptr<engine::Runner> runner_;
     LevelTracker tracker_;
     std::unique_ptr<engine::ReplayPlayer> replay_;

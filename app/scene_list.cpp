@@ -13,8 +13,17 @@ SceneList ReadSceneList(const std::string& assetPath) {
         ctx.Fail("", "expected a scene list {\"scenes\": [PATH, ...]} or a scene {\"objects\": [...]}");
     SceneList out;
     for (size_t i = 0; i < j["scenes"].size(); ++i) {
-        if (!j["scenes"][i].is_string()) ctx.Fail("/scenes/" + std::to_string(i), "expected a scene path");
-        out.scenes.push_back(j["scenes"][i].get<std::string>());
+        const std::string place = "/scenes/" + std::to_string(i);
+        if (!j["scenes"][i].is_string()) ctx.Fail(place, "expected a scene path");
+        std::string scene = j["scenes"][i].get<std::string>();
+        // A missing scene is found now, named by the list and its entry,
+        // rather than when the game reaches it.
+        try {
+            if (!engine::Assets::Exists(scene)) engine::Assets::ReadBytes(scene);
+        } catch (const engine::LoadError& e) {
+            ctx.Fail(place, e.what());
+        }
+        out.scenes.push_back(std::move(scene));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "game/player_controls.h"
 
+#include "engine/ui/ui.h"
+
 #include <algorithm>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/ui.h"
 #include "framework/bootstrap.h"
 #include "game/conveyor_list_settings.h"
 #include "game/game_sounds.h"
@@ -91,7 +94,9 @@ void PlayerControls::OnUpdate() {
     // thing seen of it.
     bool heldFromBefore = !updatedOnce_ && engine::Input::GetMouseButton(0);
     updatedOnce_ = true;
-    if (engine::Input::GetMouseButtonDown(0) || (heldFromBefore && !Touch)) Press();
+    // A tap on a HUD button (the sound toggle) is the button's, not a sit.
+    bool onButton = engine::UI::IsPointerOnButton();
+    if (!onButton && (engine::Input::GetMouseButtonDown(0) || (heldFromBefore && !Touch))) Press();
     // A release whose press was never seen would stand her up from nothing
     // (and a stand-up from clip time 0 starts from the seated pose).
     if (engine::Input::GetMouseButtonUp(0) && Touch) {

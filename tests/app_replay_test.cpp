@@ -127,7 +127,8 @@ TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
                         (dir_ / "no" / "such" / "x.replay").string() + "'",
                     dir_ / "record-bad.log"),
               2);
-    EXPECT_NE(ReadAll(dir_ / "record-bad.log").find("x.replay: cannot write the replay file"), std::string::npos)
+    EXPECT_NE(ReadAll(dir_ / "record-bad.log").find("the record file " + (dir_ / "no" / "such" / "x.replay").string()),
+              std::string::npos)
         << ReadAll(dir_ / "record-bad.log");
     // A file recorded with another scene list than the one it would play now.
     ASSERT_EQ(recordStatus_, 0);

@@ -10,6 +10,8 @@ namespace {
 class AppSceneList : public testing_support::EngineTest {};
 
 TEST_F(AppSceneList, ListOrSingleSceneAndTheBadOnesNamed) {
+    WriteAsset("scenes/a.json", R"({"objects": []})");
+    WriteAsset("scenes/b.json", R"({"objects": []})");
     WriteAsset("scenes/list.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
     SceneList list = ReadSceneList("scenes/list.json");
     EXPECT_EQ(list.scenes, (std::vector<std::string>{"scenes/a.json", "scenes/b.json"}));
@@ -28,13 +30,21 @@ TEST_F(AppSceneList, ListOrSingleSceneAndTheBadOnesNamed) {
     for (auto [text, message] : std::vector<std::pair<const char*, const char*>>{
              {R"({"scenes": []})",
               "scenes/bad.json: /: expected a scene list {\"scenes\": [PATH, ...]} or a scene {\"objects\": [...]}"},
-             {R"({"scenes": ["a", 3]})", "scenes/bad.json: /scenes/1: expected a scene path"}}) {
+             {R"({"scenes": ["scenes/a.json", 3]})", "scenes/bad.json: /scenes/1: expected a scene path"},
+             // An entry that can't be played is found at once, named by the list and its place.
+             {R"({"scenes": ["scenes/a.json", "scenes/gone.json"]})",
+              "scenes/bad.json: /scenes/1: scenes/gone.json: cannot read the file: No such file or directory"},
+             {R"({"scenes": ["scenes"]})", "scenes/bad.json: /scenes/0: scenes: is a folder, not a file"},
+             {R"({"scenes": [""]})", "scenes/bad.json: /scenes/0: an empty asset path"},
+             {R"({"scenes": ["/etc/passwd"]})",
+              "scenes/bad.json: /scenes/0: /etc/passwd: asset paths are relative to the asset folder"}}) {
         WriteAsset("scenes/bad.json", text);
         try {
             ReadSceneList("scenes/bad.json");
             ADD_FAILURE() << text;
         } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(e.what()), message);
+            // The message may go on to say where the file was looked for.
+            EXPECT_EQ(std::string(e.what()).substr(0, std::string(message).size()), message);
         }
     }
 }

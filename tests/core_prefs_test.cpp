@@ -308,3 +308,91 @@ TEST(JsonRecord, CompactPublicFieldsInDeclarationOrderAndPartialOverwrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store whose content is bad and beside which nothing can be kept (a
+// read-only folder, a full disk): whoever runs the test.
+class NoCopyBackend : public engine::PrefsBackend {
+public:
+    explicit NoCopyBackend(std::string text, int* writes) : text_(std::move(text)), writes_(writes) {}
+    std::optional<std::string> Read() override { return text_; }
+    bool Write(const std::string&) override {
+        ++*writes_;
+        return true;
+    }
+    std::string SetAside(const std::string&) override { throw std::runtime_error("Permission denied"); }
+    std::string KeepCopy(const std::string&, const std::string&) override {
+        throw std::runtime_error("Permission denied");
+    }
+    std::string Describe() const override { return "store.json"; }
+
+private:
+    std::string text_;
+    int* writes_;
+};
+
+// No copy made is never reported as one kept, and the only copy left, the
+// store's own file, is then never written over.
+TEST(PrefsNoCopy, SaysNothingWasKeptAndNeverWritesOverTheOnlyCopy) {
+    engine::Engine eng;  // its own store
+    struct Case {
+        const char* stored;
+        const char* said;
+    };
+    for (Case c : {Case{"{broken", "no copy could be made (Permission denied), so the file is left as it is"},
+                   Case{R"({"saveKey":"x","bad":5})", "no copy of it could be made (Permission denied)"}}) {
+        int writes = 0;
+        engine::LogCapture log;
+        Prefs::Open(std::make_unique<NoCopyBackend>(c.stored, &writes));
+        EXPECT_TRUE(log.Contains(c.said, engine::LogLevel::Warning)) << Dump(log);
+        EXPECT_FALSE(log.Contains("kept it as")) << Dump(log);
+        EXPECT_FALSE(Prefs::CanSave());
+        Prefs::SetString("saveKey", "new");
+        EXPECT_FALSE(Prefs::Save());
+        EXPECT_EQ(writes, 0) << c.stored;
+    }
+    // A record that can't be kept aside stays in the store itself.
+    int writes = 0;
+    Prefs::Open(std::make_unique<NoCopyBackend>(R"({"saveKey":"{bad"})", &writes));
+    EXPECT_TRUE(Prefs::CanSave());
+    std::string where = Prefs::KeepCopy("saveKey", "{bad");
+    EXPECT_EQ(where.rfind("store.json itself (no copy could be made: Permission denied", 0), 0u) << where;
+    EXPECT_FALSE(Prefs::CanSave());
+    Prefs::SetString("saveKey", "{}");
+    EXPECT_EQ(writes, 0);
+    Prefs::OpenMemory();
+}
+
+// Writers in one folder at once (several runs sharing a store) each write
+// through a temporary file of their own: none fails on another's rename.
+TEST_F(PrefsStore, WritersSharingTheFolderDoNotTripEachOther) {
+    constexpr int kWriters = 4;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            engine::LogCapture log;
+            Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+            bool ok = true;
+            for (int i = 0; i < 100 && ok; ++i) {
+                Prefs::SetInt("writer" + std::to_string(w), i);
+                ok = Prefs::Save();
+            }
+            ::_exit(ok && Count(log, engine::LogLevel::Error) == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // One whole store is left, and no temporary file.
+    Open();
+    EXPECT_FALSE(Prefs::All().empty());
+    for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "prefs.json");
+}
+
+}  // namespace

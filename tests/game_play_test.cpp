@@ -401,3 +401,29 @@ TEST_F(GamePlay, SameSeedSameConveyor) {
 }
 
 }  // namespace
+
+TEST_F(GamePlay, ATapOnAHudButtonIsTheButtonsAndNoSit) {
+    std::string scene = GameScene();
+    scene.insert(scene.find(R"({"name":"Plate0")"),
+                 R"({"name":"Hud","components":[{"class":"Canvas"}],"children":[
+                      {"name":"Toggle","components":[{"class":"RectTransform","anchorMin":[0,0],"anchorMax":[0.5,1]},
+                                                     {"class":"Image"},{"class":"Button"}]}]},)");
+    Load(scene);
+    Frames(1, 0.1f);
+    const float w = static_cast<float>(Screen::width());
+    const float h = static_cast<float>(Screen::height());
+    struct Case {
+        const char* what;
+        Vec2 at;
+        bool sits;
+    };
+    for (const Case& c : {Case{"on the button", {w * 0.25f, h * 0.5f}, false}, Case{"beside it", {w * 0.75f, h * 0.5f}, true}}) {
+        SCOPED_TRACE(c.what);
+        Input::PointerDown(c.at);
+        Frames(2, 0.1f);
+        EXPECT_EQ(Game().Sitting, c.sits);
+        Input::PointerUp(c.at);
+        Frames(2, 0.1f);
+        EXPECT_FALSE(Game().Sitting);
+    }
+}

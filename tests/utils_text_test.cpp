@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsTimeMinSec,
                          ::testing::Values(ClockCase{0, "00:00"}, ClockCase{59.9f, "00:59"}, ClockCase{60, "01:00"},
                                            ClockCase{600, "10:00"}, ClockCase{187, "03:07"},
                                            ClockCase{3725, "62:05"}, ClockCase{6000, "100:00"},
-                                           ClockCase{9.99f, "00:09"}, ClockCase{-65, "0-1:0-5"},
+                                           ClockCase{9.99f, "00:09"}, ClockCase{-65, "-01:05"},
+                                           ClockCase{-1, "-00:01"}, ClockCase{-0.5f, "00:00"},
+                                           ClockCase{-600, "-10:00"}, ClockCase{-1e12f, "-2147483648:24"},
                                            ClockCase{1e12f, "2147483647:24"},
                                            ClockCase{std::numeric_limits<float>::quiet_NaN(), "00:00"}));
 

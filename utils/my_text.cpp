@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <locale>
 
@@ -52,7 +53,7 @@ int Truncate(float v) {
     return static_cast<int>(v);
 }
 
-std::string TwoDigits(int n) { return (n <= 9 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(long long n) { return (n <= 9 ? "0" : "") + std::to_string(n); }
 
 }  // namespace
 
@@ -75,7 +76,10 @@ std::string My::TimeMinSec(const std::string& /*Result*/, float Timer, bool FPSS
     float rest = std::fmod(Timer, 60.0f);
     int s = Truncate(rest);
     int m = Truncate((Timer - rest) / 60.0f);
-    std::string text = TwoDigits(m) + ":" + TwoDigits(s);
+    // A time before zero (a countdown run over) gets one sign in front, not
+    // one inside each part.
+    const bool negative = m < 0 || s < 0;
+    std::string text = (negative ? "-" : "") + TwoDigits(std::llabs(m)) + ":" + TwoDigits(std::llabs(s));
     if (FPSShow) text += " " + std::to_string(Truncate(1.0f / engine::Time::deltaTime()));
     return text;
 }

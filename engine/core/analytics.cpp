@@ -1,12 +1,12 @@
 #include "engine/core/analytics.h"
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -14,6 +14,10 @@ namespace {
 std::function<void(const std::string&)>& sink() {
     static std::function<void(const std::string&)> s;
     return s;
+}
+std::string& fileError() {
+    static std::string e;
+    return e;
 }
 void Emit(nlohmann::ordered_json j) {
     // Milliseconds, so the text is the same on every run with the same frame times.
@@ -40,16 +44,22 @@ void Analytics::ProgressionEvent(ProgressionStatus status, const std::string& pr
 void Analytics::SetSink(std::function<void(const std::string&)> s) { sink() = std::move(s); }
 
 bool Analytics::OpenFile(const std::string& path) {
-    auto out = std::make_shared<std::ofstream>(path, std::ios::out | std::ios::trunc);
-    if (!*out) {
-        Log::Error("cannot open the analytics file " + path);
+    fileError().clear();
+    auto out = std::make_shared<OutputStream>();
+    if (!out->Open(path)) {
+        fileError() = out->error();
+        Log::Error("the analytics file " + out->error());
         return false;
     }
     SetSink([out](const std::string& line) {
-        *out << line << '\n';
-        out->flush();
+        if (!out->WriteLine(line) && fileError().empty()) {
+            fileError() = out->error();
+            Log::Error("the analytics file " + out->error());
+        }
     });
     return true;
 }
+
+std::string Analytics::FileError() { return fileError(); }
 
 }  // namespace engine

@@ -23,8 +23,11 @@ public:
 
     // Where lines go; empty: nowhere.
     static void SetSink(std::function<void(const std::string& line)> sink);
-    // Appends lines to a file; false when it can't be opened.
+    // Writes lines to a file from its start; false (and an error line) when
+    // it can't be opened. A write that fails later is logged once.
     static bool OpenFile(const std::string& path);
+    // "PATH: reason" once the file of OpenFile failed, else "".
+    static std::string FileError();
     static const char* StatusName(ProgressionStatus s);
 };
 

@@ -1,6 +1,10 @@
 #include "engine/core/assets.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,14 +89,46 @@ std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
 void Assets::SetRoot(const std::string& dir) { cache().root = dir; }
 void Assets::AddSearchRoot(const std::string& dir) { cache().extraRoots.push_back(dir); }
 
+namespace {
+
+// Opens `full` for reading; the errors name the file as `given` (and where
+// it was looked for when that differs).
+std::unique_ptr<std::ifstream> OpenChecked(const std::string& full, const std::string& given) {
+    std::string where = full == given ? "" : " (looked in " + full + ")";
+    struct stat st {};
+    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw LoadError(given + ": is a folder, not a file" + where);
+    auto in = std::make_unique<std::ifstream>(full, std::ios::binary);
+    if (!*in) throw LoadError(given + ": cannot read the file: " + std::strerror(errno) + where);
+    return in;
+}
+
+std::vector<unsigned char> ReadChecked(const std::string& full, const std::string& given) {
+    auto in = OpenChecked(full, given);
+    std::vector<unsigned char> bytes;
+    char buf[65536];
+    while (in->read(buf, sizeof buf) || in->gcount() > 0) bytes.insert(bytes.end(), buf, buf + in->gcount());
+    if (in->bad()) throw LoadError(given + ": cannot read the file: " + std::strerror(errno));
+    return bytes;
+}
+
+}  // namespace
+
+void Assets::AddUserFile(const std::string& path) {
+    std::string full = fs::absolute(path).lexically_normal().string();
+    OpenChecked(full, path);
+    cache().userFiles[path] = full;
+}
+
+std::unique_ptr<std::istream> Assets::OpenUserFile(const std::string& path) { return OpenChecked(path, path); }
+
 std::string Assets::ReadUserFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(path + ": cannot read the file");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = ReadChecked(path, path);
+    return std::string(bytes.begin(), bytes.end());
 }
 const std::string& Assets::root() { return cache().root; }
 
 std::string Assets::Resolve(const std::string& path) {
+    if (auto it = cache().userFiles.find(path); it != cache().userFiles.end()) return it->second;
     if (path.empty()) throw LoadError("an empty asset path");
     if (path[0] == '/' || path.find('\\') != std::string::npos || path.find(':') != std::string::npos)
         throw LoadError(path + ": asset paths are relative to the asset folder");
@@ -113,12 +149,7 @@ std::string Assets::ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<unsigned char> Assets::ReadBytes(const std::string& path) {
-    std::string full = Resolve(path);
-    std::ifstream in(full, std::ios::binary);
-    if (!in) throw LoadError(path + ": cannot read the file (looked in " + full + ")");
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::vector<unsigned char> Assets::ReadBytes(const std::string& path) { return ReadChecked(Resolve(path), path); }
 
 bool Assets::Exists(const std::string& path) {
     try {

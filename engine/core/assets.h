@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -67,6 +68,8 @@ struct AssetStore {
 
     std::string root;
     std::vector<std::string> extraRoots;
+    // Files the user named, by the name as given -> the file itself.
+    std::unordered_map<std::string, std::string> userFiles;
     std::unordered_map<std::string, std::unique_ptr<Object>> assets;
     std::set<std::string> loading;  // paths being loaded (cycles)
 };
@@ -80,10 +83,17 @@ public:
 
     // Further folders searched after the root (a scene named on the command line).
     static void AddSearchRoot(const std::string& dir);
-    // A file the user named (command-line arguments), by its own path.
+    // Files the user named (command-line arguments), by their own path
+    // (relative to the working folder). Errors name the path as given.
+    // AddUserFile makes the file an asset under that very name (until the
+    // process ends), so whatever reads it, now or after a restart, names it
+    // the way the user wrote it; throws LoadError when it can't be read.
+    static void AddUserFile(const std::string& path);
     static std::string ReadUserFile(const std::string& path);
+    // The open file, read as the caller goes (nothing is read in advance).
+    static std::unique_ptr<std::istream> OpenUserFile(const std::string& path);
 
-    // Throws LoadError("PATH: cannot read ...").
+    // Throws LoadError("PATH: cannot read the file: REASON (looked in ...)").
     static std::string ReadText(const std::string& path);
     static std::vector<unsigned char> ReadBytes(const std::string& path);
     static bool Exists(const std::string& path);

@@ -1,14 +1,16 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+
+#include "engine/core/output_file.h"
 
 namespace engine {
 namespace {
 struct Sinks {
     LogLevel console = LogLevel::Info;
-    std::ofstream file;
+    OutputStream file;
+    bool fileErrorSaid = false;
     std::vector<LogCapture*> captures;
 };
 Sinks& sinks() {
@@ -31,9 +33,10 @@ void Log::Write(LogLevel level, const std::string& msg) {
     Sinks& s = sinks();
     std::string line = std::string("[") + LevelName(level) + "] " + msg;
     if (level >= s.console) std::cerr << line << '\n';
-    if (s.file.is_open()) {
-        s.file << line << '\n';
-        s.file.flush();
+    if (s.file.isOpen() && !s.file.WriteLine(line) && !s.fileErrorSaid) {
+        // Said on the console only: the file is what failed.
+        s.fileErrorSaid = true;
+        std::cerr << "[error] the log file " << s.file.error() << '\n';
     }
     for (LogCapture* c : s.captures) c->lines_.push_back({level, msg});
 }
@@ -42,17 +45,25 @@ void Log::SetConsoleLevel(LogLevel level) { sinks().console = level; }
 
 bool Log::OpenFile(const std::string& path) {
     Sinks& s = sinks();
-    s.file.close();
-    s.file.clear();
-    s.file.open(path, std::ios::out | std::ios::trunc);
-    if (!s.file.is_open()) {
-        Warning("cannot open the log file " + path);
+    s.fileErrorSaid = false;
+    if (!s.file.Open(path)) {
+        Error("the log file " + s.file.error());
+        s.file = OutputStream();
         return false;
     }
     return true;
 }
 
-void Log::CloseFile() { sinks().file.close(); }
+void Log::CloseFile() {
+    Sinks& s = sinks();
+    s.file.Close();
+    if (s.file.failed() && !s.fileErrorSaid) {
+        s.fileErrorSaid = true;
+        std::cerr << "[error] the log file " << s.file.error() << '\n';
+    }
+}
+
+std::string Log::FileError() { return sinks().file.error(); }
 
 LogCapture::LogCapture() { sinks().captures.push_back(this); }
 LogCapture::~LogCapture() {

@@ -20,9 +20,12 @@ public:
 
     // Lines below this level are not written to standard error (files get all but debug).
     static void SetConsoleLevel(LogLevel level);
-    // Appends to `path`; false (and a warning) when it can't be opened.
+    // Writes to `path` from its start; false (and an error line) when it
+    // can't be opened. A later write that fails is said once, on the console.
     static bool OpenFile(const std::string& path);
     static void CloseFile();
+    // "PATH: reason" once writing the log file failed, else "".
+    static std::string FileError();
     static const char* LevelName(LogLevel l);
 };
 

@@ -18,6 +18,7 @@
 #include "engine/core/json_nesting.h"
 #include "engine/core/log.h"
 #include "engine/core/one_line.h"
+#include "engine/core/output_file.h"
 
 namespace engine {
 
@@ -84,9 +85,13 @@ public:
         std::error_code ec;
         fs::create_directories(dir_, ec);
         if (ec) return Fail("cannot create the folder " + dir_ + ": " + ec.message());
-        std::string tmp = path_ + ".tmp";
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return Fail("cannot create " + tmp + ": " + std::strerror(errno));
+        // A temporary name of its own for every write: two runs sharing the
+        // folder never write into, or rename away, each other's file.
+        std::string tmp = path_ + ".tmp.XXXXXX";
+        int fd = ::mkstemp(tmp.data());
+        if (fd < 0) return Fail("cannot create a temporary file in " + dir_ + ": " + std::strerror(errno));
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        ::fchmod(fd, 0644);
         size_t off = 0;
         while (off < text.size()) {
             ssize_t n = ::write(fd, text.data() + off, text.size() - off);
@@ -171,10 +176,9 @@ public:
 
 private:
     static std::string WriteCopy(const std::string& target, const std::string& text) {
-        std::ofstream out(target, std::ios::binary);
-        out << text;
-        out.flush();
-        return out ? target : "(nowhere: " + target + " could not be written)";
+        std::string error;
+        if (!WriteOutputFile(target, text, &error)) throw std::runtime_error(error);
+        return target;
     }
     // Repeats of the same failure are not logged again: one line says it.
     bool Fail(const std::string& what) {
@@ -254,15 +258,29 @@ void Prefs::Open(std::unique_ptr<PrefsBackend> backend) {
         try {
             s.values = Decode(*text, &rejected);
         } catch (const std::exception& e) {
-            std::string aside = s.backend->SetAside(*text);
-            Log::Warning("preferences: " + s.backend->Describe() + " is unreadable (" + e.what() +
-                         "); kept it as " + aside + " and started with empty preferences");
             s.values.clear();
+            std::string what = "preferences: " + s.backend->Describe() + " is unreadable (" + e.what() + "); ";
+            try {
+                Log::Warning(what + "kept it as " + s.backend->SetAside(*text) + " and started with empty preferences");
+            } catch (const std::exception& copy) {
+                // Without a copy the file is the only one: it must not be written over.
+                s.cannotSave = true;
+                Log::Warning(what + "started with empty preferences; no copy could be made (" + copy.what() +
+                             "), so the file is left as it is and nothing is saved this run");
+                return;
+            }
         }
         for (auto& [key, value] : rejected) {
-            std::string aside = s.backend->KeepCopy(key, value);
-            Log::Warning(OneLine("preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
-                                 " is not a text; skipped it (kept in " + aside + ") and kept the other entries"));
+            std::string what = "preferences: the entry \"" + key + "\" of " + s.backend->Describe() +
+                               " is not a text; skipped it ";
+            try {
+                Log::Warning(OneLine(what + "(kept in " + s.backend->KeepCopy(key, value) + ") and kept the other entries"));
+            } catch (const std::exception& copy) {
+                s.cannotSave = true;
+                Log::Warning(OneLine(what + "and kept the other entries; no copy of it could be made (" + copy.what() +
+                                     "), so the file is left as it is and nothing is saved this run"));
+                return;
+            }
         }
     }
     std::string problem = s.backend->WriteProblem();
@@ -335,7 +353,16 @@ const std::map<std::string, std::string>& Prefs::All() { return store().values; 
 
 std::string Prefs::KeepCopy(const std::string& key, const std::string& text) {
     Store& s = store();
-    if (s.backend) return s.backend->KeepCopy(key, text);
+    if (s.backend) {
+        try {
+            return s.backend->KeepCopy(key, text);
+        } catch (const std::exception& e) {
+            // The text is still in the store's file; saving would drop it.
+            s.cannotSave = true;
+            return s.backend->Describe() + " itself (no copy could be made: " + e.what() +
+                   "; nothing is saved this run, so it stays there)";
+        }
+    }
     // In memory only: keep it under a side key of the store itself.
     s.values[key + ".bad"] = text;
     return "the preference \"" + key + ".bad\"";

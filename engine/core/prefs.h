@@ -36,9 +36,10 @@ public:
     virtual bool Write(const std::string& text) = 0;
     // Keeps unreadable content aside; returns where it went (for the warning).
     // A text already kept is not kept a second time: its copy is named.
+    // Throws std::runtime_error (the reason) when no copy could be made.
     virtual std::string SetAside(const std::string& text) = 0;
     // Keeps a copy of one entry's text next to the store; returns where. Same
-    // rule: one copy per distinct text.
+    // rules: one copy per distinct text, throws when none could be made.
     virtual std::string KeepCopy(const std::string& key, const std::string& text) = 0;
     // Why nothing could be saved here ("" when writing looks possible).
     // Checks without writing anything.
@@ -85,7 +86,9 @@ public:
     static bool Save();
     static const std::map<std::string, std::string>& All();
     // Keeps a copy of `text` beside the store (unreadable saved data), before
-    // anything can overwrite it; returns where it went.
+    // anything can overwrite it; returns where it went. When no copy can be
+    // made the text stays where it is: nothing is saved this run, and the
+    // answer names the store's own file and says so.
     static std::string KeepCopy(const std::string& key, const std::string& text);
 
     // Serialised form: a JSON object of strings.

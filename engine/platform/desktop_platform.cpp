@@ -64,6 +64,9 @@ public:
         });
         glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
             if (action == GLFW_REPEAT) return;
+            // Escape leaves the game as closing the window does (a clean quit
+            // that saves), the way a desktop player expects.
+            if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) glfwSetWindowShouldClose(w, GLFW_TRUE);
             std::string name = KeyName(key);
             if (name.empty()) return;
             auto* self = static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w));

@@ -552,7 +552,7 @@ float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     return f.dt;
 }
 
-bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun, const StateRecords& records) {
+bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun) {
     if (!divergence_.empty()) return false;
     auto it = checkpoints_.find(framesRun);
     if (it == checkpoints_.end()) return true;

@@ -169,9 +169,21 @@ struct ReplayFrame {
     std::vector<InputCall> input;
 };
 
+// What a run's frames are given instead of the platform's input and clock.
+// The runner sees only this, so a program that never replays (the web page)
+// carries no player.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The frame time of `frame`; feeds its input (and screen size) to `engine`.
+    virtual float FrameStarts(Engine& engine, long long frame) = 0;
+    // After `framesRun` frames; false ends the run.
+    virtual bool FrameEnded(Engine& engine, long long framesRun) = 0;
+};
+
 // A replay read back, and played: the runner asks it for each frame's time
 // and input and hands it each frame's end to compare the checkpoints.
-class ReplayPlayer {
+class ReplayPlayer final : public FrameSource {
 public:
     // Reads a whole replay; throws ReplayError naming `name`, the line and the problem.
     static std::unique_ptr<ReplayPlayer> Parse(const std::string& text, const std::string& name);
@@ -180,11 +192,13 @@ public:
     // Frames the run played (its end line, else up to its last line).
     long long frames() const { return static_cast<long long>(frames_.size()); }
     size_t checkpoints() const { return checkpoints_.size(); }
-    // The frame time of `frame`; feeds its input (and screen size) to `engine`.
-    float FrameStarts(Engine& engine, long long frame);
+    // The game's records the checkpoints compare; set before the first frame.
+    StateRecords records;
+
+    float FrameStarts(Engine& engine, long long frame) override;
     // Compares the checkpoint after `framesRun` frames, if there is one;
     // false at the first that differs (then see divergence()).
-    bool FrameEnded(Engine& engine, long long framesRun, const StateRecords& records);
+    bool FrameEnded(Engine& engine, long long framesRun) override;
     // Checkpoints compared so far.
     size_t checked() const { return checked_; }
     // Empty while every checkpoint matched; else one line: the frames

@@ -117,7 +117,7 @@ bool Runner::Step() {
         platform_->SwapBuffers();
         ++frames_;
         if (recorder) recorder->FrameEnded(frames_);
-        if (replay && !replay->FrameEnded(*engine_, frames_, replayRecords)) stopped_ = true;
+        if (replay && !replay->FrameEnded(*engine_, frames_)) stopped_ = true;
         if (afterFrame && afterFrame(frames_)) stopped_ = true;
     } catch (const std::exception& e) {
         Log::Error(e.what());
@@ -135,14 +135,20 @@ void Runner::End() {
     over_ = true;
     if (recorder) recorder->End(frames_);
     if (onLeave) onLeave();
-    if (platform_->Presents() && !config_.screenshot.empty())
-        if (auto* rm = engine_->GetModule<RenderModule>()) {
-            std::string error;
-            if (rm->SaveScreenshot(config_.screenshot, &error))
-                Log::Info("screenshot written to " + config_.screenshot);
-            else
-                Log::Error("screenshot: " + error);
+    if (config_.screenshot.empty()) return;
+    auto* rm = engine_->GetModule<RenderModule>();
+    if (!rm) return;
+    if (platform_->Presents()) {
+        std::string error;
+        if (rm->SaveScreenshot(config_.screenshot, &error)) {
+            Log::Info("screenshot written to " + config_.screenshot);
+        } else {
+            Log::Error("the screenshot file " + error);
+            if (!status_) status_ = 2;
         }
+    } else if (!rm->screenshotError().empty() && !status_) {
+        status_ = 2;
+    }
 }
 
 ReplayHeader RecordingHeader(Runner& runner, const std::string& sceneFile) {

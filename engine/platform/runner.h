@@ -76,8 +76,9 @@ public:
     const Platform& platform() const { return *platform_; }
 
     // Runs frames with the platform's driver until the run is over, then
-    // ends it (see onLeave). Returns the exit status: 0, or 1 after a frame
-    // failed. On the web it returns 0 at once and the page runs the frames.
+    // ends it (see onLeave). Returns the exit status: 0, 1 after a frame
+    // failed, 2 when the screenshot could not be written. On the web it
+    // returns 0 at once and the page runs the frames.
     int Run();
 
     // One frame: false when the run is over (then it does nothing).
@@ -102,9 +103,7 @@ public:
     // frame its time and input (the platform's pointer and keys are not
     // fed), and a checkpoint that differs ends the run.
     ReplayRecorder* recorder = nullptr;
-    ReplayPlayer* replay = nullptr;
-    // The game's records for the replay's checkpoints.
-    StateRecords replayRecords;
+    FrameSource* replay = nullptr;
 
 private:
     bool Continues() const;

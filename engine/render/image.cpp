@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/output_file.h"
+
 // The decoder trips GCC's flow analysis once inlined into optimised builds.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -208,11 +210,16 @@ bool SavePng(const std::string& path, const Image& image, std::string* error) {
     // PNG rows go top first; ours are bottom first.
     Image topDown = image;
     topDown.FlipVertically();
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, topDown.pixels.data(), image.width * 4)) {
-        if (error) *error = path + ": cannot write PNG file";
+    // Encoded in memory, so a failed write (a full disk) is seen and reported.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, topDown.pixels.data(), image.width * 4)) {
+        if (error) *error = path + ": cannot encode the PNG image";
         return false;
     }
-    return true;
+    return WriteOutputFile(path, png, error);
 }
 
 }  // namespace engine

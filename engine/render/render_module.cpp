@@ -69,7 +69,7 @@ void RenderModule::Render() {
         if (SaveScreenshot(screenshotPath_, &error))
             Log::Info("screenshot written to " + screenshotPath_);
         else
-            Log::Error("screenshot: " + error);
+            Log::Error("the screenshot file " + (screenshotError_ = error));
         screenshotPath_.clear();
     }
 }

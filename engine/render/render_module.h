@@ -39,8 +39,11 @@ public:
     const FrameStats& lastStats() const { return stats_; }
     const DrawList& lastDrawList() const { return list_; }
 
-    // Writes the next frame drawn to a PNG file (errors go to the log).
+    // Writes the next frame drawn to a PNG file (errors go to the log and
+    // stay in screenshotError()).
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    // "PATH: reason" when the requested screenshot could not be written.
+    const std::string& screenshotError() const { return screenshotError_; }
     // Writes the last frame drawn now; call before the platform swaps buffers.
     bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
 
@@ -49,7 +52,7 @@ private:
 
     DrawList list_;
     FrameStats stats_;
-    std::string screenshotPath_;
+    std::string screenshotPath_, screenshotError_;
 };
 
 }  // namespace engine

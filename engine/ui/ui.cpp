@@ -6,6 +6,7 @@
 #include "engine/core/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/ui_module.h"
 #include "engine/ui/ui_resources.h"
 
 namespace engine {
@@ -60,6 +61,13 @@ GameObject* UI::Raycast(Vec2 p) {
 bool UI::IsPointerOverUI() {
     Vec3 m = Input::mousePosition();
     return Raycast({m.x, m.y}) != nullptr;
+}
+
+bool UI::IsPointerOnButton() {
+    Engine* e = Engine::Current();
+    UIModule* m = e ? e->GetModule<UIModule>() : nullptr;
+    ui::Button* b = m ? m->pressedButton() : nullptr;
+    return b && b->interactable;
 }
 
 void UI::Draw(DrawList& out, ui::UiResources& resources) {

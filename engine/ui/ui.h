@@ -34,6 +34,9 @@ public:
     static std::vector<ui::Graphic*> RaycastAll(Vec2 screenPoint);
     // Whether the primary pointer is over a raycast-target graphic.
     static bool IsPointerOverUI();
+    // Whether the primary pointer went down on an interactable button and is
+    // still held: the press belongs to the button, not to the game.
+    static bool IsPointerOnButton();
 
     // Appends the 2D draws of every canvas of the current engine's world (or
     // of `world`), bottom to top, with fonts from `resources`. The UI module

@@ -1,0 +1,167 @@
+// What the game's executable says and returns when its outputs and inputs
+// can't be used: every output to a full device, to a missing folder or onto a
+// folder; values that can't be meant; data files that are bad in some place.
+// Each case wants its exit status and one error line that names the file as
+// the user gave it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line_run.h"
+#include "engine/core/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string output;
+    std::vector<std::string> errors;  // "[error] ..." and "crush: ..." lines
+};
+
+// A scratch folder the game runs in (its working folder), with a folder
+// "sub" and the files a case writes.
+class Crush {
+public:
+    Crush() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '-';
+        dir_ = fs::temp_directory_path() / ("crush-out-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "sub");
+    }
+    ~Crush() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& dir() const { return dir_; }
+    void Write(const std::string& path, const std::string& text) const { std::ofstream(dir_ / path) << text; }
+
+    // Runs `crush --headless --frames 3 ARGS` in the scratch folder.
+    Result Run(const std::string& args) const {
+        std::string cmd = "cd '" + dir_.string() + "' && '" + CRUSH_EXE + "' --headless --frames 3 --prefs prefs " +
+                          args + " > out.txt 2>&1";
+        Result r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(dir_ / "out.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        r.output = s.str();
+        std::istringstream lines(r.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("[error]", 0) == 0 || line.rfind("crush:", 0) == 0) r.errors.push_back(line);
+        return r;
+    }
+
+private:
+    fs::path dir_;
+};
+
+struct Case {
+    std::string args;
+    int status;
+    std::string line;  // the error line starts with this
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.args; }
+
+class AppOutput : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AppOutput, OneLineNamingTheFile) {
+    const Case& c = GetParam();
+    Crush crush;
+    crush.Write("sub/list.json", R"({"scenes": ["scenes/game.json", "scenes/gone.json"]})");
+    crush.Write("sub/entry.json", R"({"scenes": ["scenes/game.json", 7]})");
+    crush.Write("sub/huge.json", "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e400, 0, 0]}]}");
+    crush.Write("input.txt", std::string("0 press 10 20\n\x01\xff release\n"));
+    Result r = crush.Run(c.args);
+    if (r.output.find("cannot render offscreen") != std::string::npos) GTEST_SKIP() << r.output;
+    EXPECT_EQ(r.status, c.status) << r.output;
+    ASSERT_EQ(r.errors.size(), 1u) << r.output;
+    EXPECT_EQ(r.errors[0].substr(0, c.line.size()), c.line) << r.output;
+}
+
+std::vector<Case> OutputCases() {
+    std::vector<Case> cases;
+    for (const char* opt : {"dump", "log", "analytics", "screenshot"}) {
+        std::string o = opt, the = "[error] the " + o + " file ";
+        cases.push_back({"--" + o + " /dev/full", 2, the + "/dev/full: cannot write the file: No space left on device"});
+        cases.push_back({"--" + o + " gone/out", 2, the + "gone/out: the folder gone does not exist"});
+        cases.push_back({"--" + o + " sub", 2, the + "sub: is a folder, not a file"});
+        cases.push_back({"--" + o + " ''", 2, "crush: --" + o + ": expected a file name, got an empty value"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AppOutput, ::testing::ValuesIn(OutputCases()));
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AppOutput,
+    ::testing::Values(Case{"--prefs ''", 2, "crush: --prefs: expected a folder, got an empty value"},
+                      Case{"--scene ''", 2, "crush: --scene: expected a file name, got an empty value"},
+                      Case{"--levels 4294967296", 2,
+                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, AppOutput,
+    ::testing::Values(
+        // Not under the asset folder: the file as given and why it can't be read.
+        Case{"--scene /nonexistent.json", 2,
+             "[error] /nonexistent.json: cannot read the file: No such file or directory"},
+        Case{"--scene sub", 2, "[error] sub: is a folder, not a file"},
+        Case{"--scene sub/huge.json", 2,
+             "[error] sub/huge.json: line 2, column 30: not valid JSON: number overflow parsing '1e400'"},
+        Case{"--scene sub/list.json", 2,
+             "[error] sub/list.json: /scenes/1: scenes/gone.json: cannot read the file: No such file or directory"},
+        Case{"--scene sub/entry.json", 2, "[error] sub/entry.json: /scenes/1: expected a scene path"},
+        Case{"--input sub", 2, "[error] sub: is a folder, not a file"},
+        Case{"--input input.txt", 2,
+             "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""}));
+
+// Paths on the command line are the caller's: a scene list under the working
+// folder is found there (its scenes in the asset folder), and the outputs
+// land there.
+TEST(AppPaths, RelativeToTheWorkingFolder) {
+    Crush crush;
+    crush.Write("sub/cylinders.json", R"({"scenes": ["scenes/cylinders.json"]})");
+    Result r = crush.Run("--scene sub/cylinders.json --dump run.json --log run.log --analytics run.jsonl");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.errors.empty()) << r.output;
+    for (const char* f : {"run.json", "run.log", "run.jsonl"}) EXPECT_TRUE(fs::exists(crush.dir() / f)) << f;
+}
+
+// A --levels run without --frames that reaches the frame cap first has not
+// done what was asked: it says so and exits with 3, the dump still written.
+TEST(AppLevelsCap, SaysSoAndExitsWith3) {
+    Crush crush;
+    Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.levels = 3;
+    o.prefs = (crush.dir() / "prefs").string();
+    o.dump = (crush.dir() / "run.json").string();
+    CommandLineRun run(o, 30);
+    ASSERT_EQ(run.Build(CRUSH_SOURCE_DIR "/assets"), 0);
+    ::testing::internal::CaptureStderr();
+    const int status = run.Run();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(said.find("crush: only 0 of 3 levels finished in 30 frames, the cap of a --levels run without --frames"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::exists(crush.dir() / "run.json"));
+}
+
+}  // namespace
