@@ -207,6 +207,8 @@ def subset_font(src, dst, codepoints):
     sub = subset.Subsetter(options)
     sub.populate(unicodes=codepoints)
     sub.subset(font)
+    # The font's own timestamp stays, so the same sources pack to the same bytes.
+    font.recalcTimestamp = False
     font.save(dst)
     check_outlines(original, TTFont(dst), codepoints, dst)
 

@@ -26,6 +26,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -139,7 +140,13 @@ def main(argv):
     shrink_wasm(os.path.join(app, "crush.wasm"), os.path.join(out, "crush.wasm"))
     shutil.copyfile(os.path.join(HERE, "index.html"), os.path.join(out, "index.html"))
     shutil.copyfile(os.path.join(HERE, "manifest.webmanifest"), os.path.join(out, "manifest.webmanifest"))
-    subprocess.run([sys.executable, os.path.join(HERE, "make_icons.py"), out], check=True)
+    # The icons go through the same picture packing as the game's textures.
+    sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+    import pack_web
+    with tempfile.TemporaryDirectory() as icons:
+        subprocess.run([sys.executable, os.path.join(HERE, "make_icons.py"), icons], check=True)
+        for name in sorted(os.listdir(icons)):
+            pack_web.pack_png(os.path.join(icons, name), os.path.join(out, name))
 
     sizes = {name: os.path.getsize(os.path.join(out, name)) for name in DOWNLOADS}
     page = read(os.path.join(HERE, "page.js")).decode()
