@@ -229,6 +229,8 @@ int CommandLineRun::Run() {
             status = 2;
         }
     }
+    // The recorder lets go of the engine's input before the engine goes.
+    recorder_.reset();
     runner_.reset();
     engine::Log::CloseFile();
     if (!engine::Log::FileError().empty()) status = 2;

@@ -319,7 +319,10 @@ ReplayRecorder::ReplayRecorder(Engine& engine, const ReplayHeader& h, StateRecor
     engine_.input().SetObserver([this](const InputCall& c) { OnInput(c); });
 }
 
-ReplayRecorder::~ReplayRecorder() { engine_.input().SetObserver({}); }
+ReplayRecorder::~ReplayRecorder() {
+    // After End the observer is gone already (and the engine may be too).
+    if (!ended_) engine_.input().SetObserver({});
+}
 
 void ReplayRecorder::Line(const std::string& text) {
     if (ended_) return;

@@ -120,8 +120,8 @@ const std::string& BuildIdentity();
 
 // Writes a replay of `engine`'s run as it goes. The runner calls FrameStarts
 // before each frame and FrameEnded after it; input comes through the
-// engine's input observer, installed while the recorder lives. The engine
-// outlives the recorder.
+// engine's input observer, installed until End. The engine outlives the
+// recorder, or at least its End.
 class ReplayRecorder {
 public:
     // `write` takes each line with its newline; `flush` (may be empty) is
