@@ -49,17 +49,18 @@ float Autoplayer::ConveyorSpeed() {
     // Read off the plates as a player would: how far they went since the last frame.
     engine::World& w = engine().world();
     float dt = engine().clock().deltaTime();
-    std::unordered_map<const engine::GameObject*, float> now;
+    platesNow_.clear();
+    for (engine::GameObject* g : w.objects())
+        if (g->IsAlive() && g->name() == "Plate") platesNow_.emplace_back(g, g->transform()->position().z);
+    std::sort(platesNow_.begin(), platesNow_.end());
     float best = -1;
-    for (engine::GameObject* g : w.objects()) {
-        if (!g->IsAlive() || g->name() != "Plate") continue;
-        float z = g->transform()->position().z;
-        now[g] = z;
+    for (auto [g, z] : platesNow_) {
         // A plate built where a destroyed one was lies far back: never a forward step.
-        auto it = platesZ_.find(g);
-        if (it != platesZ_.end() && dt > 0) best = std::max(best, (z - it->second) / dt);
+        auto it = std::lower_bound(platesZ_.begin(), platesZ_.end(), g,
+                                   [](const auto& e, const engine::GameObject* key) { return e.first < key; });
+        if (it != platesZ_.end() && it->first == g && dt > 0) best = std::max(best, (z - it->second) / dt);
     }
-    platesZ_ = std::move(now);
+    platesZ_.swap(platesNow_);
     if (best >= 0) speed_ = best;
     return speed_;
 }
@@ -89,7 +90,8 @@ Autoplayer::Want Autoplayer::Decide(float speed) const {
     float sitReach = speed * kSitSeconds;
     float standReach = speed * kStandSeconds;
     bool good = false;
-    for (const board_view::NearItem& item : board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind)) {
+    board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
+    for (const board_view::NearItem& item : near_) {
         // Still to go before it reaches the seat, and before it has left it.
         float toEnter = item.ahead - kSeatFront - item.halfDepth;
         float toLeave = item.ahead + kSeatBack + item.halfDepth;

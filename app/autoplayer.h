@@ -6,8 +6,10 @@
 #pragma once
 
 #include <optional>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "app/board_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/ui/image.h"
@@ -34,7 +36,10 @@ private:
     bool GivenUp();
 
     bool holding_ = false;
-    std::unordered_map<const engine::GameObject*, float> platesZ_;  // last frame's plate positions
+    // Plate positions along the conveyor, sorted by object: last frame's and
+    // this frame's (kept, so a frame allocates nothing).
+    std::vector<std::pair<const engine::GameObject*, float>> platesZ_, platesNow_;
+    mutable std::vector<board_view::NearItem> near_;  // Decide's scratch list
     float speed_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;

@@ -54,8 +54,14 @@ const char* ItemKindName(ItemKind kind) {
 
 std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float behind, float halfWidth) {
     std::vector<NearItem> found;
+    ItemsNearHips(world, before, behind, halfWidth, found);
+    return found;
+}
+
+void ItemsNearHips(engine::World& world, float before, float behind, float halfWidth, std::vector<NearItem>& found) {
+    found.clear();
     engine::GameObject* hips = world.Find(scene_names::kHips);
-    if (!hips) return found;
+    if (!hips) return;
     engine::Vec3 h = hips->transform()->position();
     for (engine::GameObject* g : world.objects()) {
         if (!g->IsAlive() || !g->activeInHierarchy()) continue;
@@ -76,13 +82,16 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
         if (auto* box = dynamic_cast<engine::BoxCollider*>(body)) halfDepth = box->size.z * 0.5f * g->transform()->lossyScale().z;
         found.push_back({kind, ahead, halfDepth});
     }
-    std::stable_sort(found.begin(), found.end(), [](const NearItem& a, const NearItem& b) { return a.ahead < b.ahead; });
-    return found;
+    // Insertion sort: stable like std::stable_sort without its buffer, and
+    // there are only a handful of items.
+    for (size_t i = 1; i < found.size(); ++i)
+        for (size_t j = i; j > 0 && found[j].ahead < found[j - 1].ahead; --j) std::swap(found[j], found[j - 1]);
 }
 
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name) {
-    for (engine::ui::Button* b : world.FindObjectsOfType<engine::ui::Button>()) {
-        if (!b->interactable || b->gameObject()->name() != name) continue;
+    // The world's list of buttons: looked at every frame by the built-in player.
+    for (engine::ui::Button* b : world.Components<engine::ui::Button>()) {
+        if (!b->interactable || !b->gameObject()->activeInHierarchy() || b->gameObject()->name() != name) continue;
         if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>()) return rt->ScreenRect();
     }
     return std::nullopt;

@@ -54,7 +54,12 @@ struct NearItem {
 // hips and from `behind` metres past them to `before` metres before them
 // (bounds included), nearest first; crushed objects are left out. Empty
 // when the scene has no hips.
-std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float behind, float halfWidth = 0.5f);
+// Sideways reach of the hips (metres either side) unless told otherwise.
+inline constexpr float kNearHalfWidth = 0.5f;
+std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float behind, float halfWidth = kNearHalfWidth);
+// The same into `out` (cleared first), whose storage is kept: for callers
+// that look every frame.
+void ItemsNearHips(engine::World& world, float before, float behind, float halfWidth, std::vector<NearItem>& out);
 
 // The screen rectangle (pixels, origin bottom left) of the active,
 // interactable button named `name`; nullopt when none is shown.

@@ -36,6 +36,9 @@ public:
     // than --levels asked for (the line says when the frame cap ended it);
     // 4 when a replay's run went another way than recorded.
     int Run();
+    // After a successful Build: the runner, to step frames one at a time
+    // (benchmarks) instead of Run.
+    engine::Runner& runner() { return *runner_; }
 
 private:
     int LoadScene();

@@ -2,6 +2,7 @@
 
 #include "app/board_view.h"
 #include "engine/core/input.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 
@@ -48,6 +49,8 @@ engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std
     j["screen"] = {{"width", engine::Screen::width()},
                    {"height", engine::Screen::height()},
                    {"dpr", engine::Screen::dpiScale()}};
+    const engine::Camera* cam = engine::Camera::main();
+    j["fieldOfView"] = cam ? engine::Json(cam->fieldOfView) : engine::Json(nullptr);
     j["scene"] = eng.activeScenePath();
     return j;
 }

@@ -20,7 +20,8 @@ struct WebTimings {
 // {state, lastState, sitting, progress, lives, level, objectsDestroyed,
 //  objectsToWin, fail, nearHips, frames, drawCalls (of the last frame),
 //  firstFrameMs, startMs, frameMs, graphics, graphicsError,
-//  pointer {x, y, down}, screen {width, height, dpr}, scene}. The pointer
+//  pointer {x, y, down}, screen {width, height, dpr}, fieldOfView, scene}.
+// fieldOfView is the main camera's vertical one, degrees. The pointer
 // is the primary one as the game reads it (drawing-buffer pixels, origin
 // bottom left). level is the player's PlayerData.Level
 // (0 for the first level). Records not made yet read as null.

@@ -46,6 +46,18 @@ public:
 };
 ENGINE_REGISTER(Failing) {}
 
+// Overrides nothing the world calls each frame; the subclass below has no
+// reflection table of its own (it shows Quiet's) but does override Update.
+class Quiet : public Component {
+    ENGINE_OBJECT(Quiet, Component)
+};
+ENGINE_REGISTER(Quiet) {}
+class LoudWithoutTable : public Quiet {
+public:
+    void Update() override { journal->push_back("update loud"); }
+    void FixedUpdate() override { journal->push_back("fixed loud"); }
+};
+
 class CoreLifecycle : public testing_support::EngineTest {
 protected:
     void SetUp() override {
@@ -68,6 +80,43 @@ TEST_F(CoreLifecycle, SceneAwakesAllBeforeStartsInExecutionOrder) {
     Frames(1, 0.02f);
     want = {"fixed early", "fixed late", "update early", "update late"};
     EXPECT_EQ(log_, want);
+}
+
+// The world skips components whose class leaves the callbacks empty; a class
+// whose table is inherited can't be judged by it and is called.
+TEST_F(CoreLifecycle, OnlyOverriddenFrameCallbacksAreCalledInOrder) {
+    EXPECT_FALSE(Quiet::StaticType().overridesUpdate);
+    EXPECT_FALSE(Quiet::StaticType().overridesFixedUpdate);
+    EXPECT_TRUE(Recorder::StaticType().overridesUpdate);
+    EXPECT_TRUE(LateRecorder::StaticType().overridesFixedUpdate) << "inherited from Recorder";
+    GameObject* g = world().CreateObject("G");
+    g->AddComponent<LateRecorder>()->label = "late";
+    g->AddComponent<Quiet>();
+    g->AddComponent<LoudWithoutTable>();
+    g->AddComponent<Recorder>()->label = "early";
+    log_.clear();
+    Frames(1, 0.02f);
+    std::vector<std::string> want = {"start early", "start late", "fixed loud",  "fixed early",
+                                     "fixed late",  "update loud", "update early", "update late"};
+    EXPECT_EQ(log_, want);
+}
+
+// Look-ups by the reflection table: a subclass matches its registered base,
+// and a class without a table of its own is told apart from its base.
+TEST_F(CoreLifecycle, GetComponentMatchesClassesAndSubclasses) {
+    GameObject* a = world().CreateObject("A");
+    Quiet* quiet = a->AddComponent<Quiet>();
+    LateRecorder* late = a->AddComponent<LateRecorder>();
+    GameObject* b = world().CreateObject("B");
+    LoudWithoutTable* loud = b->AddComponent<LoudWithoutTable>();
+    EXPECT_EQ(a->GetComponent<Recorder>(), late);
+    EXPECT_EQ(a->GetComponent<Quiet>(), quiet);
+    EXPECT_EQ(a->GetComponent<LoudWithoutTable>(), nullptr) << "a Quiet is not a LoudWithoutTable";
+    EXPECT_EQ(b->GetComponent<LoudWithoutTable>(), loud);
+    EXPECT_EQ(b->GetComponent<Quiet>(), loud);
+    EXPECT_EQ(b->GetComponent<Recorder>(), nullptr);
+    EXPECT_EQ(world().FindObjectsOfType<Quiet>(), (std::vector<Quiet*>{quiet, loud}));
+    EXPECT_EQ(a->GetComponents<Component>().size(), 3u) << "the transform and both";
 }
 
 TEST_F(CoreLifecycle, ComponentCreatedDuringPlayStartsBeforeItsFirstUpdate) {

@@ -105,6 +105,71 @@ TEST_F(CameraInstallerTest, ResizeStartsFromTheBaseEveryTime) {
     EXPECT_NEAR(Cam("Flat")->orthographicSize, 3.75f, 1e-4f);
 }
 
+// Screens wider than 3:4 are fitted as 3:4: the formula's own answer would
+// zoom in without limit (20.7 degrees at 16:9) and cut the play column off.
+TEST_F(CameraInstallerTest, ScreensWiderThanThreeToFourAreFittedAsThreeToFour) {
+    struct Case {
+        int width, height;
+        const char* fields;
+        float fov;
+    };
+    const float asThreeToFour = CameraFit::FieldOfView(60, 0.5625f, 0.75f);
+    for (const Case& c : {Case{1080, 2340, "", 70.3f},             // taller: the formula as it is
+                          Case{1536, 2048, "", 46.8f},             // exactly 3:4: still the formula
+                          Case{1000, 1000, "", asThreeToFour},     // square
+                          Case{1920, 1080, "", asThreeToFour},     // landscape
+                          Case{2532, 1170, "", asThreeToFour},     // a phone on its side
+                          Case{1920, 1080, R"(,"widestFittedAspect":0)", 20.7f},  // no limit: the formula
+                          Case{1920, 1080, R"(,"widestFittedAspect":1)",          // a limit of 1:1
+                               CameraFit::FieldOfView(60, 0.5625f, 1.0f)},
+                          Case{1920, 1080, R"(,"targetResolution":[1600,1200])",  // a scene laid out wider
+                               60.0f}}) {
+        Screen::SetSize(c.width, c.height);
+        Load(std::string(R"(,"scaleFOV":true,"allCameras":true)") + c.fields);
+        EXPECT_NEAR(Cam("Wide")->fieldOfView, c.fov, 0.05f) << c.width << "x" << c.height << c.fields;
+        // The log still gives the real screen.
+        EXPECT_TRUE(log.Contains("Current screen size is " + std::to_string(c.width) + "x" + std::to_string(c.height)));
+        world().DestroyEverything();
+    }
+}
+
+// A window resized or a phone turned mid-run: the next frame fits again from
+// the base values, once per change.
+TEST_F(CameraInstallerTest, EveryScreenSizeChangeFitsTheCamerasAgain) {
+    Load(R"(,"scaleFOV":true,"allCameras":true)");
+    Frames(2);
+    EXPECT_NEAR(Cam("Wide")->fieldOfView, 70.3f, 0.05f);
+    auto fits = [&] {
+        int n = 0;
+        for (auto& l : log.lines())
+            if (l.text.rfind("Current screen size is", 0) == 0) ++n;
+        return n;
+    };
+    EXPECT_EQ(fits(), 1);
+    Screen::SetSize(2340, 1080);
+    Frames(1);
+    EXPECT_NEAR(Cam("Wide")->fieldOfView, CameraFit::FieldOfView(60, 0.5625f, 0.75f), 1e-4f);
+    EXPECT_TRUE(log.Contains("Current screen size is 2340x1080. Aspect ratio is 2.1666667"));
+    Frames(3);
+    EXPECT_EQ(fits(), 2) << "fitted once per change";
+    Screen::SetSize(1536, 2048);
+    Frames(1);
+    EXPECT_NEAR(Cam("Wide")->fieldOfView, 46.8f, 0.05f);
+    EXPECT_NEAR(Cam("Flat")->orthographicSize, 3.75f, 1e-4f);
+    Screen::SetSize(1080, 2340);
+    Frames(1);
+    EXPECT_NEAR(Cam("Wide")->fieldOfView, 70.3f, 0.05f) << "back where it was: no drift";
+    EXPECT_EQ(fits(), 4);
+}
+
+TEST_F(CameraInstallerTest, SwitchedOffAScreenChangeFitsNothingAndLogsNothing) {
+    Load(R"(,"cameras":[{"object":"Wide"}])");
+    Screen::SetSize(1920, 1080);
+    Frames(2);
+    EXPECT_EQ(Cam("Wide")->fieldOfView, 60.0f);
+    EXPECT_TRUE(log.lines().empty());
+}
+
 struct ClampCase {
     const char* target;
     const char* sameAsUnclamped;  // the target it must behave like
@@ -169,6 +234,10 @@ TEST_F(CameraInstallerTest, TargetWithoutHeightIsReportedAndChangesNothing) {
                              LogLevel::Error));
     EXPECT_EQ(Cam("Wide")->fieldOfView, 60.0f);
     EXPECT_EQ(Cam("Flat")->orthographicSize, 5.0f);
+    Frames(3);
+    size_t errors = 0;
+    for (auto& l : log.lines()) errors += l.level == LogLevel::Error;
+    EXPECT_EQ(errors, 1u) << "reported once, not every frame";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/platform/runner.h"
+#include "engine/render/render_module.h"
 #include "support/device_platform.h"
 
 namespace engine {
@@ -110,6 +111,23 @@ TEST_F(PlatformRunnerTest, AFrameThatThrowsEndsTheRunWithAnError) {
     EXPECT_EQ(reported, "scenes/x.json: broken");
     EXPECT_EQ(r.framesRun(), 2);
     EXPECT_EQ(leaves_, 1);
+}
+
+// Where nothing is shown the frame is never built: the CPU side of drawing
+// (draw list, plans, text layout) is the dearest part of a headless frame.
+TEST_F(PlatformRunnerTest, OnlyAPlatformThatPresentsBuildsFrames) {
+    for (bool presents : {true, false}) {
+        RunConfig config;
+        config.frames = 2;
+        Runner& r = Start(config, [&](DevicePlatform& p) { p.presents = presents; });
+        auto* rm = r.engine().GetModule<RenderModule>();
+        ASSERT_NE(rm, nullptr);
+        int built = 0;
+        RenderModule::SetUiHook(r.engine(), "probe", [&](DrawList&, RenderDevice&) { ++built; });
+        EXPECT_EQ(r.Run(), 0);
+        EXPECT_EQ(rm->drawing(), presents);
+        EXPECT_EQ(built, presents ? 2 : 0) << (presents ? "presents" : "shows nothing");
+    }
 }
 
 TEST_F(PlatformRunnerTest, InstallsThePlatformsServices) {

@@ -129,6 +129,116 @@ TEST_F(RenderTextTest, GlyphBitmapsSitOnTheBaseline) {
     EXPECT_EQ(x.coverage.size(), size_t(x.width) * x.height);
 }
 
+// The lines a layout came out with, as text.
+std::vector<std::string> LinesOf(const TextLayout& l) {
+    std::vector<std::string> out;
+    for (const TextLine& line : l.lines) {
+        std::string s;
+        for (int k = 0; k < line.glyphCount; ++k) s += char(l.glyphs[size_t(line.firstGlyph + k)].codepoint);
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(RenderTextTest, WrapAndBestFitKeepTheBlockInsideItsBox) {
+    const std::string hint = "Mind the spikes and the bombs!";
+    const float size = 40;
+    const float full = MeasureText(*font_, hint, size).x;
+    const float lineHeight = font_->Metrics(size).lineHeight;
+    struct Case {
+        const char* what;
+        std::string text;
+        float boxWidth, boxHeight;
+        bool wrap, bestFit;
+        float minSize, padding;
+        std::vector<std::string> lines;  // empty: not checked
+        float sizeAtMost, sizeAtLeast;
+    };
+    const Case cases[] = {
+        {"fits: left alone", hint, full + 10, 100, true, true, 0, 0, {hint}, size, size},
+        {"too wide: shrinks to the width", hint, full / 2, 100, false, true, 0, 0, {hint}, size / 2 + 0.1f, size / 2 - 0.3f},
+        {"too tall: shrinks to the height", "A\nB", 500, lineHeight, false, true, 0, 0, {"A", "B"}, size / 2 + 1, 1},
+        {"never below the floor", hint, full / 4, 100, false, true, 15, 0, {hint}, 15, 15},
+        {"the padding counts", hint, full + 10, 100, false, true, 0, 20, {hint}, size * full / (full + 30) + 0.1f, 1},
+        {"wraps at spaces", hint, MeasureText(*font_, "Mind the spikes and", size).x + 1, 500, true, false, 0, 0,
+         {"Mind the spikes and", "the bombs!"}, size, size},
+        {"spaces at a break are dropped", "ab    cd", MeasureText(*font_, "ab  ", size).x, 500, true, false, 0, 0,
+         {"ab", "cd"}, size, size},
+        {"a long word keeps its own line", "a extraordinarily b", MeasureText(*font_, "a extra", size).x, 500, true,
+         false, 0, 0, {"a", "extraordinarily", "b"}, size, size},
+        {"wrapped and still too tall: shrinks", hint, full * 0.6f, lineHeight * 1.5f, true, true, 0, 0, {}, size - 1, 1},
+        {"unfitted text spills", hint, full / 2, 10, false, false, 0, 0, {hint}, size, size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextStyle style;
+        style.sizePx = size;
+        style.wrap = c.wrap;
+        style.bestFit = c.bestFit;
+        style.minSizePx = c.minSize;
+        style.paddingPx = c.padding;
+        style.hAlign = HAlign::Center;
+        style.vAlign = VAlign::Middle;
+        const Rect box{50, 60, c.boxWidth, c.boxHeight};
+        TextLayout l = LayoutText(*font_, c.text, style, box);
+        if (!c.lines.empty()) {
+            EXPECT_EQ(LinesOf(l), c.lines);
+        }
+        EXPECT_LE(l.sizePx, c.sizeAtMost);
+        EXPECT_GE(l.sizePx, c.sizeAtLeast);
+        // What it measures is what it lays out.
+        EXPECT_NEAR(l.size.y, font_->Metrics(l.sizePx).ascent - font_->Metrics(l.sizePx).descent +
+                                  float(l.lines.size() - 1) * font_->Metrics(l.sizePx).lineHeight,
+                    1e-2f);
+        const bool fitted = c.bestFit && l.sizePx > c.minSize;
+        if (fitted) {
+            EXPECT_GE(l.bounds.x, box.x + c.padding - 0.02f);
+            EXPECT_LE(l.bounds.xMax(), box.xMax() - c.padding + 0.02f);
+            EXPECT_GE(l.bounds.y, box.y + c.padding - 0.02f);
+            EXPECT_LE(l.bounds.yMax(), box.yMax() - c.padding + 0.02f);
+        }
+    }
+}
+
+TEST_F(RenderTextTest, FittingNeverGrowsTheText) {
+    TextStyle style;
+    style.sizePx = 20;
+    style.bestFit = true;
+    style.wrap = true;
+    TextLayout l = LayoutText(*font_, "ok", style, {0, 0, 1000, 1000});
+    EXPECT_EQ(l.sizePx, 20.0f);
+    EXPECT_EQ(LayoutText(*font_, "", style, {0, 0, 0, 0}).glyphs.size(), 0u);
+}
+
+TEST_F(RenderTextTest, DistanceFieldGlyphsHaveTheirEdgeAtTheOutline) {
+    // The field's mid value lies on the outline stb's coverage rasteriser
+    // draws: where one is inside (over half covered) the other is above the
+    // edge value, all but on the outline's own pixels.
+    const float size = 64;
+    SdfParams p;
+    p.padding = 8;
+    p.valuePerPixel = 16;
+    GlyphBitmap field = font_->RasterizeSdf('O', size, p), cover = font_->Rasterize('O', size);
+    ASSERT_GT(field.width, cover.width);
+    EXPECT_EQ(field.width, cover.width + 2 * p.padding);
+    EXPECT_EQ(field.left, cover.left - p.padding);
+    EXPECT_EQ(field.top, cover.top + p.padding);
+    int disagree = 0, edge = 0;
+    for (int y = 0; y < cover.height; ++y)
+        for (int x = 0; x < cover.width; ++x) {
+            int c = cover.coverage[size_t(y * cover.width + x)];
+            int d = field.coverage[size_t((y + p.padding) * field.width + x + p.padding)];
+            if (c > 20 && c < 235) {
+                ++edge;
+                continue;
+            }
+            disagree += (c >= 128) != (d >= SdfParams::kSdfEdgeValue);
+        }
+    EXPECT_GT(edge, 50);
+    EXPECT_EQ(disagree, 0);
+    EXPECT_EQ(font_->RasterizeSdf(' ', size, p).coverage.size(), 0u);  // no shape, no field
+}
+
 TEST(RenderFont, BadFilesGiveErrors) {
     std::string error;
     EXPECT_EQ(Font::Load("/no/such/font.ttf", &error), nullptr);

@@ -103,8 +103,8 @@ TEST_F(UiDraw, TextCarriesAlignmentLineBreaksAndItsLook) {
     t->shadowOffset = {6, -6};
 
     DrawList list = Draw();
-    // Shadow, eight outline copies, then the text itself on top.
-    ASSERT_EQ(list.texts.size(), 10u);
+    // Shadow, the outline (the text grown by its width), then the text itself on top.
+    ASSERT_EQ(list.texts.size(), 3u);
     const UiText& main = list.texts.back();
     EXPECT_EQ(main.text, "LEVEL 1\nCOMPLETE");
     EXPECT_EQ(main.style.hAlign, HAlign::Right);
@@ -112,10 +112,18 @@ TEST_F(UiDraw, TextCarriesAlignmentLineBreaksAndItsLook) {
     EXPECT_EQ(main.style.sizePx, 40.0f);  // reference pixels at scale 0.5
     EXPECT_EQ(main.rect, (Rect{120, 405, 300, 150}));
     EXPECT_EQ(main.color, t->color);
+    EXPECT_EQ(main.growPx, 0.0f);
+    // Room inside the rectangle for the outline (2 pixels) and the shadow (3).
+    EXPECT_EQ(main.style.paddingPx, 5.0f);
     const UiText& shadow = list.texts.front();
     EXPECT_EQ(shadow.rect, (Rect{123, 402, 300, 150}));
     EXPECT_EQ(shadow.color.a, 0.25f);  // the shadow fades with the text
-    EXPECT_EQ(list.texts[1].rect.x, 122.0f);  // outline offset, 4 reference pixels
+    EXPECT_EQ(shadow.growPx, 2.0f);    // and falls from the outlined shape
+    const UiText& outline = list.texts[1];
+    EXPECT_EQ(outline.rect, main.rect);
+    EXPECT_EQ(outline.growPx, 2.0f);  // 4 reference pixels
+    EXPECT_EQ(outline.color, (Color{0, 0, 0, 0.5f}));
+    for (const UiText& copy : list.texts) EXPECT_EQ(copy.style.paddingPx, 5.0f) << "every copy laid out alike";
 }
 
 TEST_F(UiDraw, AlignedLinesLandWhereTheRendererLaysThemOut) {

@@ -5,6 +5,10 @@
 // the component's class (see ENGINE_REGISTER ... t.ExecutionOrder(n)).
 #pragma once
 
+#include <concepts>
+#include <type_traits>
+#include <typeinfo>
+
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
 
@@ -71,5 +75,21 @@ private:
     // Where it sits in each index of ClassInfo().worldIndices, in that order.
     uint32_t indexSlots_[TypeInfo::kMaxWorldIndices] = {};
 };
+
+// `c` as a T (a class derived from T, or implementing interface T), or null.
+// A registered component class is matched by its reflection table (a walk
+// up the base pointers); only classes without a table of their own
+// (interfaces, unregistered subclasses) pay for a dynamic_cast.
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T> && requires {
+                      { T::StaticType() } -> std::same_as<const TypeInfo&>;
+                  }) {
+        // A subclass without ENGINE_OBJECT inherits its base's table.
+        static const TypeInfo* own = T::StaticType().cpp == typeid(T) ? &T::StaticType() : nullptr;
+        if (own) return c->ClassInfo().IsA(*own) ? static_cast<T*>(c) : nullptr;
+    }
+    return dynamic_cast<T*>(c);
+}
 
 }  // namespace engine

@@ -43,7 +43,7 @@ public:
     T* GetComponent() const {
         for (auto& c : components_)
             if (c->IsAlive())
-                if (auto p = dynamic_cast<T*>(c.get())) return p;
+                if (auto p = ComponentAs<T>(c.get())) return p;
         return nullptr;
     }
     template <class T>
@@ -51,7 +51,7 @@ public:
         std::vector<T*> out;
         for (auto& c : components_)
             if (c->IsAlive())
-                if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+                if (auto p = ComponentAs<T>(c.get())) out.push_back(p);
         return out;
     }
     // This object first, then its descendants depth first.

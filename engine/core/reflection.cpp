@@ -94,13 +94,15 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& n) const {
     return nullptr;
 }
 
-std::vector<const FieldInfo*> TypeInfo::AllFields() const {
+const std::vector<const FieldInfo*>& TypeInfo::AllFields() const {
+    if (allFieldsMade_) return allFields_;
     std::vector<const TypeInfo*> chain;
     for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
-    std::vector<const FieldInfo*> out;
+    allFields_.clear();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (auto& f : (*it)->fields) out.push_back(&f);
-    return out;
+        for (auto& f : (*it)->fields) allFields_.push_back(&f);
+    allFieldsMade_ = true;
+    return allFields_;
 }
 
 const TypeInfo* TypeInfo::Find(const std::string& name) {

@@ -159,11 +159,18 @@ public:
     // its own (ClassBuilder::Indexed, -1 when none) and its bases', bases first.
     int indexId = -1;
     std::vector<int> worldIndices;
+    // Whether the class (or a base below Component) overrides the component
+    // callbacks the world calls every frame; the world calls only those that
+    // are overridden. True where unknown.
+    bool overridesUpdate = true;
+    bool overridesFixedUpdate = true;
     static constexpr size_t kMaxWorldIndices = 4;
     // Indexed classes in the process.
     static int IndexCount();
 
     std::vector<FieldInfo> fields;  // declared by this class itself, in declaration order
+    mutable std::vector<const FieldInfo*> allFields_;  // AllFields(), once made
+    mutable bool allFieldsMade_ = false;
     std::vector<PropertyInfo> properties;
     std::vector<MethodInfo> methods;
     std::vector<ConstructorInfo> constructors;
@@ -194,7 +201,9 @@ public:
     // Instance method on this class or a base, base classes' private ones excepted.
     const MethodInfo* FindMethod(const std::string& n) const;
     // Every field of the class and its bases, bases first.
-    std::vector<const FieldInfo*> AllFields() const;
+    // Made on the first call, once the class and its bases are registered;
+    // copying an object reads it for every component.
+    const std::vector<const FieldInfo*>& AllFields() const;
 
     static const TypeInfo* Find(const std::string& name);
     static void Register(const TypeInfo& t);
@@ -595,9 +604,28 @@ private:
 
 namespace detail {
 
+// True unless C's Update / FixedUpdate is provably the one Component declares
+// (a pointer to member has the type of the class that declared the member).
+template <class C>
+constexpr bool OverridesUpdate() {
+    if constexpr (requires { &C::Update; })
+        return !std::is_same_v<decltype(&C::Update), void (Component::*)()>;
+    return true;
+}
+template <class C>
+constexpr bool OverridesFixedUpdate() {
+    if constexpr (requires { &C::FixedUpdate; })
+        return !std::is_same_v<decltype(&C::FixedUpdate), void (Component::*)()>;
+    return true;
+}
+
 template <class C, class B>
 void InitTypeInfo(TypeInfo& t, const char* name) {
     t.name = name;
+    if constexpr (std::is_base_of_v<Object, C>) {
+        t.overridesUpdate = OverridesUpdate<C>();
+        t.overridesFixedUpdate = OverridesFixedUpdate<C>();
+    }
     t.cpp = typeid(C);
     t.isAbstract = std::is_abstract_v<C>;
     if constexpr (!std::is_void_v<B>) {

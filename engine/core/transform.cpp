@@ -27,9 +27,8 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-    Quat q = localRotation_;
-    for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
-    return q;
+    if (worldStale_) RefreshWorld();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -43,10 +42,16 @@ Vec3 Transform::lossyScale() const {
     return s;
 }
 
-Mat4 Transform::LocalToWorld() const {
-    Mat4 m = Mat4::TRS(localPosition_, localRotation_, localScale_);
-    for (Transform* p = parent_; p; p = p->parent_) m = Mat4::TRS(p->localPosition_, p->localRotation_, p->localScale_) * m;
-    return m;
+void Transform::RefreshWorld() const {
+    Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        world_ = parent_->LocalToWorld() * local;
+        worldRotation_ = parent_->rotation() * localRotation_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldStale_ = false;
 }
 
 void Transform::LookAt(Vec3 worldPoint, Vec3 up) {

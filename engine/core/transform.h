@@ -1,6 +1,8 @@
 // Position, rotation and scale of a scene object, and its place in the hierarchy.
 //
-// World values are derived from the parent chain on demand. Units: metres,
+// World values are derived from the parent chain when asked for and kept
+// until this transform or an ancestor changes (a change marks the subtree
+// below it stale, stopping at parts already stale). Units: metres,
 // degrees where a name says Euler. Every GameObject has exactly one Transform,
 // its first component; children are non-owning (the World owns objects).
 #pragma once
@@ -43,7 +45,10 @@ public:
     // Product of the scales up the chain (exact without rotated non-uniform parents).
     Vec3 lossyScale() const;
 
-    Mat4 LocalToWorld() const;
+    Mat4 LocalToWorld() const {
+        if (worldStale_) RefreshWorld();
+        return world_;
+    }
     Mat4 WorldToLocal() const { return LocalToWorld().Inverse(); }
     Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().MultiplyPoint(local); }
     Vec3 InverseTransformPoint(Vec3 world) const { return WorldToLocal().MultiplyPoint(world); }
@@ -82,7 +87,17 @@ public:
     uint64_t parentStamp() const { return parentStamp_; }
 
 private:
-    void Touch() { stamp_ = ++clock_; }
+    void Touch() {
+        stamp_ = ++clock_;
+        MarkStale();
+    }
+    // The cached world values of this subtree are out of date.
+    void MarkStale() {
+        if (worldStale_) return;  // then so is everything below it
+        worldStale_ = true;
+        for (Transform* c : children_) c->MarkStale();
+    }
+    void RefreshWorld() const;
     static inline uint64_t clock_ = 0;
     uint64_t stamp_ = ++clock_;
     uint64_t parentStamp_ = stamp_;
@@ -93,6 +108,10 @@ private:
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // Valid while !worldStale_; a stale transform's descendants are stale too.
+    mutable Mat4 world_;
+    mutable Quat worldRotation_;
+    mutable bool worldStale_ = true;
 };
 
 }  // namespace engine

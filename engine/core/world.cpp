@@ -161,26 +161,33 @@ void World::RunPendingStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->gameObject()->activeInHierarchy()) continue;
             c->started_ = true;
-            auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), c, [](Component* a, Component* b) {
-                return Earlier(a, b, a->seq_, b->seq_);
-            });
-            behaviours_.insert(pos, c);
+            auto earlier = [](Component* a, Component* b) { return Earlier(a, b, a->seq_, b->seq_); };
+            auto insertSorted = [&](std::vector<Component*>& list) {
+                list.insert(std::upper_bound(list.begin(), list.end(), c, earlier), c);
+            };
+            insertSorted(behaviours_);
+            // A class without a reflection table of its own shows its base's:
+            // only an exact table says a callback is the empty default.
+            const TypeInfo& type = c->ClassInfo();
+            const bool exact = type.cpp == typeid(*c);
+            if (!exact || type.overridesUpdate) insertSorted(updating_);
+            if (!exact || type.overridesFixedUpdate) insertSorted(fixedUpdating_);
             GuardCallback(c, "Start", [&] { c->Start(); });
         }
     }
 }
 
 void World::UpdateAll() {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Component* c = behaviours_[i];
+    for (size_t i = 0; i < updating_.size(); ++i) {
+        Component* c = updating_[i];
         if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
         GuardCallback(c, "Update", [&] { c->Update(); });
     }
 }
 
 void World::FixedUpdateAll() {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Component* c = behaviours_[i];
+    for (size_t i = 0; i < fixedUpdating_.size(); ++i) {
+        Component* c = fixedUpdating_[i];
         if (!c->IsAlive() || !c->enabled || !c->gameObject_->activeInHierarchy_) continue;
         GuardCallback(c, "FixedUpdate", [&] { c->FixedUpdate(); });
     }
@@ -239,6 +246,7 @@ void World::DestroyObjectNow(GameObject* g) {
         auto& c = p->children_;
         c.erase(std::remove(c.begin(), c.end(), g->transform()), c.end());
         g->transform()->parent_ = nullptr;
+        g->transform()->MarkStale();
     }
     for (GameObject* x : tree) {
         for (size_t i = 0; i < x->components_.size(); ++i) {
@@ -301,8 +309,8 @@ void World::EndOfFrame(float scaledDeltaTime) {
     dirty_ = false;
     for (auto& index : indices_)
         if (index) index->Compact();
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Component* c) { return !c->IsAlive(); }),
-                      behaviours_.end());
+    for (auto* list : {&behaviours_, &updating_, &fixedUpdating_})
+        list->erase(std::remove_if(list->begin(), list->end(), [](Component* c) { return !c->IsAlive(); }), list->end());
     pendingAwake_.erase(
         std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), [](Component* c) { return !c->IsAlive(); }),
         pendingAwake_.end());
@@ -331,6 +339,8 @@ void World::DestroyEverything() {
     pendingStart_.clear();
     EndOfFrame(0);
     behaviours_.clear();
+    updating_.clear();
+    fixedUpdating_.clear();
     objects_.clear();
     owned_.clear();
 }
@@ -346,6 +356,7 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapCont
     t->localPosition_ = src.transform()->localPosition_;
     t->localRotation_ = src.transform()->localRotation_;
     t->localScale_ = src.transform()->localScale_;
+    t->MarkStale();
     if (parent) {
         t->parent_ = parent;
         parent->children_.push_back(t);
@@ -383,6 +394,7 @@ GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
         g->transform()->SetParent(parent, false);
         g->transform()->localPosition_ = p;
         g->transform()->localRotation_ = r;
+        g->transform()->MarkStale();
     }
     EndBatch();
     return g;
@@ -393,6 +405,7 @@ GameObject* World::Instantiate(const GameObject& source, Vec3 position, Quat rot
     GameObject* g = Instantiate(source, nullptr);
     g->transform()->localPosition_ = position;
     g->transform()->localRotation_ = rotation;
+    g->transform()->MarkStale();
     if (parent) g->transform()->SetParent(parent, true);
     EndBatch();
     return g;

@@ -49,7 +49,7 @@ public:
             if (!g->IsAlive() || (!includeInactive && !g->activeInHierarchy())) continue;
             for (auto& c : g->components())
                 if (c->IsAlive())
-                    if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+                    if (auto p = ComponentAs<T>(c.get())) out.push_back(p);
         }
         return out;
     }
@@ -113,6 +113,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> behaviours_;  // started, sorted by execution order then creation
+    // The members of behaviours_ whose class overrides Update / FixedUpdate, in
+    // the same order: the per-frame walks skip the rest without a call.
+    std::vector<Component*> updating_;
+    std::vector<Component*> fixedUpdating_;
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<Component>> pendingStart_;
     struct Timed {

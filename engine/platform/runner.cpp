@@ -67,6 +67,8 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     // (headless: nobody watches) keeps its frames to the wall clock, so every
     // sound lands at its frame.
     engine->InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
+    // Nothing is shown: no frame is built until a screenshot asks for one.
+    if (auto* rm = engine->GetModule<RenderModule>(); rm && !platform_->Presents()) rm->SetDrawing(false);
     if (auto* audio = engine->GetModule<AudioModule>(); audio && platform_->Sounds())
         audio->OpenDevice({.paceFrames = !platform_->Presents()});
     engine_ = std::move(engine);
@@ -100,7 +102,10 @@ bool Runner::Step() {
         const bool lastFrame = config_.frames && frames_ + 1 == *config_.frames;
         if (lastFrame && !config_.screenshot.empty() && !platform_->Presents()) {
             StartRendering(*engine_, *platform_);
-            if (auto* rm = engine_->GetModule<RenderModule>()) rm->RequestScreenshot(config_.screenshot);
+            if (auto* rm = engine_->GetModule<RenderModule>()) {
+                rm->SetDrawing(true);
+                rm->RequestScreenshot(config_.screenshot);
+            }
         }
         if (beforeFrame) beforeFrame();
         const InputSnapshot& polled = platform_->PollEvents();

@@ -60,7 +60,8 @@ public:
     // Makes the run ready: makes the engine, then seeds its random
     // generator, sets its asset root,
     // opens the analytics file, makes the platform with `makePlatform`,
-    // installs its services, starts rendering where it presents, sets the
+    // installs its services, starts rendering where it presents (and
+    // switches the render module off where it does not), sets the
     // screen size and builds the engine with every registered module.
     // `makePlatform` reports its own failure and returns null. Returns 0
     // when ready, else the exit status: 2 when the analytics file can't be

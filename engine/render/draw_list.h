@@ -88,6 +88,9 @@ struct UiText {
     TextStyle style;
     Color color = Color::White();
     Rect rect;
+    // Screen pixels every glyph's shape grows by all round: an outline is the
+    // text drawn grown in its outline colour under the text itself.
+    float growPx = 0;
 };
 
 // The uv rectangle of a sprite given in texture pixels.

@@ -4,8 +4,17 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include <cmath>
+
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
+// The rasteriser's arithmetic is single precision; the float forms keep the
+// double-precision maths routines out of the program (the web page's size).
+#define STBTT_sqrt(x) std::sqrt(static_cast<float>(x))
+#define STBTT_pow(x, y) std::pow(static_cast<float>(x), static_cast<float>(y))
+#define STBTT_fmod(x, y) std::fmod(static_cast<float>(x), static_cast<float>(y))
+#define STBTT_cos(x) std::cos(static_cast<float>(x))
+#define STBTT_acos(x) std::acos(static_cast<float>(x))
 #include <stb_truetype.h>
 
 namespace engine {
@@ -120,6 +129,23 @@ GlyphBitmap Font::Rasterize(uint32_t codepoint, float sizePx) const {
     g.coverage.assign(size_t(g.width) * g.height, 0);
     if (g.width > 0 && g.height > 0)
         stbtt_MakeGlyphBitmap(&impl_->info, g.coverage.data(), g.width, g.height, g.width, s, s, index);
+    return g;
+}
+
+GlyphBitmap Font::RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params) const {
+    GlyphBitmap g;
+    const int index = impl_->Find(codepoint).index;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* field =
+        stbtt_GetGlyphSDF(&impl_->info, impl_->Scale(sizePx), index, params.padding,
+                          static_cast<unsigned char>(SdfParams::kSdfEdgeValue), params.valuePerPixel, &w, &h, &xoff, &yoff);
+    if (!field) return g;
+    g.width = w;
+    g.height = h;
+    g.left = xoff;
+    g.top = -yoff;  // stb's offsets grow downwards
+    g.coverage.assign(field, field + size_t(w) * size_t(h));
+    stbtt_FreeSDF(field, nullptr);
     return g;
 }
 

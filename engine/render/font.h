@@ -16,14 +16,26 @@ struct FontMetrics {
     float lineHeight = 0;  // ascent - descent + lineGap: baseline to baseline
 };
 
-// A glyph's coverage, top row first, with its placement relative to the pen on
-// the baseline: the bitmap's top-left corner sits at (pen.x + left, pen.y + top), y up.
+// A glyph's coverage (or distance field), top row first, with its placement
+// relative to the pen on the baseline: the bitmap's top-left corner sits at
+// (pen.x + left, pen.y + top), y up.
 struct GlyphBitmap {
     int width = 0;
     int height = 0;
     int left = 0;
     int top = 0;
     std::vector<uint8_t> coverage;  // width * height, 0..255
+};
+
+// How a signed-distance glyph encodes distance: the outline itself is
+// kSdfEdgeValue, and each pixel of distance outwards lowers the value by
+// `valuePerPixel` (inwards raises it); the bitmap reaches `padding` pixels past
+// the outline on every side, so shapes can grow that far (outlines) and still
+// come out whole.
+struct SdfParams {
+    static constexpr int kSdfEdgeValue = 128;
+    int padding = 8;
+    float valuePerPixel = 16;
 };
 
 class Font {
@@ -42,6 +54,9 @@ public:
     bool HasGlyph(uint32_t codepoint) const;
     // Glyphs the font lacks come out as its "missing glyph" box.
     GlyphBitmap Rasterize(uint32_t codepoint, float sizePx) const;
+    // The glyph as a signed distance field at `sizePx` (see SdfParams); empty
+    // for glyphs without a shape (a space).
+    GlyphBitmap RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params) const;
 
 private:
     Font();

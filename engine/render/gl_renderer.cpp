@@ -13,7 +13,7 @@ namespace {
 constexpr GLsizei kVertexStride = 9 * sizeof(float);  // position, normal, uv, bone
 constexpr GLsizei kInstanceStride = sizeof(InstanceData);
 static_assert(sizeof(InstanceData) == 25 * sizeof(float));
-static_assert(sizeof(UiVertex) == 20);
+static_assert(sizeof(UiVertex) == 24);
 
 const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
@@ -172,6 +172,8 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
     gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(8));
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), Offset(16));
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(20));
     gl.BindVertexArray(0);
 
     shadowSize_ = std::max(shadowMapSize, 16);
@@ -540,9 +542,9 @@ int GlRenderer::Blit(TextureRecord& source, RenderTargetRecord& target, Resource
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!tex) return 0;
     float w = float(target.width), h = float(target.height);
-    const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}}, {w, 0, 1, 0, {255, 255, 255, 255}},
-                              {w, h, 1, 1, {255, 255, 255, 255}}, {0, 0, 0, 0, {255, 255, 255, 255}},
-                              {w, h, 1, 1, {255, 255, 255, 255}}, {0, h, 0, 1, {255, 255, 255, 255}}};
+    const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}, -1}, {w, 0, 1, 0, {255, 255, 255, 255}, -1},
+                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, 0, 0, 0, {255, 255, 255, 255}, -1},
+                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, h, 0, 1, {255, 255, 255, 255}, -1}};
     gl.UseProgram(ui_.id);
     gl.Uniform2f(ui_.targetSize, w, h);
     gl.BindVertexArray(uiVao_);

@@ -1,5 +1,7 @@
 #include "engine/render/internal/glyph_atlas.h"
 
+#include <algorithm>
+
 namespace engine::render_internal {
 
 namespace {
@@ -9,6 +11,24 @@ uint64_t GlyphKey(uint32_t fontKey, uint32_t codepoint, int sizePx) {
     return (uint64_t(fontKey & 0xFFFF) << 48) | (uint64_t(sizePx & 0xFFFF) << 32) | codepoint;
 }
 }  // namespace
+
+int GlyphAtlas::BakedSize(float sizePx) { return sizePx <= 32 ? 32 : 64; }
+
+SdfParams GlyphAtlas::SdfFor(int bakedSize) {
+    SdfParams p;
+    p.padding = std::max(2, bakedSize * 3 / 16);
+    // The whole byte range spans the padding either side of the edge.
+    p.valuePerPixel = 127.0f / float(p.padding);
+    return p;
+}
+
+float GlyphAtlas::EdgeAlpha(const Glyph& glyph, float scale, float growPx) {
+    const float grownBaked = scale > 0 ? std::max(growPx, 0.0f) / scale : 0;
+    // The rasteriser truncates each value to a whole step: on average the
+    // stored field is half a step low, so the outline lies half a step down.
+    const float value = float(SdfParams::kSdfEdgeValue) - 0.5f - grownBaked * glyph.sdf.valuePerPixel;
+    return std::max(value, 1.0f) / 255.0f;
+}
 
 GlyphAtlas::GlyphAtlas(int size) { image_ = Image(size, size); Reset(); }
 
@@ -35,13 +55,17 @@ Vec2 GlyphAtlas::WhiteUv() const {
     return {c, c};
 }
 
-const GlyphAtlas::Glyph* GlyphAtlas::Get(const Font& font, uint32_t fontKey, uint32_t codepoint, int sizePx) {
-    uint64_t key = GlyphKey(fontKey, codepoint, sizePx);
+const GlyphAtlas::Glyph* GlyphAtlas::Get(const Font& font, uint32_t fontKey, uint32_t codepoint, float sizePx) {
+    const int baked = BakedSize(sizePx);
+    uint64_t key = GlyphKey(fontKey, codepoint, baked);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return &it->second;
 
-    GlyphBitmap bmp = font.Rasterize(codepoint, float(sizePx));
+    const SdfParams sdf = SdfFor(baked);
+    GlyphBitmap bmp = font.RasterizeSdf(codepoint, float(baked), sdf);
     Glyph g;
+    g.bakedSize = float(baked);
+    g.sdf = sdf;
     g.left = float(bmp.left);
     g.bottom = float(bmp.top - bmp.height);
     g.width = float(bmp.width);

@@ -60,6 +60,7 @@ void RenderModule::BuildDrawList() {
 }
 
 void RenderModule::Render() {
+    if (!drawing_) return;
     BuildDrawList();
     RenderDevice& device = RenderService::Device(engine());
     for (auto& [name, hook] : engine().Service<UiHooks>().hooks) hook(list_, device);

@@ -25,6 +25,14 @@ public:
     int Order() const override { return 1000; }
     void Render() override;
 
+    // Whether frames are built and submitted at all. A platform that shows
+    // nothing (headless) switches drawing off: the draw list, the mesh and
+    // shadow plans and the text layout are then never made, and the game
+    // plays the same. On by default; lastStats() and lastDrawList() keep the
+    // last frame drawn.
+    void SetDrawing(bool on) { drawing_ = on; }
+    bool drawing() const { return drawing_; }
+
     // A 2D layer (the UI): called every frame after the scene's meshes are
     // listed, to append screen-space quads and texts (pixels, origin
     // bottom-left; list.width x list.height is the screen). Hooks run in the
@@ -53,6 +61,7 @@ private:
     DrawList list_;
     FrameStats stats_;
     std::string screenshotPath_, screenshotError_;
+    bool drawing_ = true;
 };
 
 }  // namespace engine

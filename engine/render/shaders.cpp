@@ -21,7 +21,16 @@ std::string BuildShader(GraphicsApi api, ShaderStage stage, std::string_view def
     return s;
 }
 
+// The notes on each shader stand above it, not in its text, where they would
+// ship in the program (and the web page's download).
+
 // Attribute locations shared by the mesh and depth shaders (see the renderer's VAO setup).
+// uShadowMatrix: world to shadow map texture space
+// uUvTransform: scale in xy, offset in zw
+// uLightDir: towards the light
+// uNormalOffset: world units, about one shadow texel
+// Looking the shadow up a little off the surface, more on grazing faces,
+// keeps lit faces free of self-shadowing stripes.
 const char* const kMeshVertexShader = R"GLSL(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -36,10 +45,10 @@ layout(location = 9) in vec3 aNormalMatrix1;
 layout(location = 10) in vec3 aNormalMatrix2;
 
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;   // world to shadow map texture space
-uniform vec4 uUvTransform;    // scale in xy, offset in zw
-uniform highp vec3 uLightDir;  // towards the light
-uniform float uNormalOffset;  // world units, about one shadow texel
+uniform mat4 uShadowMatrix;
+uniform vec4 uUvTransform;
+uniform highp vec3 uLightDir;
+uniform float uNormalOffset;
 
 #ifdef SKINNED
 layout(std140) uniform Bones { mat4 uBones[MAX_BONES]; };
@@ -65,14 +74,21 @@ void main() {
     vWorld = world.xyz;
     vNormal = n;
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    // Looking the shadow up a little off the surface, more on grazing faces,
-    // keeps lit faces free of self-shadowing stripes.
     float grazing = 1.0 - abs(dot(n, uLightDir));
     vShadow = uShadowMatrix * vec4(world.xyz + n * uNormalOffset * (0.5 + 1.5 * grazing), 1.0);
     gl_Position = uViewProj * world;
 }
 )GLSL";
 
+// uColor: as authored (sRGB)
+// uLightDir: towards the light, unit length
+// uLightColor: linear, intensity included
+// uSkyColor: linear ambient from above
+// uGroundColor: linear ambient from below
+// uUnlit: 1: flat colour, no lighting
+// uShadowOn: 1: receives shadows and the map is valid
+// Four filtered taps, each already a 2x2 comparison: soft edges, no banding.
+// Wrapped diffuse: the terminator falls a little past the side, which reads softer.
 const char* const kMeshFragmentShader = R"GLSL(
 in vec3 vNormal;
 in vec3 vWorld;
@@ -81,15 +97,15 @@ in highp vec4 vShadow;
 
 uniform sampler2D uMainTex;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec4 uColor;            // as authored (sRGB)
-uniform highp vec3 uLightDir;   // towards the light, unit length
-uniform vec3 uLightColor;       // linear, intensity included
-uniform vec3 uSkyColor;         // linear ambient from above
-uniform vec3 uGroundColor;      // linear ambient from below
+uniform vec4 uColor;
+uniform highp vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
 uniform vec3 uCameraPos;
 uniform float uRim;
-uniform float uUnlit;           // 1: flat colour, no lighting
-uniform float uShadowOn;        // 1: receives shadows and the map is valid
+uniform float uUnlit;
+uniform float uShadowOn;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
 
@@ -99,7 +115,6 @@ float ShadowTap(highp vec3 c, vec2 offset) {
     return texture(uShadowMap, vec3(c.xy + offset * uShadowTexel, c.z));
 }
 
-// Four filtered taps, each already a 2x2 comparison: soft edges, no banding.
 float Shadow() {
     if (uShadowOn < 0.5) return 1.0;
     highp vec3 c = vShadow.xyz / vShadow.w;
@@ -119,7 +134,6 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float ndl = dot(n, uLightDir);
-    // Wrapped diffuse: the terminator falls a little past the side, which reads softer.
     float diffuse = clamp((ndl + 0.2) / 1.2, 0.0, 1.0);
     float shadow = mix(1.0 - uShadowStrength, 1.0, Shadow());
     vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
@@ -158,33 +172,46 @@ const char* const kDepthFragmentShader = R"GLSL(
 void main() {}
 )GLSL";
 
+// aPosition: target pixels, origin bottom-left
 const char* const kUiVertexShader = R"GLSL(
-layout(location = 0) in vec2 aPosition;  // target pixels, origin bottom-left
+layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSdfEdge;
 
 uniform vec2 uTargetSize;
 
 out vec2 vUv;
 out vec4 vColor;
+out float vSdfEdge;
 
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vSdfEdge = aSdfEdge;
     gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )GLSL";
 
+// Images multiply the texture by the vertex colour. For glyphs the texture's
+// alpha is a distance field: coverage ramps over one screen pixel across the
+// edge (the field's change per pixel sets it) whatever the glyph's scale. The
+// derivatives are taken outside any branch, where they are defined.
 const char* const kUiFragmentShader = R"GLSL(
 in vec2 vUv;
 in vec4 vColor;
+in float vSdfEdge;
 
 uniform sampler2D uTexture;
 
 out vec4 fragColor;
 
 void main() {
-    fragColor = texture(uTexture, vUv) * vColor;
+    vec4 t = texture(uTexture, vUv);
+    float d = t.a;
+    float perPixel = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
+    float coverage = clamp((d - vSdfEdge) / perPixel + 0.5, 0.0, 1.0);
+    fragColor = vSdfEdge < 0.0 ? t * vColor : vec4(vColor.rgb, vColor.a * coverage);
 }
 )GLSL";
 

@@ -1,5 +1,7 @@
 #include "engine/render/text_layout.h"
 
+#include <algorithm>
+
 namespace engine {
 
 std::vector<uint32_t> DecodeUtf8(std::string_view text) {
@@ -70,15 +72,99 @@ float BlockHeight(const FontMetrics& m, size_t lineCount, float lineStep) {
     return m.ascent - m.descent + float(lineCount - 1) * lineStep;
 }
 
+// The part [a, b) of a line as a line of its own.
+RawLine Segment(const Font& font, const RawLine& r, size_t a, size_t b, float sizePx) {
+    RawLine out;
+    if (a >= b) return out;
+    const float x0 = r.offsets[a];
+    for (size_t k = a; k < b; ++k) {
+        out.chars.push_back(r.chars[k]);
+        out.offsets.push_back(r.offsets[k] - x0);
+    }
+    out.width = r.offsets[b - 1] + font.Advance(r.chars[b - 1], sizePx) - x0;
+    return out;
+}
+
+// Greedy word wrap: each line takes as many words as fit in `maxWidth`; the
+// spaces a line breaks at are dropped.
+std::vector<RawLine> Wrap(const Font& font, std::vector<RawLine> lines, float sizePx, float maxWidth) {
+    std::vector<RawLine> out;
+    for (const RawLine& r : lines) {
+        const size_t n = r.chars.size();
+        size_t start = 0;
+        size_t lastSpace = n;  // none in this line yet
+        for (size_t k = 0; k < n; ++k) {
+            if (r.chars[k] == ' ') {
+                lastSpace = k;
+                continue;
+            }
+            const float right = r.offsets[k] + font.Advance(r.chars[k], sizePx) - r.offsets[start];
+            if (right <= maxWidth || lastSpace == n) continue;
+            size_t end = lastSpace;
+            while (end > start && r.chars[end - 1] == ' ') --end;
+            if (end == start) continue;  // only spaces before: nothing to break off
+            out.push_back(Segment(font, r, start, end, sizePx));
+            start = lastSpace + 1;
+            while (start < k && r.chars[start] == ' ') ++start;
+            lastSpace = n;
+        }
+        size_t end = n;
+        while (end > start && r.chars[end - 1] == ' ') --end;
+        out.push_back(Segment(font, r, start, end, sizePx));
+    }
+    return out;
+}
+
+struct Block {
+    std::vector<RawLine> lines;
+    float widest = 0;
+    float height = 0;
+};
+
+Block LayOutLines(const Font& font, std::string_view text, const TextStyle& style, float sizePx, float boxWidth) {
+    Block b;
+    b.lines = SplitAndMeasure(font, text, sizePx);
+    if (style.wrap) b.lines = Wrap(font, std::move(b.lines), sizePx, boxWidth);
+    for (const RawLine& r : b.lines) b.widest = std::max(b.widest, r.width);
+    FontMetrics m = font.Metrics(sizePx);
+    b.height = BlockHeight(m, b.lines.size(), m.lineHeight * style.lineSpacing);
+    return b;
+}
+
+bool Fits(const Block& b, Rect box) {
+    // A hair of slack: a size computed to fit exactly must not fail on rounding.
+    const float slack = 0.01f;
+    return b.widest <= box.width + slack && b.height <= box.height + slack;
+}
+
 }  // namespace
 
 TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect) {
     TextLayout out;
     if (style.sizePx <= 0) return out;
-    FontMetrics m = font.Metrics(style.sizePx);
+    const float pad = std::max(style.paddingPx, 0.0f);
+    rect = {rect.x + pad, rect.y + pad, std::max(rect.width - 2 * pad, 0.0f), std::max(rect.height - 2 * pad, 0.0f)};
+    float sizePx = style.sizePx;
+    Block block = LayOutLines(font, text, style, sizePx, rect.width);
+    if (style.bestFit && !Fits(block, rect)) {
+        const float minSize = std::min(std::max(style.minSizePx, 0.0f), style.sizePx);
+        auto at = [&](float s) { return LayOutLines(font, text, style, s, rect.width); };
+        // The largest size that fits, to a twentieth of a pixel (wrapped,
+        // the lines change with the size, so no formula gives it).
+        float lo = minSize, hi = sizePx;
+        while (hi - lo > 0.05f) {
+            float mid = (lo + hi) * 0.5f;
+            (Fits(at(mid), rect) ? lo : hi) = mid;
+        }
+        sizePx = std::max(lo, minSize);
+        if (sizePx <= 0) return out;
+        block = at(sizePx);
+    }
+    out.sizePx = sizePx;
+    FontMetrics m = font.Metrics(sizePx);
     float step = m.lineHeight * style.lineSpacing;
-    std::vector<RawLine> raw = SplitAndMeasure(font, text, style.sizePx);
-    float height = BlockHeight(m, raw.size(), step);
+    std::vector<RawLine>& raw = block.lines;
+    float height = block.height;
     float top = 0;
     switch (style.vAlign) {
         case VAlign::Top: top = rect.yMax(); break;

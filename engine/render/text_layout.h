@@ -19,6 +19,16 @@ struct TextStyle {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     float lineSpacing = 1;   // multiple of the font's line height
+    // Pixels kept free inside the rect on every side (room for an outline):
+    // the text is aligned in, wrapped to and fitted into the rect less this.
+    float paddingPx = 0;
+    // Lines wider than the box break at spaces (a single word wider than the
+    // box keeps a line of its own).
+    bool wrap = false;
+    // A block wider or taller than the box is laid out at the largest size
+    // that fits it, but never below minSizePx.
+    bool bestFit = false;
+    float minSizePx = 0;
 };
 
 struct PlacedGlyph {
@@ -40,13 +50,15 @@ struct TextLayout {
     std::vector<TextLine> lines;
     Vec2 size;    // width of the longest line, height from the first ascent to the last descent
     Rect bounds;  // the block's box in the layout's pixels
+    float sizePx = 0;  // the em size laid out at: the style's, or smaller when fitted
 };
 
 // UTF-8 to code points; a malformed byte reads as U+FFFD and decoding goes on.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
 
-// "\n" starts a new line ("\r" is ignored). Text may spill out of `rect`; it is
-// aligned in it, never clipped or wrapped.
+// "\n" starts a new line ("\r" is ignored). The block is aligned in `rect`
+// (less the style's padding); it spills out of it unless the style wraps or
+// fits it, and is never clipped.
 TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect);
 
 // The size LayoutText would give the block.

@@ -35,7 +35,7 @@ std::vector<Point> RadialFan(float amount, int origin, bool clockwise) {
     return fan;
 }
 
-void Emit(std::vector<UiVertex>& out, const UiQuad& q, Rect uv, Color32 color, Point p) {
+void Emit(std::vector<UiVertex>& out, const UiQuad& q, Rect uv, Color32 color, Point p, float sdfEdge = -1) {
     float x = q.rect.x + p.s * q.rect.width, y = q.rect.y + p.t * q.rect.height;
     if (q.rotation != 0) {
         float px = q.rect.x + q.pivot.x * q.rect.width, py = q.rect.y + q.pivot.y * q.rect.height;
@@ -44,22 +44,22 @@ void Emit(std::vector<UiVertex>& out, const UiQuad& q, Rect uv, Color32 color, P
         x = px + dx * c - dy * s;
         y = py + dx * s + dy * c;
     }
-    out.push_back({x, y, uv.x + p.s * uv.width, uv.y + p.t * uv.height, {color.r, color.g, color.b, color.a}});
+    out.push_back({x, y, uv.x + p.s * uv.width, uv.y + p.t * uv.height, {color.r, color.g, color.b, color.a}, sdfEdge});
 }
 
 void EmitRect(std::vector<UiVertex>& out, const UiQuad& q, Rect uv, Color32 color, float s0, float t0, float s1,
-              float t1) {
+              float t1, float sdfEdge = -1) {
     Point bl{s0, t0}, br{s1, t0}, tr{s1, t1}, tl{s0, t1};
-    for (Point p : {bl, br, tr, bl, tr, tl}) Emit(out, q, uv, color, p);
+    for (Point p : {bl, br, tr, bl, tr, tl}) Emit(out, q, uv, color, p, sdfEdge);
 }
 
 }  // namespace
 
-void AppendQuadGeometry(const UiQuad& q, Rect uv, Color32 color, std::vector<UiVertex>& out) {
+void AppendQuadGeometry(const UiQuad& q, Rect uv, Color32 color, std::vector<UiVertex>& out, float sdfEdge) {
     if (q.rect.width == 0 || q.rect.height == 0) return;
     float a = std::clamp(q.fillAmount, 0.0f, 1.0f);
     if (q.fill == UiFill::None || a >= 1.0f) {
-        EmitRect(out, q, uv, color, 0, 0, 1, 1);
+        EmitRect(out, q, uv, color, 0, 0, 1, 1, sdfEdge);
         return;
     }
     if (a <= 0) return;
@@ -129,24 +129,23 @@ bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
         const FontRecord* fr = ctx.res.fonts.Get(fh);
         if (!fr || !fr->font || t.style.sizePx <= 0 || t.text.empty()) continue;
         TextLayout layout = LayoutText(*fr->font, t.text, t.style, t.rect);
-        int baked = std::max(1, static_cast<int>(std::lround(t.style.sizePx)));
-        float scale = t.style.sizePx / float(baked);
-        bool snap = scale == 1.0f;
+        // The size the layout settled on (a text fitted to its box may be smaller).
+        const float sizePx = layout.sizePx;
+        if (sizePx <= 0) continue;
         Color32 color = ToColor32(t.color);
         bool full = false;
         draw(ctx.atlasTexture, [&] {
             for (const PlacedGlyph& pg : layout.glyphs) {
-                const GlyphAtlas::Glyph* g = ctx.atlas.Get(*fr->font, fh.index, pg.codepoint, baked);
+                const GlyphAtlas::Glyph* g = ctx.atlas.Get(*fr->font, fh.index, pg.codepoint, sizePx);
                 if (!g) {
                     full = true;
                     return;
                 }
                 if (g->width <= 0 || g->height <= 0) continue;
-                // At the baked size, whole pixels keep the glyphs crisp.
-                float px = snap ? std::round(pg.pen.x) : pg.pen.x, py = snap ? std::round(pg.pen.y) : pg.pen.y;
+                const float scale = sizePx / g->bakedSize;
                 UiQuad gq;
-                gq.rect = {px + g->left * scale, py + g->bottom * scale, g->width * scale, g->height * scale};
-                AppendQuadGeometry(gq, g->uv, color, plan.uiVertices);
+                gq.rect = {pg.pen.x + g->left * scale, pg.pen.y + g->bottom * scale, g->width * scale, g->height * scale};
+                AppendQuadGeometry(gq, g->uv, color, plan.uiVertices, GlyphAtlas::EdgeAlpha(*g, scale, t.growPx));
                 ++st.uiGlyphs;
             }
         });

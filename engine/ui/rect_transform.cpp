@@ -67,15 +67,19 @@ Canvas* FindCanvas(const GameObject& object) {
 
 Canvas* RectTransform::canvas() const { return gameObject() ? FindCanvas(*gameObject()) : nullptr; }
 
+namespace {
+// The space of `t` below the canvas, from the canvas down (recursion instead
+// of a list of the chain: hit tests ask every frame).
+UiSpace SpaceBelow(const Canvas& c, const Transform* t) {
+    if (!t || t->gameObject() == c.gameObject()) return CanvasSpace(c);
+    return ChildSpace(SpaceBelow(c, t->parent()), *t->gameObject());
+}
+}  // namespace
+
 UiSpace RectTransform::Space() const {
     Canvas* c = canvas();
     if (!c) return {};
-    std::vector<const GameObject*> chain;
-    for (Transform* t = transform(); t && t->gameObject() != c->gameObject(); t = t->parent())
-        chain.push_back(t->gameObject());
-    UiSpace sp = CanvasSpace(*c);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) sp = ChildSpace(sp, **it);
-    return sp;
+    return SpaceBelow(*c, transform());
 }
 
 Rect RectTransform::ScreenRect() const { return Space().ScreenRect(); }

@@ -1,5 +1,6 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/draw_list.h"
@@ -19,6 +20,9 @@ ENGINE_REGISTER(Text) {
     t.Field("outlineColor", &Text::outlineColor);
     t.Field("shadowOffset", &Text::shadowOffset);
     t.Field("shadowColor", &Text::shadowColor);
+    t.Field("wrap", &Text::wrap);
+    t.Field("bestFit", &Text::bestFit);
+    t.Field("minFontSize", &Text::minFontSize);
     t.Check([](const Text& x) -> ValueProblem {
         if (x.fontSize < 0 || x.fontSize > MaxFontSize)
             return {"/fontSize", "a font size from 0 to " + std::to_string(static_cast<int>(MaxFontSize)) +
@@ -39,22 +43,27 @@ void Text::Draw(const UiSpace& space, DrawList& out, UiResources& resources) con
     base.style.hAlign = kH[a % 3];
     base.style.vAlign = kV[(a / 3) % 3];
     base.style.lineSpacing = lineSpacing;
+    base.style.wrap = wrap;
+    base.style.bestFit = bestFit;
+    base.style.minSizePx = minFontSize * std::fabs(space.scale.y);
     base.rect = space.ScreenRect();
+    const float sx = std::fabs(space.scale.x), sy = std::fabs(space.scale.y);
+    const float grow = std::max(outlineWidth, 0.0f) * sy;
+    // Room for the outline and the shadow inside the rectangle, so a fitted
+    // text keeps its whole look inside; every copy is laid out alike.
+    base.style.paddingPx = grow + std::max(std::fabs(shadowOffset.x) * sx, std::fabs(shadowOffset.y) * sy);
     const Color main = drawColor();
     // The look's extra copies fade with the text (a tween of its alpha, a tint).
     auto copy = [&](Vec2 offsetRef, Color c) {
         UiText t = base;
-        t.rect.x += offsetRef.x * std::fabs(space.scale.x);
-        t.rect.y += offsetRef.y * std::fabs(space.scale.y);
+        t.rect.x += offsetRef.x * sx;
+        t.rect.y += offsetRef.y * sy;
         t.color = {c.r, c.g, c.b, c.a * main.a};
+        t.growPx = grow;  // the shadow falls from the outlined shape
         out.AddText(std::move(t));
     };
     if (shadowOffset.x != 0 || shadowOffset.y != 0) copy(shadowOffset, shadowColor);
-    if (outlineWidth > 0) {
-        const float w = outlineWidth, d = outlineWidth * 0.7071f;
-        const Vec2 offsets[8] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {d, d}, {-d, d}, {d, -d}, {-d, -d}};
-        for (Vec2 o : offsets) copy(o, outlineColor);
-    }
+    if (grow > 0) copy({0, 0}, outlineColor);
     base.color = main;
     out.AddText(std::move(base));
 }

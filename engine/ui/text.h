@@ -1,9 +1,13 @@
 // A UI text: lines of text aligned in the object's rectangle.
 //
-// "\n" breaks the line; lines are never wrapped or clipped. The font size is
-// in reference pixels (scaled with the canvas and the object's scale). An
-// outline (copies of the text in outlineColor offset by outlineWidth all
-// round) and a drop shadow keep it readable on bright backgrounds. Unlike
+// "\n" breaks the line. A text set to wrap also breaks lines at spaces to
+// stay inside its rectangle's width; one set to best-fit shrinks (not below
+// minFontSize) until the whole block is inside its rectangle; otherwise it
+// may spill out. Never clipped. The font size is in reference pixels (scaled
+// with the canvas and the object's scale). An outline (the glyphs grown by
+// outlineWidth all round, in outlineColor, under the text) and a drop shadow
+// keep it readable on bright backgrounds; fitting keeps both inside the
+// rectangle too. Unlike
 // images, texts let the pointer through unless raycastTarget is set (a label
 // on a button that does catch it passes the click up to the button).
 #pragma once
@@ -42,6 +46,11 @@ public:
     // right); zero: none.
     Vec2 shadowOffset{0, 0};
     Color shadowColor{0, 0, 0, 0.5f};
+    // Break lines at spaces to keep within the rectangle's width.
+    bool wrap = false;
+    // Shrink to fit the rectangle, down to minFontSize (reference pixels).
+    bool bestFit = false;
+    float minFontSize = 0;
 
     void Draw(const UiSpace& space, DrawList& out, UiResources& resources) const override;
 };

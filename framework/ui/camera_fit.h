@@ -8,6 +8,21 @@
 
 namespace Brastel::CameraFit {
 
+// The widest screen shape fitted as itself: on anything wider (landscape,
+// square, a tablet on its side) keeping the horizontal angle would zoom in
+// without limit and cut the play column off above and below, so such a screen
+// is fitted as this shape and the world shows more at the sides instead.
+inline constexpr float kWidestFittedAspect = 3.0f / 4.0f;
+
+// The screen aspect the fitting formula is given: the screen's own up to the
+// wider of `widest` and the target's, that one beyond (a scene laid out wider
+// than `widest` is never zoomed in past its own view). `widest` <= 0: no limit.
+inline float FittedScreenAspect(float screenAspect, float targetAspect, float widest = kWidestFittedAspect) {
+    if (!(widest > 0)) return screenAspect;
+    const float limit = targetAspect > widest ? targetAspect : widest;
+    return screenAspect > limit ? limit : screenAspect;
+}
+
 // Vertical field of view that shows, on a screen of `screenAspect`, the
 // horizontal angle a camera of vertical `baseFov` shows on one of `targetAspect`:
 // 2·atan(tan(base/2) · targetAspect / screenAspect).

@@ -18,6 +18,7 @@ ENGINE_REGISTER(CameraInstaller) {
     t.Field("cameras", &CameraInstaller::cameras);
     t.Field("targetResolution", &CameraInstaller::targetResolution);
     t.Field("screenRatioClamp", &CameraInstaller::screenRatioClamp);
+    t.Field("widestFittedAspect", &CameraInstaller::widestFittedAspect);
     t.Method("Resize", &CameraInstaller::Resize);
     t.Method("AddCamera", &CameraInstaller::AddCamera);
     t.ExecutionOrder(10);
@@ -57,6 +58,7 @@ void CameraInstaller::Start() {
         // One entry per camera: a camera listed twice keeps its first base value.
         if (!Has(c)) TakeIn(c);
     }
+    fitting_ = true;
     Resize();
 }
 
@@ -65,13 +67,17 @@ void CameraInstaller::Resize() {
         engine::Log::Warning("Resize is disabled in Installer's settings");
         return;
     }
+    const int width = engine::Screen::width();
+    const int height = engine::Screen::height();
+    // The size this fit is for, even when it can't be done: the next try
+    // comes with the next change, not every frame.
+    fittedWidth_ = width;
+    fittedHeight_ = height;
     if (!(targetResolution.y != 0)) {
         engine::Log::Error("CameraInstaller on '" + gameObject()->name() +
                            "': targetResolution needs a non-zero height; the cameras are left as they are");
         return;
     }
-    const int width = engine::Screen::width();
-    const int height = engine::Screen::height();
     if (height <= 0 || width <= 0) {
         engine::Log::Warning("CameraInstaller: the screen has no area yet (" + std::to_string(width) + "x" +
                              std::to_string(height) + "); the cameras are left as they are");
@@ -85,12 +91,21 @@ void CameraInstaller::Resize() {
     }
     engine::Log::Info("Current screen size is " + std::to_string(width) + "x" + std::to_string(height) +
                       ". Aspect ratio is " + FloatText(screenAspect));
+    const float fitted = CameraFit::FittedScreenAspect(screenAspect, targetAspect, widestFittedAspect);
     for (auto& [ref, base] : fovDictionary_) {
         engine::Camera* c = ref.get();
         if (!c) continue;
-        if (c->orthographic) c->orthographicSize = CameraFit::OrthographicSize(base, targetAspect, screenAspect);
-        else c->fieldOfView = CameraFit::FieldOfView(base, targetAspect, screenAspect);
+        if (c->orthographic) c->orthographicSize = CameraFit::OrthographicSize(base, targetAspect, fitted);
+        else c->fieldOfView = CameraFit::FieldOfView(base, targetAspect, fitted);
     }
+}
+
+void CameraInstaller::Update() {
+    // Only once the start step has fitted: switched off there is nothing to
+    // keep up to date (and nothing to log every frame).
+    if (!scaleFOV || !fitting_) return;
+    if (engine::Screen::width() == fittedWidth_ && engine::Screen::height() == fittedHeight_) return;
+    Resize();
 }
 
 void CameraInstaller::AddCamera(engine::Camera* camera, bool autoResize) {

@@ -26,6 +26,12 @@ public:
     void Move(engine::Vec2 at) { events_.push_back([=, this] { OnPointerMove(at); }); }
     void KeyDown(const std::string& k) { events_.push_back([=, this] { OnKey(k, true); }); }
     void KeyUp(const std::string& k) { events_.push_back([=, this] { OnKey(k, false); }); }
+    // The drawable area changes (a window resized, a phone turned): the next
+    // poll reports the new size.
+    void Resize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
 

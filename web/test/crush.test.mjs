@@ -53,12 +53,20 @@ describe("the page", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
-  test("follows a rotation to landscape and back", () =>
+  test("follows a rotation to landscape and back, fitting the camera each time", () =>
     withPhone({ dpr: 2 }, async (phone) => {
       await phone.load(query);
+      // The scene's camera: 60 degrees laid out for 1080x1920; a screen
+      // wider than 3:4 is fitted as 3:4.
+      const fitted = (w, h) => {
+        const half = Math.tan((60 * Math.PI) / 360) * (1080 / 1920) / Math.min(w / h, 3 / 4);
+        return (2 * Math.atan(half) * 180) / Math.PI;
+      };
       for (const [w, h] of [[PHONE.height, PHONE.width], [PHONE.width, PHONE.height]]) {
         await phone.page.setViewportSize({ width: w, height: h });
-        await phone.waitFor((s) => s.screen.width === w * 2 && s.screen.height === h * 2, `a ${w}x${h} drawing buffer`);
+        const s = await phone.waitFor((t) => t.screen.width === w * 2 && t.screen.height === h * 2 &&
+          Math.abs(t.fieldOfView - fitted(w, h)) < 0.01, `a ${w}x${h} drawing buffer and its camera`);
+        assert.ok(Math.abs(s.fieldOfView - fitted(w, h)) < 0.01, `field of view ${s.fieldOfView} at ${w}x${h}`);
       }
       assert.deepEqual(phone.errors, []);
     }));

@@ -50,6 +50,9 @@ struct PlannedShadow {
 struct UiVertex {
     float x, y, u, v;
     uint8_t color[4];
+    // Below zero: the texture's colour as it is. Otherwise the texture's alpha
+    // is a glyph's distance field with its edge at this value (0..1).
+    float sdfEdge = -1;
 };
 
 struct UiBatch {

@@ -1,6 +1,14 @@
-// Rasterised glyphs packed into one texture image, shelf by shelf, with a
-// small white block that plain-colour 2D quads sample, so text and panels
-// share one texture and batch together.
+// Glyphs as signed distance fields packed into one texture image (the alpha
+// channel), shelf by shelf, with a small white block that plain-colour 2D
+// quads sample, so text and panels share one texture and batch together.
+//
+// A glyph is baked once per font at one of two sizes and drawn at any size
+// from it: the 2D shader turns distance into coverage one screen pixel wide,
+// so edges stay smooth however far the glyph is scaled, and an outline is the
+// same glyph drawn with its edge moved outwards. Text up to 32 pixels comes
+// from the 32-pixel field, larger text from the 64-pixel one, so a field is
+// never shrunk to less than half its size (too few of its pixels would be
+// read) and large text is only ever magnified, which fields do well.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +25,28 @@ public:
     struct Glyph {
         Rect uv;            // in the atlas, 0..1
         float left = 0;     // quad corners relative to the pen, baked pixels, y up
-        float bottom = 0;
+        float bottom = 0;   // (the field's padding included)
         float width = 0;
         float height = 0;
+        float bakedSize = 0;  // em size the field was made at, pixels
+        SdfParams sdf;        // how it encodes distance
     };
 
     explicit GlyphAtlas(int size = 1024);
 
-    // The glyph at a whole-pixel size, rasterised on first use; null when the
+    // The em size, in pixels, a glyph drawn at `sizePx` is baked at.
+    static int BakedSize(float sizePx);
+    // The field's encoding for glyphs baked at `bakedSize`: a padding of
+    // 3/16 em, room for outlines that wide.
+    static SdfParams SdfFor(int bakedSize);
+    // The alpha (0..1) at which a glyph drawn `scale` times its baked size
+    // has its edge when its shape grows by `growPx` screen pixels (0: the
+    // glyph's own outline). Growth past the field's padding stops there.
+    static float EdgeAlpha(const Glyph& glyph, float scale, float growPx);
+
+    // The glyph for drawing at `sizePx`, baked on first use; null when the
     // atlas is full (Grow or Reset and try again).
-    const Glyph* Get(const Font& font, uint32_t fontKey, uint32_t codepoint, int sizePx);
+    const Glyph* Get(const Font& font, uint32_t fontKey, uint32_t codepoint, float sizePx);
     // Coordinates inside the white block.
     Vec2 WhiteUv() const;
 

@@ -23,7 +23,8 @@ struct UiBuildContext {
 bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan);
 
 // The triangles of one image: `uv` is the texture part to show (a single
-// point for plain colour). Appends nothing for an empty fill.
-void AppendQuadGeometry(const UiQuad& quad, Rect uv, Color32 color, std::vector<UiVertex>& out);
+// point for plain colour). Appends nothing for an empty fill. A glyph gives
+// the edge of its distance field (UiVertex::sdfEdge); fills are for images.
+void AppendQuadGeometry(const UiQuad& quad, Rect uv, Color32 color, std::vector<UiVertex>& out, float sdfEdge = -1);
 
 }  // namespace engine::render_internal

@@ -1,0 +1,84 @@
+// World values of transforms are kept between reads: every way a transform
+// or one of its ancestors can change must show in its descendants' next read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/core/game_object.h"
+#include "support/engine_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class CoreTransform : public testing_support::EngineTest {};
+
+void ExpectNear(Vec3 a, Vec3 b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+TEST_F(CoreTransform, DescendantsFollowEveryChangeAfterBeingRead) {
+    struct Case {
+        const char* what;
+        // Changes the chain root -> mid -> leaf (all read before).
+        std::function<void(World&, Transform* root, Transform* mid, Transform* leaf)> change;
+        Vec3 leafPosition;
+    };
+    // root at (1,0,0), mid at local (0,2,0), leaf at local (0,0,3).
+    const Case cases[] = {
+        {"nothing", [](World&, Transform*, Transform*, Transform*) {}, {1, 2, 3}},
+        {"root moved", [](World&, Transform* r, Transform*, Transform*) { r->SetPosition({5, 0, 0}); }, {5, 2, 3}},
+        {"root turned", [](World&, Transform* r, Transform*, Transform*) { r->SetLocalEulerAngles({0, 90, 0}); },
+         {4, 2, 0}},
+        {"root scaled", [](World&, Transform* r, Transform*, Transform*) { r->SetLocalScale({2, 2, 2}); }, {1, 4, 6}},
+        {"mid moved in local space", [](World&, Transform*, Transform* m, Transform*) { m->SetLocalPosition({0, 7, 0}); },
+         {1, 7, 3}},
+        {"mid taken off, keeping its local values",
+         [](World&, Transform*, Transform* m, Transform*) { m->SetParent(nullptr, false); }, {0, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        GameObject* root = world().CreateObject("Root");
+        root->transform()->SetPosition({1, 0, 0});
+        GameObject* mid = world().CreateObject("Mid", root->transform());
+        mid->transform()->SetLocalPosition({0, 2, 0});
+        GameObject* leaf = world().CreateObject("Leaf", mid->transform());
+        leaf->transform()->SetLocalPosition({0, 0, 3});
+        ExpectNear(leaf->transform()->position(), {1, 2, 3}, "before");
+        (void)leaf->transform()->rotation();
+        (void)mid->transform()->LocalToWorld();
+        c.change(world(), root->transform(), mid->transform(), leaf->transform());
+        ExpectNear(leaf->transform()->position(), c.leafPosition, c.what);
+        // The leaf turns with whatever it still hangs from.
+        Quat q = leaf->transform()->rotation();
+        Quat want = mid->transform()->parent() ? root->transform()->localRotation() : Quat{};
+        EXPECT_NEAR(std::abs(q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w), 1.0f, 1e-4f) << c.what;
+        world().Destroy(root);
+        if (mid->IsAlive()) world().Destroy(mid);
+        Frames(1);
+    }
+}
+
+TEST_F(CoreTransform, CopiesPlacedByInstantiateReadWhereTheyWerePut) {
+    GameObject* plate = world().CreateObject("Plate");
+    plate->transform()->SetPosition({0, 0, 10});
+    GameObject* proto = world().CreateObject("Proto");
+    proto->transform()->SetPosition({3, 0, 0});
+    GameObject* inner = world().CreateObject("Inner", proto->transform());
+    inner->transform()->SetLocalPosition({0, 1, 0});
+    ExpectNear(inner->transform()->position(), {3, 1, 0}, "the prototype's inner part");
+    GameObject* copy = world().Instantiate(*proto, {2, 0, 0}, Quat{}, plate->transform());
+    ExpectNear(copy->transform()->position(), {2, 0, 0}, "the copy, world position kept");
+    Transform* copyInner = copy->transform()->Find("Inner");
+    ASSERT_NE(copyInner, nullptr);
+    ExpectNear(copyInner->position(), {2, 1, 0}, "the copy's inner part");
+    plate->transform()->SetPosition({0, 0, 4});
+    ExpectNear(copyInner->position(), {2, 1, -6}, "after the plate moved");
+    GameObject* local = world().Instantiate(*proto, plate->transform());
+    ExpectNear(local->transform()->position(), {3, 0, 4}, "a copy keeping its local values");
+    ExpectNear(local->transform()->Find("Inner")->position(), {3, 1, 4}, "and its inner part");
+}
+
+}  // namespace
