@@ -16,14 +16,8 @@ namespace {
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
 engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
 
-// Her seat along the conveyor, in metres from the hips bone (she faces the
-// plates, which arrive from lower z): how far it reaches before and behind
-// the bone. Her timing: seconds to sit down and to stand up, with some slack
-// for a thumb. Beyond the look-ahead nothing is near enough to act on.
-constexpr float kSeatFront = 0.11f;
-constexpr float kSeatBack = 0.21f;
-constexpr float kSitSeconds = 0.45f;
-constexpr float kStandSeconds = 0.45f;
+// Beyond the look-ahead nothing is near enough to act on (her seat and timing
+// are the board view's).
 constexpr float kLookAhead = 3;
 constexpr float kLookBehind = 1;
 // On the cylinder stack: how close (metres across, centre to centre) a
@@ -86,23 +80,8 @@ std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() const {
 }
 
 Autoplayer::Want Autoplayer::Decide(float speed) const {
-    // Distances the plates cover while she sits down and while she stands up.
-    float sitReach = speed * kSitSeconds;
-    float standReach = speed * kStandSeconds;
-    bool good = false;
     board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
-    for (const board_view::NearItem& item : near_) {
-        // Still to go before it reaches the seat, and before it has left it.
-        float toEnter = item.ahead - kSeatFront - item.halfDepth;
-        float toLeave = item.ahead + kSeatBack + item.halfDepth;
-        if (toLeave <= 0) continue;
-        if (item.kind != board_view::ItemKind::Good) {
-            if (toEnter < standReach) return Want::Stand;
-            continue;
-        }
-        good |= toEnter < sitReach;
-    }
-    return good ? Want::Sit : Want::Stand;
+    return board_view::WantsToSit(near_, speed) ? Want::Sit : Want::Stand;
 }
 
 bool Autoplayer::GivenUp() {

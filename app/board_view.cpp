@@ -10,6 +10,7 @@
 #include "framework/bootstrap.h"
 #include "game/destructible.h"
 #include "game/scene_contract.h"
+#include "engine/core/reflection.h"
 
 using Brastel::Bootstrap;
 
@@ -86,6 +87,29 @@ void ItemsNearHips(engine::World& world, float before, float behind, float halfW
     // there are only a handful of items.
     for (size_t i = 1; i < found.size(); ++i)
         for (size_t j = i; j > 0 && found[j].ahead < found[j - 1].ahead; --j) std::swap(found[j], found[j - 1]);
+}
+
+bool WantsToSit(const std::vector<NearItem>& near, float metresPerSecond, float lateSeconds) {
+    // Distances the plates cover while she sits down and while she stands up.
+    float sitReach = metresPerSecond * (kSitSeconds + lateSeconds);
+    float standReach = metresPerSecond * (kStandSeconds + lateSeconds);
+    bool good = false;
+    for (const NearItem& item : near) {
+        float toEnter = ToEnterSeat(item);
+        if (ToLeaveSeat(item) <= 0) continue;
+        if (item.kind != ItemKind::Good) {
+            if (toEnter < standReach) return false;
+            continue;
+        }
+        good |= toEnter < sitReach;
+    }
+    return good;
+}
+
+float ConveyorSpeed(engine::Engine& engine) {
+    const auto* game = Newest<Brastel::GameData>();
+    float step = engine.clock().fixedDeltaTime();
+    return game && step > 0 ? game->PlatesMaxSpeed / step : 0;
 }
 
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name) {

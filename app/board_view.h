@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
 #include "engine/render/render_types.h"
@@ -60,6 +61,31 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
 // The same into `out` (cleared first), whose storage is kept: for callers
 // that look every frame.
 void ItemsNearHips(engine::World& world, float before, float behind, float halfWidth, std::vector<NearItem>& out);
+
+// Her seat along the conveyor, in metres from the hips bone (the trigger
+// fitted to her seat reaches this far before and behind it), and her timing:
+// seconds to sit down and to stand up, with some slack for a thumb. Every
+// player of the conveyor (the built-in one, the page's) times itself by these.
+inline constexpr float kSeatFront = 0.11f;
+inline constexpr float kSeatBack = 0.21f;
+inline constexpr float kSitSeconds = 0.45f;
+inline constexpr float kStandSeconds = 0.45f;
+
+// Metres still to go before `item` reaches her seat, and before it has left
+// it (<= 0: gone past).
+inline float ToEnterSeat(const NearItem& item) { return item.ahead - kSeatFront - item.halfDepth; }
+inline float ToLeaveSeat(const NearItem& item) { return item.ahead + kSeatBack + item.halfDepth; }
+
+// The player's rule on the conveyor, given what is near (ItemsNearHips), the
+// plates' speed (metres per game second) and how late the answer will act
+// (game seconds on top of her own timing): stand when anything but a good item
+// would reach the seat before she is up again, sit when a good one reaches it
+// before she is down.
+bool WantsToSit(const std::vector<NearItem>& near, float metresPerSecond, float lateSeconds = 0);
+
+// The conveyor's speed in metres per game second, from the newest run record
+// (0 before one).
+float ConveyorSpeed(engine::Engine& engine);
 
 // The screen rectangle (pixels, origin bottom left) of the active,
 // interactable button named `name`; nullopt when none is shown.

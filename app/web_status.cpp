@@ -11,12 +11,15 @@ namespace {
 // The stretch of conveyor reported around the hips, in metres along it
 // before and behind them.
 constexpr float kBefore = 3.0f;
-constexpr float kBehind = 0.5f;
+constexpr float kBehind = 1.0f;
 
 engine::Json NearHips(engine::World& w) {
     engine::Json out = engine::Json::array();
     for (const board_view::NearItem& item : board_view::ItemsNearHips(w, kBefore, kBehind))
-        out.push_back({{"kind", board_view::ItemKindName(item.kind)}, {"ahead", item.ahead}});
+        out.push_back({{"kind", board_view::ItemKindName(item.kind)},
+                       {"ahead", item.ahead},
+                       {"enter", board_view::ToEnterSeat(item)},
+                       {"leave", board_view::ToLeaveSeat(item)}});
     return out;
 }
 
@@ -36,6 +39,13 @@ engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std
     j["fail"] = game ? engine::Json(game->Fail) : engine::Json(nullptr);
     j["level"] = player ? engine::Json(player->Level) : engine::Json(nullptr);
     j["nearHips"] = NearHips(eng.world());
+    // What a player of the page needs to time her by the built-in player's rule.
+    j["seat"] = {{"sitSeconds", board_view::kSitSeconds},
+                 {"standSeconds", board_view::kStandSeconds},
+                 {"speed", board_view::ConveyorSpeed(eng)},
+                 {"timeScale", eng.clock().timeScale()},
+                 {"sit", board_view::WantsToSit(board_view::ItemsNearHips(eng.world(), kBefore, kBehind),
+                                                board_view::ConveyorSpeed(eng))}};
     j["frames"] = eng.framesRun();
     auto* rm = eng.GetModule<engine::RenderModule>();
     j["drawCalls"] = rm ? rm->lastStats().drawCalls : 0;
@@ -48,7 +58,8 @@ engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std
     j["pointer"] = {{"x", at.x}, {"y", at.y}, {"down", engine::Input::GetMouseButton(0)}};
     j["screen"] = {{"width", engine::Screen::width()},
                    {"height", engine::Screen::height()},
-                   {"dpr", engine::Screen::dpiScale()}};
+                   {"dpr", engine::Screen::dpiScale()},
+                   {"sceneScale", engine::Screen::sceneScale()}};
     const engine::Camera* cam = engine::Camera::main();
     j["fieldOfView"] = cam ? engine::Json(cam->fieldOfView) : engine::Json(nullptr);
     j["scene"] = eng.activeScenePath();

@@ -20,16 +20,22 @@ struct WebTimings {
 // {state, lastState, sitting, progress, lives, level, objectsDestroyed,
 //  objectsToWin, fail, nearHips, frames, drawCalls (of the last frame),
 //  firstFrameMs, startMs, frameMs, graphics, graphicsError,
-//  pointer {x, y, down}, screen {width, height, dpr}, fieldOfView, scene}.
+//  pointer {x, y, down}, screen {width, height, dpr, sceneScale}, fieldOfView,
+//  scene}. screen is the drawing buffer (where the HUD draws) with its pixels
+// per CSS pixel; the 3D scene is drawn at sceneScale of that size per side.
 // fieldOfView is the main camera's vertical one, degrees. The pointer
 // is the primary one as the game reads it (drawing-buffer pixels, origin
 // bottom left). level is the player's PlayerData.Level
 // (0 for the first level). Records not made yet read as null.
-// nearHips lists what lies on the conveyor in line with the hips, from 0.5
+// nearHips lists what lies on the conveyor in line with the hips, from 1
 // past them to 3 before them: {kind, ahead} with kind "good", "harmful" (the
 // kind that costs a life) or "spiky" (loses the level), and ahead the
 // distance in metres still to go before it reaches the hips (negative once
-// past), in that order. Crushed objects are left out.
+// past), enter and leave the metres still to go before it reaches her seat
+// and before it has left it, in that order. Crushed objects are left out.
+// seat {sitSeconds, standSeconds, speed, timeScale, sit}: her timing, the
+// conveyor's metres per game second, game seconds per real second, and
+// whether the built-in player's rule (board_view::WantsToSit) sits now.
 engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std::string& graphicsError);
 
 // The screen rectangle of the active, interactable button named `name`

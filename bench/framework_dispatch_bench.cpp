@@ -10,6 +10,7 @@
 #include "framework/game_state.h"
 #include "framework/game_system.h"
 #include "support/plain_loop.h"
+#include "engine/core/reflection.h"
 
 namespace {
 

@@ -134,7 +134,7 @@ void BM_RenderFrameOffscreen(benchmark::State& state) {
     }
     {
         Scene scene;  // its engine holds the device started here
-        RenderService::Start(RenderContext::FromPlatform(*platform));
+        RenderService::Start(RenderContextOf(*platform));
         if (!RenderService::Device().HasGpu()) {
             state.SkipWithError(("renderer failed: " + RenderService::Device().GpuError()).c_str());
             RenderService::Shutdown();

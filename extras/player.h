@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 
 struct Player {
     ENGINE_RECORD(Player)

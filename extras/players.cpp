@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/reflection.h"
 
 using engine::Input;
 

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/core/reflection.h"
 
 using engine::Log;
 

@@ -10,7 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "engine/physics/wheel_collider.h"
 
 // One axle: a left and a right wheel, with the visual wheels that follow them.

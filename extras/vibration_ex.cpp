@@ -1,6 +1,7 @@
 #include "extras/vibration_ex.h"
 
 #include "engine/core/haptics.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(VibrationEX) { t.Method("TapVibrate", &VibrationEX::TapVibrate); }
 

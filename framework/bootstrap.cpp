@@ -9,6 +9,7 @@
 #include "framework/save/player_data_installer.h"
 #include "engine/core/log.h"
 #include "framework/pooling/pooling_system.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 
@@ -55,12 +56,23 @@ void CheckHub(const engine::SceneContents& scene) {
         scene.Fail(scene.PathOf(hubs[1]), "a second Bootstrap (the first is at " + scene.PathOf(hubs[0]) +
                                               "): the scene must have one hub");
     auto one = [&](const auto& found, const char* cls) {
-        if (found.empty())
-            scene.Fail(scene.PathOf(hubs[0]->gameObject()) + "/components",
-                       std::string("the hub has no ") + cls + ": the game can't start without it");
-        if (found.size() > 1)
-            scene.Fail(scene.PathOf(found[1]), std::string("a second ") + cls + " (the first is at " +
-                                                   scene.PathOf(found[0]) + "): the scene must have one");
+        // Appended piece by piece: GCC 12 takes a chain of + on a literal
+        // string for an out-of-bounds copy (-Warray-bounds).
+        const std::string name = cls;
+        if (found.empty()) {
+            std::string msg = "the hub has no ";
+            msg += name;
+            msg += ": the game can't start without it";
+            scene.Fail(scene.PathOf(hubs[0]->gameObject()) + "/components", msg);
+        }
+        if (found.size() > 1) {
+            std::string msg = "a second ";
+            msg += name;
+            msg += " (the first is at ";
+            msg += scene.PathOf(found[0]);
+            msg += "): the scene must have one";
+            scene.Fail(scene.PathOf(found[1]), msg);
+        }
     };
     one(states, "GameStateInstaller");
     one(players, "PlayerDataInstaller");

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "framework/bootstrap.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

@@ -1,4 +1,5 @@
 #include "framework/game_state_setuper.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

@@ -1,6 +1,7 @@
 #include "framework/injections_installer.h"
 
 #include "framework/bootstrap.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

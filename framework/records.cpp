@@ -1,6 +1,7 @@
 #include "framework/records.h"
 
 #include "framework/game_system.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

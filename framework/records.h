@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/assets.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "engine/core/transform.h"
 
 namespace Brastel {

@@ -12,6 +12,7 @@
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(Cilinders) {
     t.Field("CilinderPrefab", &Cilinders::CilinderPrefab);

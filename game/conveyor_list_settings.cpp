@@ -10,6 +10,7 @@
 #include "game/plates.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(ConveyorListSettings) {
     t.Field("TypesForList", &ConveyorListSettings::TypesForList);

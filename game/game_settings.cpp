@@ -6,6 +6,7 @@
 #include "engine/core/analytics.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(GameSettings) { t.Field("ConveyorGame", &GameSettings::ConveyorGame); }
 

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(GameSounds) {
     t.Field("SitDown", &GameSounds::SitDown);

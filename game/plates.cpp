@@ -7,6 +7,7 @@
 #include "game/destructible.h"
 #include "game/scene_lookup.h"
 #include "utils/my.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(Plates) {
     t.Field("PlatesObjects", &Plates::PlatesObjects);

@@ -23,6 +23,7 @@
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
 #include "utils/my.h"
+#include "engine/core/reflection.h"
 
 using engine::Vec3;
 

@@ -11,6 +11,7 @@
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "utils/my.h"
+#include "engine/core/reflection.h"
 
 using engine::Vec3;
 

@@ -3,6 +3,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/image.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(SoundToggle) {
     t.Field("OnSprite", &SoundToggle::OnSprite);

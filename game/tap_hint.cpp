@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(TapHint) {}
 

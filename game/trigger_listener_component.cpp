@@ -4,6 +4,7 @@
 #include "engine/physics/collision.h"
 #include "engine/render/texture.h"
 #include "game/destructible.h"
+#include "engine/core/reflection.h"
 
 ENGINE_REGISTER(TriggerListenerComponent) {}
 ENGINE_REGISTER(Destructible) {

@@ -5,7 +5,8 @@ while the game reads and shows the same thing:
     /usr/bin/python3 scripts/pack_web.py ASSETS_DIR OUT_DIR FONT...
 
 - OUT_DIR/assets/: ASSETS_DIR with every JSON file rewritten without
-  whitespace, and every PNG quantised to a palette by pngquant where the
+  whitespace, every PNG larger than a phone ever draws it cut down to that
+  size (DRAWN_AT, averaging premultiplied pixels), and every PNG quantised to a palette by pngquant where the
   result differs from the original by no more than a few levels in any
   premultiplied channel (otherwise recompressed losslessly by optipng);
 - OUT_DIR/fonts/NAME: each FONT cut by fontTools' subsetter to the glyphs the
@@ -34,6 +35,14 @@ import numpy as np
 # quantised picture may show anywhere; and the mean over all its channels.
 MAX_LEVELS = 24
 MEAN_LEVELS = 1.5
+
+
+# Pictures drawn smaller than they are made, by folder: the longest side in
+# pixels they ever need at a phone's size. The checklist icons are drawn at
+# 124 units of the HUD's 1920-unit height, so 192 pixels serve a screen up to
+# 2970 pixels tall at its full pixel ratio, taller than phones come; they are
+# made at 256 for the desktop's window and the other variant's art.
+DRAWN_AT = {"textures/icons": 192}
 
 
 class PackError(Exception):
@@ -136,8 +145,57 @@ def looks_the_same(a, b):
     return d.max() <= MAX_LEVELS and d.mean() <= MEAN_LEVELS
 
 
-def pack_png(src, dst):
+def encode_png(rgba, path):
+    """Writes a (height, width, 4) uint8 array as an RGBA PNG."""
+    h, w, _ = rgba.shape
+    raw = b"".join(b"\x00" + rgba[y].tobytes() for y in range(h))
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def shrink(rgba, width, height):
+    """Area-averaged resize to width x height (each no larger than the
+    source's), on premultiplied colour so transparent edges keep no fringe."""
+    sh, sw, _ = rgba.shape
+    f = premultiplied(rgba)
+
+    def weights(n_out, n_in):
+        # Share of source pixel j in destination pixel i.
+        m = np.zeros((n_out, n_in))
+        scale = n_in / n_out
+        for i in range(n_out):
+            lo, hi = i * scale, (i + 1) * scale
+            for j in range(int(lo), min(n_in, int(np.ceil(hi)))):
+                m[i, j] = min(hi, j + 1) - max(lo, j)
+        return m / scale
+
+    rows, cols = weights(height, sh), weights(width, sw)
+    out = np.einsum("ij,jkc,lk->ilc", rows, f, cols)
+    alpha = out[:, :, 3:]
+    colour = np.where(alpha > 0, out[:, :, :3] * 255.0 / np.maximum(alpha, 1e-9), 0)
+    return np.clip(np.rint(np.dstack([colour, alpha])), 0, 255).astype(np.uint8)
+
+
+def drawn_at(rel):
+    folder = os.path.dirname(rel).replace(os.sep, "/")
+    return DRAWN_AT.get(folder)
+
+
+def pack_png(src, dst, longest=None):
     with tempfile.TemporaryDirectory() as tmp:
+        if longest:
+            px = decode_png(src)
+            h, w = px.shape[:2]
+            if max(w, h) > longest:
+                k = longest / max(w, h)
+                small = os.path.join(tmp, "small.png")
+                encode_png(shrink(px, max(1, round(w * k)), max(1, round(h * k))), small)
+                src = small
         quant = os.path.join(tmp, "q.png")
         r = subprocess.run(["pngquant", "--quality=80-100", "--speed", "1", "--strip", "--output", quant, "--", src],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -145,7 +203,7 @@ def pack_png(src, dst):
                 os.path.getsize(quant) < os.path.getsize(src):
             shutil.copyfile(quant, dst)
             return "palette"
-    shutil.copyfile(src, dst)
+        shutil.copyfile(src, dst)
     subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", dst], check=True)
     return "lossless"
 
@@ -259,13 +317,14 @@ def main(argv):
             dst = os.path.join(out_assets, rel)
             wanted.add(os.path.normpath(dst))
             os.makedirs(os.path.dirname(dst), exist_ok=True)
-            key = digest(src)
+            longest = drawn_at(rel) if name.endswith(".png") else None
+            key = digest(src, str(longest or "").encode())
             if name.endswith(".json"):
                 pack_json(src, dst, texts)  # always read: the glyph set needs the texts
             elif record.get(dst) == key and os.path.exists(dst):
                 pass
             elif name.endswith(".png"):
-                pack_png(src, dst)
+                pack_png(src, dst, longest)
             else:
                 shutil.copyfile(src, dst)
             made[dst] = key

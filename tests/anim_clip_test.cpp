@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"path": "B", "property": "localRotation",
                       "keys": [[0, 0, 0, 0, 1], [1, 0, 0.7071068, 0, 0.7071068]]})",
                   1.0f, 'r', {0, 90, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct BadClipCase {
     const char* name;
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadClipCase{"UnknownCurveKey",
                     R"({"class": "AnimationClip", "curves": [{"bone": "Hips", "property": "localPosition", "keys": [[0, 0, 0, 0]]}]})",
                     "clips/bad.json: /curves/0/bone: unknown key of a curve"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AnimClip, CurveOfAMissingBoneIsReportedOnceAndSkipped) {
     WriteAsset("clips/tail.json", R"({"class": "AnimationClip", "name": "Tail", "curves": [

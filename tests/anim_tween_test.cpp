@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/image.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

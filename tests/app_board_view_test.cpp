@@ -81,3 +81,29 @@ TEST_F(AppBoardView, NoStateBeforeTheHubStarts) {
 }
 
 }  // namespace
+
+// The conveyor rule every player times itself by, at 1 m/s: her seat reaches
+// 0.11 m before the bone and 0.21 m behind it, and she takes 0.45 s either way.
+TEST(AppSeatRule, SitsForGoodItemsAndStandsBeforeDangers) {
+    using board_view::NearItem;
+    const NearItem goodNear{ItemKind::Good, 0.6f, 0.1f};    // 0.39 m to the seat
+    const NearItem goodFar{ItemKind::Good, 1.0f, 0.1f};     // 0.79 m
+    const NearItem harmNear{ItemKind::Harmful, 0.65f, 0.1f}; // 0.44 m: there before she is up
+    const NearItem spikyPast{ItemKind::Spiked, -0.35f, 0.1f};  // left the seat behind
+    const NearItem goodUnder{ItemKind::Good, -0.2f, 0.1f};  // still under the seat
+    struct Case {
+        const char* what;
+        std::vector<NearItem> near;
+        float late;
+        bool sit;
+    } cases[] = {
+        {"nothing near", {}, 0, false},
+        {"a good item within her sitting time", {goodNear}, 0, true},
+        {"a good item too far yet", {goodFar}, 0, false},
+        {"the same item when the answer acts late", {goodFar}, 0.5f, true},
+        {"a danger behind the good item still comes too soon", {goodNear, harmNear}, 0, false},
+        {"a danger gone past does not count", {spikyPast, goodNear}, 0, true},
+        {"a good item still under the seat", {goodUnder}, 0, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(board_view::WantsToSit(c.near, 1.0f, c.late), c.sit) << c.what;
+}

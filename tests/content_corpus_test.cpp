@@ -240,6 +240,6 @@ TEST_P(SceneCorpus, ExitsTwoWithTheLineOrPlaysCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SceneCorpus, ::testing::ValuesIn(CorpusFiles()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 
 }  // namespace

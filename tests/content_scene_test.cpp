@@ -36,6 +36,7 @@
 #include "game/plates.h"
 #include "game/scene_contract.h"
 #include "game/trigger_listener_component.h"
+#include "engine/core/reflection.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_P(ContentScene, SittingDownReachesWhatStandingClears) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ContentScene,
                          ::testing::Values(SceneCase{"scenes/game.json", true}, SceneCase{"scenes/cylinders.json", false}),
-                         [](const auto& info) { return info.param.conveyor ? "Conveyor" : "Cylinders"; });
+                         [](const auto& p) { return p.param.conveyor ? "Conveyor" : "Cylinders"; });
 
 class ContentPlay : public ContentScene {};
 
@@ -348,7 +349,7 @@ TEST_P(ContentPlay, TheRestartButtonOnTheFinishScreenStartsTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ContentPlay,
                          ::testing::Values(SceneCase{"scenes/game.json", true}, SceneCase{"scenes/cylinders.json", false}),
-                         [](const auto& info) { return info.param.conveyor ? "Conveyor" : "Cylinders"; });
+                         [](const auto& p) { return p.param.conveyor ? "Conveyor" : "Cylinders"; });
 
 // A win plays the victory dance and names the level just played; a loss
 // keeps only the failure message.

@@ -232,7 +232,7 @@ TEST_P(ScreenShapes, TheCylinderVariantsHudIsInsideTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
-                         [](const auto& info) { return ShapeName(info.param); });
+                         [](const auto& p) { return ShapeName(p.param); });
 
 // The platform reports the new size in its input snapshot; the frame that
 // follows draws with the camera fitted to it.

@@ -11,6 +11,7 @@
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_module.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

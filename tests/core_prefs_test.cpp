@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          fs::permissions(f, fs::perms::none);
                                          return !std::ifstream(f).is_open();
                                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsStore, MissingFileIsAFirstRunWithoutAWord) {
     engine::LogCapture log;
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot be made in", true},
         FolderCase{"MissingUnderAWritableParent", [](const fs::path& root) { return root / "a" / "b"; }, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // One entry that is not a text is set aside on its own; the others stay.
 struct EntryCase {
@@ -219,7 +219,9 @@ TEST_P(PrefsEntries, BadEntriesAreSetAsideAndTheRestIsKept) {
     Prefs::SetString("k", "v");
     auto after = Prefs::Decode(ReadFile(dir_ / "prefs.json"));
     EXPECT_EQ(after.size(), c.kept.size() + (c.kept.count("k") ? 0 : 1));
-    if (c.kept.count("saveKey")) EXPECT_EQ(after["saveKey"], c.kept.at("saveKey"));
+    if (c.kept.count("saveKey")) {
+        EXPECT_EQ(after["saveKey"], c.kept.at("saveKey"));
+    }
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefsEntries,

@@ -8,6 +8,7 @@
 #include "engine/core/scene_loader.h"
 #include "engine/core/world.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

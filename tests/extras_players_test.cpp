@@ -5,6 +5,7 @@
 #include "engine/core/scene_loader.h"
 #include "extras/players.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using engine::Color;
 using engine::Input;

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The float nearest 0.001 lies just above the double 0.001.
                       DriveCase{"BrakeAtTheSwitch", 1, 0, 0.001f, 0, 0, 600},
                       DriveCase{"BrakeIsASwitch", 1, 1, 25, 30, 0, 600}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ExtrasTruck, VisualWheelsFollowTheirCollidersAndOnlyThose) {
     Load(kTruckScene);

@@ -9,6 +9,7 @@
 #include "framework/save/save_extension.h"
 #include "support/alloc_counter.h"
 #include "support/framework_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace Brastel;
 using testing_support::Journal;
@@ -310,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"class":"InjectionsInstaller"},{"class":"InjectionsInstaller"})",
                 "/objects/0/components/4: a second InjectionsInstaller (the first is at /objects/0/components/3): "
                 "the scene must have one"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FrameworkFlow, InjectionGivesTheLastMatchAndRespectsFieldAccess) {
     Load(Scene("[" + State("Game", "[]", R"([{"name":"O","components":[{"class":"OwnFieldsSystem"}]}])") + "]",

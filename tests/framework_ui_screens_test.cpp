@@ -11,6 +11,7 @@
 #include "framework/ui/ui_manager.h"
 #include "framework/ui/ui_screen.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 using Brastel::EGamestate;
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "no screen is registered for state TapToStart"},
         MissingScreenCase{"ByClass", [] { UIManager::GetUIScreen<ScreenProbe>(); }, "no screen of class"},
         MissingScreenCase{"PlainClass", [] { UIManager::GetUIScreen<UIScreen>(); }, "no screen of class"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- authoring preview ----------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "framework/ui/game_system_with_screen.h"
 #include "framework/ui/ui_manager.h"
 #include "support/framework_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace Brastel;
 

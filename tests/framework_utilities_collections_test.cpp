@@ -8,6 +8,7 @@
 #include "framework/utilities/collection_extensions.h"
 #include "framework/utilities/framerok_extensions.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using Brastel::CollectionExtensions;
 using Brastel::FramerokExtensions;
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PushCase{"LongerListKeepsItsTail", {"a", "b", "c", "d", "e"}, 3, {"b", "c", "new", "d", "e"}},
                       PushCase{"WindowOfOne", {"a"}, 1, {"new"}},
                       PushCase{"WindowOfOneOnALongerList", {"a", "b"}, 1, {"new", "b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FrameworkPushErrors, MaxCountBelowOneIsRefusedAndTheListKept) {
     for (int maxCount : {0, -1, -100}) {

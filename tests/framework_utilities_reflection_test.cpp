@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "framework/utilities/reflection_extensions.h"
+#include "engine/core/reflection.h"
 
 using Brastel::ReflectionError;
 using Brastel::ReflectionExtensions;

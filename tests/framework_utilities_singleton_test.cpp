@@ -4,6 +4,7 @@
 #include "framework/utilities/dont_destroy_singleton.h"
 #include "framework/utilities/singleton.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using engine::GameObject;
 

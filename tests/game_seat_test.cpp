@@ -22,6 +22,7 @@
 #include "framework/ui/ui_manager.h"
 #include "game/player_controls.h"
 #include "game/scene_contract.h"
+#include "engine/core/reflection.h"
 
 namespace {
 
@@ -128,6 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SeatCase{"BombUnderHer", "templates/items/0_bomb.json", 0, SeatCase::LifeLost},
                       SeatCase{"TomatoUnderHer", "templates/items/2_tomato.json", 0, SeatCase::Crushed},
                       SeatCase{"MelonJustBehindHerHips", "templates/items/1_watermelon.json", -0.1f, SeatCase::Crushed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(GameSoundsTest, SoundButtonMutesAndShowsIt) {
     Prefs::SetString(AudioModule::kMutedKey, "1");  // muted in the last run
     eng().SetSceneList({"scenes/button.json"});
     eng().LoadSceneNow(0);
-    auto* audio = eng().GetModule<AudioModule>();
+    audio = eng().GetModule<AudioModule>();
     auto* image = Find("SoundButton")->GetComponent<ui::Image>();
     auto* button = Find("SoundButton")->GetComponent<ui::Button>();
     EXPECT_TRUE(audio->muted());

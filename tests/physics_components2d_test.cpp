@@ -11,6 +11,7 @@
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics_module.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

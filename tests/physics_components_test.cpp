@@ -18,6 +18,7 @@
 #include "engine/physics/terrain.h"
 #include "engine/physics/wheel_collider.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 
@@ -547,7 +548,9 @@ TEST_F(PhysicsScene, ColliderChangesByCodeReachTheSimulation) {
         Steps(1);
         bool got = Physics::Raycast({-10, 0, 0}, {1, 0, 0}, hit, 100, kAllLayers, QueryTriggerInteraction::Ignore);
         EXPECT_EQ(got, c.distance >= 0);
-        if (got) EXPECT_NEAR(hit.distance, c.distance, 1e-3);
+        if (got) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3);
+        }
         Destroy(holder);
         Steps(1);
     }

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RatioOneShrinksOnlyToTheFloor", 1, FillBound(10, 40), 0.75, 0.75},
         // A display (or a power saver) that shows 30 frames a second whatever is drawn.
         Case{"CappedFrameRateIsNotMistakenForASlowGpu", 2, [](double) { return 1000.0 / 30; }, 2, 2}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST(RenderScale, GrowsBackWhenTheLoadGoes) {
     RenderScale rs(3);

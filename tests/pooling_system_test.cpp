@@ -12,6 +12,7 @@
 #include "framework/pooling/pooling_data.h"
 #include "framework/pooling/pooling_system.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 using Brastel::DuplicateKeyException;
@@ -365,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                            PoolingSystem::GetComponent(s, p);
                        },
                        "no pool for objects named 'Stranger'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PoolingTest, BadDescriptionsNameTheFileAndChangeNothing) {
     WriteAsset("Pooling/empty.json", R"({"class":"Pool","capacity":2})");

@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"meshes times materials", 3, 2, 30, true, false, 6 + 3, 3},
                       // Alternating meshes cannot merge once sorted back to front.
                       BatchCase{"transparent ones cast none", 2, 1, 8, true, true, 8, 0}),
-    [](const auto& info) {
-        std::string s = info.param.what;
+    [](const auto& p) {
+        std::string s = p.param.what;
         for (char& ch : s)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return s;
@@ -310,11 +310,21 @@ TEST_F(RenderDeviceTest, UiBatchesByTextureInOrder) {
     UiQuad gone = panel;
     gone.texture = TextureHandle{999, 1};
     list.AddQuad(gone);    // skipped
+    // Invisible ones too: a hidden overlay (a quad between two textured ones
+    // would also split their batch) and a faded-out text.
+    UiQuad hidden = panel;
+    hidden.color.a = 0.001f;
+    list.AddQuad(image);
+    list.AddQuad(hidden);
+    UiText faded = label;
+    faded.color.a = 0;
+    list.AddText(faded);
+    list.AddQuad(image);
     const FrameStats& st = device.Submit(list);
-    EXPECT_EQ(st.uiQuads, 4);
+    EXPECT_EQ(st.uiQuads, 6);
     EXPECT_EQ(st.uiGlyphs, 2 * 6);  // "Level 1" without the space
-    EXPECT_EQ(st.uiDrawCalls, 3);
-    EXPECT_EQ(st.drawCalls, 3);      // the camera sees no meshes
+    EXPECT_EQ(st.uiDrawCalls, 4);
+    EXPECT_EQ(st.drawCalls, 4);      // the camera sees no meshes
 }
 
 }  // namespace

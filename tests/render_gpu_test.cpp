@@ -23,7 +23,7 @@ protected:
         config.preferGles = GetParam();
         platform_ = CreateHeadlessPlatform(config);
         if (platform_->Graphics() == GraphicsApi::None) GTEST_SKIP() << platform_->GraphicsError();
-        device_ = std::make_unique<RenderDevice>(RenderContext::FromPlatform(*platform_), RenderOptions{512});
+        device_ = std::make_unique<RenderDevice>(RenderContextOf(*platform_), RenderOptions{512});
         // A context that exists but cannot run the renderer is a real fault.
         ASSERT_TRUE(device_->HasGpu()) << device_->GpuError();
     }
@@ -142,6 +142,42 @@ TEST_P(RenderGpuTest, UiQuadsAndTextLandWhereAsked) {
     EXPECT_GT(yellow, 40);
 }
 
+// A scene drawn at a fraction of the screen is stretched over all of it,
+// while the 2D pass keeps whole-pixel edges at the full size.
+TEST_P(RenderGpuTest, ScaledSceneUnderAFullSizeHud) {
+    MaterialDesc red;
+    red.color = {0.9f, 0.2f, 0.2f, 1};
+    MaterialHandle mat = device_->CreateMaterial(red);
+    auto frame = [&](float scale) {
+        DrawList list = Frame();
+        list.sceneScale = scale;
+        list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Box), mat, Mat4::TRS({}, Quat::Euler(20, 30, 0), {1, 1, 1}));
+        UiQuad q;
+        q.rect = {11, 21, 31, 41};  // odd edges: a scaled-down 2D pass would blur them
+        q.color = {0, 1, 0, 1};
+        list.AddQuad(q);
+        const FrameStats& st = device_->Submit(list);
+        return st.drawCalls;
+    };
+    int fullCalls = frame(1);
+    Image full = Capture();
+    int scaledCalls = frame(0.5f);
+    Image scaled = Capture();
+    EXPECT_EQ(scaledCalls, fullCalls + 1);  // the stretch over the screen
+    ASSERT_EQ(scaled.width, kWidth);
+    ASSERT_EQ(scaled.height, kHeight);
+    const Color32 green{0, 255, 0, 255};
+    for (auto [x, y] : {std::pair{11, 21}, {41, 61}, {11, 61}, {41, 21}}) EXPECT_EQ(scaled.GetPixel(x, y), green);
+    for (auto [x, y] : {std::pair{10, 30}, {42, 30}, {20, 20}, {20, 62}}) EXPECT_NE(scaled.GetPixel(x, y), green);
+    // The box is where the full-size frame has it, in about its colour; the corner stays clear.
+    Color32 a = full.GetPixel(kWidth / 2, kHeight / 2), b = scaled.GetPixel(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(a.r, b.r, 24);
+    EXPECT_NEAR(a.g, b.g, 24);
+    EXPECT_TRUE(Near(scaled.GetPixel(kWidth - 3, kHeight - 3), ToColor32(kClear)));
+    // Back at full size, the next frame is drawn straight to the screen again.
+    EXPECT_EQ(frame(1), fullCalls);
+}
+
 TEST_P(RenderGpuTest, BlitMatchesTheCpuResample) {
     Image src(4, 4);
     for (int y = 0; y < 4; ++y)
@@ -209,7 +245,7 @@ TEST_P(RenderGpuTest, SkinnedVerticesFollowTheirBones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, RenderGpuTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "GLES30" : "OpenGL33"; });
+                         [](const auto& p) { return p.param ? "GLES30" : "OpenGL33"; });
 
 }  // namespace
 }  // namespace engine

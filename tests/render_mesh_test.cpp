@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrimitiveCase{PrimitiveType::Cone, 50 + 26, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
                       PrimitiveCase{PrimitiveType::Plane, 121, {-5, 0, -5}, {5, 0, 5}},
                       PrimitiveCase{PrimitiveType::Quad, 4, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}}),
-    [](const auto& info) { return std::string(PrimitiveName(info.param.type)); });
+    [](const auto& p) { return std::string(PrimitiveName(p.param.type)); });
 
 TEST(RenderPrimitive, QuadAndPlaneFaceTheirViewers) {
     // A camera looks along +z by default, so the quad must face -z; a plane is a floor.

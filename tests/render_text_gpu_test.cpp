@@ -46,7 +46,7 @@ protected:
         config.preferGles = GetParam();
         platform_ = CreateHeadlessPlatform(config);
         if (platform_->Graphics() == GraphicsApi::None) GTEST_SKIP() << platform_->GraphicsError();
-        device_ = std::make_unique<RenderDevice>(RenderContext::FromPlatform(*platform_), RenderOptions{512});
+        device_ = std::make_unique<RenderDevice>(RenderContextOf(*platform_), RenderOptions{512});
         ASSERT_TRUE(device_->HasGpu()) << device_->GpuError();
         std::string error;
         font_ = Font::Load(DefaultFontPath(false), &error);
@@ -162,7 +162,7 @@ TEST_P(RenderTextGpuTest, GlyphEdgesFollowTheOutlineAtOneAndThreeTimesDensity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Api, RenderTextGpuTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "GLES30" : "OpenGL33"; });
+                         [](const auto& p) { return p.param ? "GLES30" : "OpenGL33"; });
 
 }  // namespace
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_module.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

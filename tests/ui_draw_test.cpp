@@ -13,6 +13,7 @@
 #include "engine/ui/ui_module.h"
 #include "engine/ui/ui_resources.h"
 #include "support/engine_fixture.h"
+#include "engine/core/reflection.h"
 
 using namespace engine;
 

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{"DescendingClamps", 0.5f, 10, 0, false, 0, 1},
         EaseCase{"DescendingBeforeStartReenters", 11, 10, 0, false, 8.99f, 0.001f},
         EaseCase{"OffsetSpan", 150, 100, 200, false, 160, 0.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UtilsInterpolate, EmptySpanLeavesTheValueAlone) {
     EXPECT_EQ(My::Interpolate(3.0f, 5.0f, 5.0f, 1.0f), 3.0f);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsPick,
                                            PickCase{"OneElement", {4}, 0, 0},
                                            PickCase{"LastIsBest", {9, 8, 1, 10}, 2, 3},
                                            PickCase{"AllEqual", {2, 2, 2, 2}, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UtilsPickScene, EmptyListThrowsOutOfRangeWithIndexZero) {
     Build({});

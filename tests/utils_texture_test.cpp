@@ -117,7 +117,7 @@ TEST_P(UtilsTextureScale, HeadlessDrawsWithTheFilterOnTheCpu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScale, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UtilsTextureScaleTarget, TheCallersActiveTargetComesBack) {
     engine::Engine eng;  // no GPU
@@ -153,7 +153,7 @@ protected:
         config.height = 16;
         platform_ = engine::CreateHeadlessPlatform(config);
         if (platform_->Graphics() == engine::GraphicsApi::None) GTEST_SKIP() << platform_->GraphicsError();
-        engine::RenderService::Start(engine::RenderContext::FromPlatform(*platform_));
+        engine::RenderService::Start(engine::RenderContextOf(*platform_));
         ASSERT_TRUE(engine::RenderService::Device().HasGpu()) << engine::RenderService::Device().GpuError();
     }
     void TearDown() override {
@@ -171,6 +171,6 @@ TEST_P(UtilsTextureScaleGpu, TheRenderTargetGivesWhatTheCpuGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScaleGpu, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/scene_loader.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -23,7 +23,7 @@ float Evaluate(Ease ease, float t);
 
 }  // namespace engine
 
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 ENGINE_ENUM(engine::Ease, {"Linear", 0}, {"InQuad", 1}, {"OutQuad", 2}, {"InOutQuad", 3}, {"InCubic", 4},
             {"OutCubic", 5}, {"InOutCubic", 6}, {"InBack", 7}, {"OutBack", 8}, {"InOutBack", 9},
             {"OutBounce", 10})

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/audio/vorbis_decoder.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

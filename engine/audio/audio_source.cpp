@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -14,6 +14,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_loader.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -24,7 +24,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <typeinfo>
 
 #include "engine/core/object.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 
 namespace engine {
 
@@ -73,21 +73,28 @@ private:
     uint64_t seq_ = 0;              // creation order, ties in execution order
     bool indexed_ = false;          // listed in its world's indices
     // Where it sits in each index of ClassInfo().worldIndices, in that order.
-    uint32_t indexSlots_[TypeInfo::kMaxWorldIndices] = {};
+    uint32_t indexSlots_[kMaxWorldIndices] = {};
 };
 
 // `c` as a T (a class derived from T, or implementing interface T), or null.
 // A registered component class is matched by its reflection table (a walk
 // up the base pointers); only classes without a table of their own
 // (interfaces, unregistered subclasses) pay for a dynamic_cast.
+namespace detail {
+// `t` when it is the table of exactly the C++ class `cpp`, else null. Out of
+// line, like ClassIsA, so this header needs no class table definitions.
+const TypeInfo* ExactTable(const TypeInfo& t, const std::type_info& cpp);
+bool ClassIsA(const Component& c, const TypeInfo& t);
+}  // namespace detail
+
 template <class T>
 T* ComponentAs(Component* c) {
     if constexpr (std::is_base_of_v<Component, T> && requires {
                       { T::StaticType() } -> std::same_as<const TypeInfo&>;
                   }) {
         // A subclass without ENGINE_OBJECT inherits its base's table.
-        static const TypeInfo* own = T::StaticType().cpp == typeid(T) ? &T::StaticType() : nullptr;
-        if (own) return c->ClassInfo().IsA(*own) ? static_cast<T*>(c) : nullptr;
+        static const TypeInfo* own = detail::ExactTable(T::StaticType(), typeid(T));
+        if (own) return detail::ClassIsA(*c, *own) ? static_cast<T*>(c) : nullptr;
     }
     return dynamic_cast<T*>(c);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/assets.h"
+#include "engine/core/json_fwd.h"
 #include "engine/core/input.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"

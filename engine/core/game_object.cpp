@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 
@@ -11,6 +12,11 @@ ENGINE_REGISTER(GameObject) {}
 ENGINE_REGISTER(Component) { t.Field("enabled", &Component::enabled); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+namespace detail {
+const TypeInfo* ExactTable(const TypeInfo& t, const std::type_info& cpp) { return t.cpp == cpp ? &t : nullptr; }
+bool ClassIsA(const Component& c, const TypeInfo& t) { return c.ClassInfo().IsA(t); }
+}  // namespace detail
 
 bool Component::IsActiveAndEnabled() const {
     return enabled && IsAlive() && gameObject_ && gameObject_->IsAlive() && gameObject_->activeInHierarchy();

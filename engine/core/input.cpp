@@ -120,5 +120,7 @@ int Screen::height() { return screen().height(); }
 void Screen::SetSize(int w, int h) { screen().SetSize(w, h); }
 float Screen::dpiScale() { return screen().dpiScale(); }
 void Screen::SetDpiScale(float s) { screen().SetDpiScale(s); }
+float Screen::sceneScale() { return screen().sceneScale(); }
+void Screen::SetSceneScale(float s) { screen().SetSceneScale(s); }
 
 }  // namespace engine

@@ -117,10 +117,16 @@ public:
     }
     float dpiScale() const { return dpi_; }
     void SetDpiScale(float s) { dpi_ = s > 0 ? s : 1; }
+    // The share of the size, per side (0 < s <= 1), the 3D scene is drawn at
+    // before it is stretched over the screen; the 2D layers always draw at the
+    // full size. 1 but on a page whose frames run long (RenderScale).
+    float sceneScale() const { return scene_; }
+    void SetSceneScale(float s) { scene_ = s > 0 && s < 1 ? s : 1; }
 
 private:
     int w_ = 1080, h_ = 1920;
     float dpi_ = 1;
+    float scene_ = 1;
 };
 
 // Screen size in pixels (the drawable area) of the current engine.
@@ -132,6 +138,9 @@ public:
     // Device pixels per layout pixel (web); 1 on the desktop.
     static float dpiScale();
     static void SetDpiScale(float s);
+    // See ScreenState::sceneScale.
+    static float sceneScale();
+    static void SetSceneScale(float s);
 };
 
 }  // namespace engine

@@ -272,7 +272,9 @@ void FillColor(TypeDesc& d) {
             std::string s = j.get<std::string>();
             if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                 s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-                auto hex = [&](int i) { return std::stoi(s.substr(static_cast<size_t>(i), 2), nullptr, 16) / 255.0f; };
+                auto hex = [&](int i) {
+                    return static_cast<float>(std::stoi(s.substr(static_cast<size_t>(i), 2), nullptr, 16)) / 255.0f;
+                };
                 *static_cast<Color*>(p) = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
                 return;
             }

@@ -32,6 +32,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/reflection_decl.h"
 
 namespace engine {
 
@@ -63,20 +64,6 @@ struct RemapContext {
         auto it = map.find(o);
         return it == map.end() ? o : it->second;
     }
-};
-
-// A live object of a reflected class: the pointer is to the class `type`.
-struct Instance {
-    std::shared_ptr<void> owner;  // keeps a record alive; empty for objects owned elsewhere
-    void* ptr = nullptr;
-    const TypeInfo* type = nullptr;
-    explicit operator bool() const { return ptr != nullptr; }
-};
-
-// Name/value table of a reflected enumeration.
-template <class E>
-struct EnumNames {
-    static constexpr bool defined = false;
 };
 
 struct TypeDesc {
@@ -164,7 +151,7 @@ public:
     // are overridden. True where unknown.
     bool overridesUpdate = true;
     bool overridesFixedUpdate = true;
-    static constexpr size_t kMaxWorldIndices = 4;
+    static constexpr size_t kMaxWorldIndices = ::engine::kMaxWorldIndices;
     // Indexed classes in the process.
     static int IndexCount();
 
@@ -659,23 +646,6 @@ struct Registrar {
 }  // namespace detail
 }  // namespace engine
 
-// In the body of a class derived from engine::Object.
-#define ENGINE_OBJECT(Class, BaseClass)                                     \
-public:                                                                     \
-    using ReflectBase = BaseClass;                                          \
-    static const ::engine::TypeInfo& StaticType();                          \
-    const ::engine::TypeInfo& ClassInfo() const override { return StaticType(); } \
-    static void Reflect(::engine::ClassBuilder<Class>& t);                  \
-                                                                            \
-private:
-
-// In the body of a plain record (no engine::Object base, no virtual ClassInfo()).
-#define ENGINE_RECORD(Class)                               \
-public:                                                    \
-    using ReflectBase = void;                              \
-    static const ::engine::TypeInfo& StaticType();         \
-    static void Reflect(::engine::ClassBuilder<Class>& t);
-
 // In the class's .cpp: defines its table; the braces that follow fill it.
 #define ENGINE_REGISTER(Class)                                                    \
     const ::engine::TypeInfo& Class::StaticType() {                               \
@@ -690,19 +660,6 @@ public:                                                    \
     }                                                                             \
     static const ::engine::detail::Registrar ENGINE_CONCAT(reg_, __LINE__){Class::StaticType()}; \
     void Class::Reflect([[maybe_unused]] ::engine::ClassBuilder<Class>& t)
-
-// Pastes two tokens after expanding them: unique names for the registrars.
-#define ENGINE_CONCAT_(a, b) a##b
-#define ENGINE_CONCAT(a, b) ENGINE_CONCAT_(a, b)
-
-// After an enumeration, at global scope: ENGINE_ENUM(EGamestate, {"Loading", 1}, ...)
-#define ENGINE_ENUM(Enum, ...)                                                   \
-    template <>                                                                  \
-    struct engine::EnumNames<Enum> {                                             \
-        static constexpr bool defined = true;                                    \
-        static constexpr const char* name = #Enum;                               \
-        static constexpr std::pair<const char*, int> values[] = {__VA_ARGS__};  \
-    };
 
 namespace engine {
 // Name of an enumeration constant; empty when no constant has the value.

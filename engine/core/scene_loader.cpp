@@ -5,6 +5,7 @@
 #include "engine/core/json_nesting.h"
 #include "engine/core/one_line.h"
 #include "engine/core/world.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

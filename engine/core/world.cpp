@@ -7,6 +7,7 @@
 #include "engine/core/callback_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 
@@ -162,8 +163,8 @@ void World::RunPendingStarts() {
             if (c->started_ || !c->gameObject()->activeInHierarchy()) continue;
             c->started_ = true;
             auto earlier = [](Component* a, Component* b) { return Earlier(a, b, a->seq_, b->seq_); };
-            auto insertSorted = [&](std::vector<Component*>& list) {
-                list.insert(std::upper_bound(list.begin(), list.end(), c, earlier), c);
+            auto insertSorted = [&](std::vector<Component*>& into) {
+                into.insert(std::upper_bound(into.begin(), into.end(), c, earlier), c);
             };
             insertSorted(behaviours_);
             // A class without a reflection table of its own shows its base's:

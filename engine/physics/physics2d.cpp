@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

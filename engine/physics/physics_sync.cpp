@@ -16,6 +16,7 @@
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/internal/height_field.h"
 #include "engine/physics/internal/physics_world.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

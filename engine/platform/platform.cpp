@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/render/render_device.h"
+
 namespace engine {
 
 namespace {
@@ -46,6 +48,10 @@ void Platform::OnKey(const std::string& name, bool down) {
     } else if (it != held.end()) {
         held.erase(it);
     }
+}
+
+RenderContext RenderContextOf(const Platform& p) {
+    return {p.Graphics(), p.ProcLoader(), p.HasDefaultFramebuffer()};
 }
 
 }  // namespace engine

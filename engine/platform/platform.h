@@ -19,17 +19,9 @@
 #include "engine/core/haptics.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
+#include "engine/render/graphics_api.h"
 
 namespace engine {
-
-enum class GraphicsApi {
-    None,      // nothing can be drawn; everything else keeps working
-    OpenGL33,  // desktop OpenGL 3.3 core profile
-    GLES30,    // OpenGL ES 3.0 (the browser's WebGL2, or Mesa's GLES for checks)
-};
-
-// Looks up a GL entry point of the platform's context; null when unknown.
-using GlProcLoader = void* (*)(const char* name);
 
 struct PlatformConfig {
     std::string title = "Crush";
@@ -165,5 +157,10 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const PlatformConfig& config, st
 // surface (Mesa's surfaceless platform, then the default display); when that
 // fails the platform still works with GraphicsApi::None. Never fails.
 std::unique_ptr<Platform> CreateHeadlessPlatform(const PlatformConfig& config);
+
+struct RenderContext;
+// What the renderer needs of `p`'s graphics context (its loader is valid while
+// `p` lives).
+RenderContext RenderContextOf(const Platform& p);
 
 }  // namespace engine

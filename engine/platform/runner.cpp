@@ -20,7 +20,7 @@ namespace engine {
 namespace {
 void StartRendering(Engine& engine, const Platform& p) {
     EngineScope scope(engine);
-    RenderService::Start(RenderContext::FromPlatform(p));
+    RenderService::Start(RenderContextOf(p));
 }
 }  // namespace
 

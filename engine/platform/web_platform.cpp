@@ -7,8 +7,10 @@
 // in CSS pixels relative to the page and turned into drawing-buffer pixels at
 // the poll, with the size the frame will be drawn at.
 //
-// The drawing buffer has RenderScale's pixels per CSS pixel: the device's
-// ratio while frames keep up, fewer on a GPU too weak for them.
+// The drawing buffer has the device's pixels per CSS pixel, so the HUD and its
+// text are drawn as sharp as the screen shows them. The 3D scene is drawn at
+// RenderScale's pixels per CSS pixel and stretched over the buffer: the
+// device's ratio while frames keep up, fewer on a GPU too weak for them.
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -181,14 +183,15 @@ private:
         }
     }
 
-    // The drawing buffer follows the canvas's CSS size times the render scale.
+    // The drawing buffer follows the canvas's CSS size times the device's
+    // ratio; the scene's share of it is the render scale over that ratio.
     void UpdateSize() {
         double cssW = 0, cssH = 0;
         emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);
         double device = emscripten_get_device_pixel_ratio();
         if (!(device > 0)) device = 1;
         if (device != scale_.deviceRatio()) scale_.SetDeviceRatio(device);
-        double ratio = scale_.scale();
+        double ratio = device;
         cssW_ = cssW > 0 ? cssW : 1;
         cssH_ = cssH > 0 ? cssH : 1;
         int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
@@ -201,6 +204,7 @@ private:
             if (hasPointer_) Push(Pending::Move, pointerX_, pointerY_);
         }
         Screen::SetDpiScale(static_cast<float>(ratio));
+        Screen::SetSceneScale(static_cast<float>(scale_.scale() / device));
         crush_canvas_origin(id_.c_str(), &left_, &top_);
     }
 
@@ -283,7 +287,7 @@ private:
             Vec2 p = self->input_.pointer.position;
             // Back to client coordinates, so the release lands where the pointer was.
             double x = self->left_ + p.x * self->cssW_ / self->width_;
-            double y = self->top_ + (self->height_ - p.y) * self->cssH_ / self->height_;
+            double y = self->top_ + (self->height_ - static_cast<double>(p.y)) * self->cssH_ / self->height_;
             self->Push(Pending::Up, x, y);
         }
         self->mouseDown_ = false;

@@ -19,9 +19,11 @@ namespace engine {
 // reason in GraphicsError when the browser refuses one), listens to its touch
 // and mouse events and the window's keys. The canvas keeps the size the page's
 // CSS gives it; PollEvents sizes its drawing buffer to that size times the
-// render scale (RenderScale: the device pixel ratio while frames keep up,
-// down to 0.75 drawing pixels per CSS pixel when they run long), so rotation
-// and resizing follow; Screen::dpiScale() is that scale. The first finger down
+// device pixel ratio, so rotation and resizing follow; Screen::dpiScale() is
+// that ratio. The 3D scene is drawn at the render scale (RenderScale: the
+// device pixel ratio while frames keep up, down to 0.75 drawing pixels per CSS
+// pixel when they run long) and stretched over the buffer, the HUD at the
+// buffer's full size; Screen::sceneScale() is the scene's share of it. The first finger down
 // is the primary pointer and the page neither scrolls nor zooms under it; the
 // mouse stands in where there is no touch. Positions are drawing-buffer
 // pixels, origin bottom left, y up. Time() is seconds since creation.

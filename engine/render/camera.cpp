@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/render/internal/frame_plan.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -3,7 +3,9 @@
 // The list holds values and handles only; it owns nothing on the GPU and can
 // be rebuilt every frame. Everything is drawn in this order: the shadow map,
 // the cameras by ascending depth (opaque meshes, then transparent ones back to
-// front), then the 2D pass in the order its items were added.
+// front), then the 2D pass in the order its items were added. With a scene
+// scale below 1 the cameras' picture is stretched over the screen just
+// before the 2D pass.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "engine/render/handles.h"
 #include "engine/render/render_types.h"
 #include "engine/render/text_layout.h"
@@ -104,6 +106,12 @@ class DrawList {
 public:
     int width = 0;   // the screen's framebuffer size in pixels
     int height = 0;
+    // The share of that size, per side (0 < s <= 1), at which the cameras that
+    // draw to the screen do: below 1 they draw into a smaller offscreen
+    // picture that is stretched over the screen, and the 2D pass still draws
+    // at the full size, so text and icons stay sharp while the 3D fill costs
+    // less. Cameras with a render target of their own are not affected.
+    float sceneScale = 1;
     std::vector<CameraDesc> cameras;
     bool hasLight = false;
     LightDesc light;

@@ -12,6 +12,8 @@ namespace engine::render_internal {
 
 void FramePlan::Clear() {
     width = height = 0;
+    sceneWidth = sceneHeight = 0;
+    sceneOffscreen = false;
     hasLight = false;
     light = {};
     bones = nullptr;
@@ -27,7 +29,7 @@ void FramePlan::Clear() {
 int FramePlan::DrawCallCount() const {
     size_t n = shadow.active ? shadow.casters.size() : 0;
     for (const PlannedCamera& c : cameras) n += c.opaque.size() + c.transparent.size();
-    return static_cast<int>(n + uiBatches.size());
+    return static_cast<int>(n + uiBatches.size() + (sceneOffscreen ? 1 : 0));
 }
 
 void NormalMatrix(const Mat4& m, float out[9]) {
@@ -203,6 +205,13 @@ void PlanShadow(const std::vector<Resolved>& draws, const PlannedCamera& cam, co
 void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePlan& plan) {
     plan.width = list.width;
     plan.height = list.height;
+    float scale = std::isfinite(list.sceneScale) ? std::clamp(list.sceneScale, 0.01f, 1.0f) : 1.0f;
+    plan.sceneWidth = std::max(1, static_cast<int>(std::lround(list.width * scale)));
+    plan.sceneHeight = std::max(1, static_cast<int>(std::lround(list.height * scale)));
+    if (plan.sceneWidth >= list.width && plan.sceneHeight >= list.height) {
+        plan.sceneWidth = list.width;
+        plan.sceneHeight = list.height;
+    }
     plan.hasLight = list.hasLight;
     plan.light = list.light;
     plan.bones = &list.bones;
@@ -245,8 +254,8 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
         pc.desc = *c;
         pc.toScreen = c->target.IsNull();
         if (pc.toScreen) {
-            pc.targetWidth = list.width;
-            pc.targetHeight = list.height;
+            pc.targetWidth = plan.sceneWidth;
+            pc.targetHeight = plan.sceneHeight;
         } else {
             const RenderTargetRecord* t = res.targets.Get(c->target);
             if (!t) continue;  // its target is gone
@@ -267,8 +276,10 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
         pc.projection = CameraProjection(*c, aspect);
         pc.viewProjection = pc.projection * pc.view;
         if (pc.toScreen && c->clear == ClearMode::ColorAndDepth && pc.viewportX == 0 && pc.viewportY == 0 &&
-            pc.viewportWidth == list.width && pc.viewportHeight == list.height)
+            pc.viewportWidth == plan.sceneWidth && pc.viewportHeight == plan.sceneHeight)
             plan.screenNeedsClear = false;
+        if (pc.toScreen && (plan.sceneWidth != list.width || plan.sceneHeight != list.height))
+            plan.sceneOffscreen = true;
         plan.cameras.push_back(std::move(pc));
     }
     for (const PlannedCamera& pc : plan.cameras)

@@ -51,11 +51,12 @@ GlRenderer::~GlRenderer() {
     GLuint buffers[] = {instanceBuffer_, boneBuffer_, uiBuffer_};
     gl.DeleteBuffers(3, buffers);
     gl.DeleteVertexArrays(1, &uiVao_);
-    GLuint textures[] = {shadowTexture_, screenColor_};
-    gl.DeleteTextures(2, textures);
-    GLuint fbos[] = {shadowFbo_, screenFbo_};
-    gl.DeleteFramebuffers(2, fbos);
-    if (screenDepth_) gl.DeleteRenderbuffers(1, &screenDepth_);
+    GLuint textures[] = {shadowTexture_, screenColor_, sceneColor_};
+    gl.DeleteTextures(3, textures);
+    GLuint fbos[] = {shadowFbo_, screenFbo_, sceneFbo_};
+    gl.DeleteFramebuffers(3, fbos);
+    GLuint depths[] = {screenDepth_, sceneDepth_};
+    gl.DeleteRenderbuffers(2, depths);
 }
 
 bool GlRenderer::BuildProgram(Program& p, const char* vs, const char* fs, const char* defines, std::string* error) {
@@ -343,6 +344,57 @@ void GlRenderer::BindScreen(int width, int height) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
 }
 
+void GlRenderer::BindScene(int width, int height) {
+    if (!sceneFbo_ || width != sceneWidth_ || height != sceneHeight_) {
+        if (!sceneFbo_) {
+            gl.GenFramebuffers(1, &sceneFbo_);
+            gl.GenTextures(1, &sceneColor_);
+            gl.GenRenderbuffers(1, &sceneDepth_);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, sceneColor_);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Stretched over the screen: filtered, so the edges do not turn to steps.
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && lastError.empty())
+            lastError = "the scene's framebuffer is incomplete";
+        sceneWidth_ = width;
+        sceneHeight_ = height;
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+}
+
+void GlRenderer::DrawTextureQuad(GLuint texture, int width, int height) {
+    float w = float(width), h = float(height);
+    const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}, -1}, {w, 0, 1, 0, {255, 255, 255, 255}, -1},
+                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, 0, 0, 0, {255, 255, 255, 255}, -1},
+                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, h, 0, 1, {255, 255, 255, 255}, -1}};
+    gl.Viewport(0, 0, width, height);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_CULL_FACE);
+    gl.UseProgram(ui_.id);
+    gl.Uniform2f(ui_.targetSize, w, h);
+    gl.BindVertexArray(uiVao_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.DrawArrays(GL_TRIANGLES, 0, 6);
+    gl.BindVertexArray(0);
+    gl.Enable(GL_DEPTH_TEST);
+    ++calls_;
+}
+
 void GlRenderer::SetFrameUniforms(const Program& p, const FramePlan& plan, const PlannedCamera& cam) {
     gl.UseProgram(p.id);
     gl.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, cam.viewProjection.m);
@@ -475,16 +527,26 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
     gl.BindTexture(GL_TEXTURE_2D, shadowTexture_);
     gl.ActiveTexture(GL_TEXTURE0);
 
+    // The screen's cameras draw into the screen, or into the smaller scene
+    // picture that is stretched over it below.
+    const int sceneW = plan.sceneOffscreen ? std::max(plan.sceneWidth, 1) : width;
+    const int sceneH = plan.sceneOffscreen ? std::max(plan.sceneHeight, 1) : height;
+    auto bindScene = [&] {
+        if (plan.sceneOffscreen)
+            BindScene(sceneW, sceneH);
+        else
+            BindScreen(width, height);
+    };
     if (plan.screenNeedsClear) {
-        BindScreen(width, height);
-        gl.Viewport(0, 0, width, height);
+        bindScene();
+        gl.Viewport(0, 0, sceneW, sceneH);
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     for (const PlannedCamera& cam : plan.cameras) {
         if (cam.toScreen) {
-            BindScreen(width, height);
+            bindScene();
         } else {
             RenderTargetRecord* t = res.targets.Get(cam.desc.target);
             if (!t || !PrepareTarget(*t, res)) continue;
@@ -515,6 +577,10 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
             gl.Disable(GL_BLEND);
         }
     }
+    if (plan.sceneOffscreen) {
+        BindScreen(width, height);
+        DrawTextureQuad(sceneColor_, width, height);
+    }
     DrawUi(plan, res);
     gl.BindVertexArray(0);
     // Asking for errors waits for the GPU (in a browser, for the whole frame),
@@ -541,20 +607,7 @@ int GlRenderer::Blit(TextureRecord& source, RenderTargetRecord& target, Resource
     gl.ClearColor(clear.r, clear.g, clear.b, clear.a);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!tex) return 0;
-    float w = float(target.width), h = float(target.height);
-    const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}, -1}, {w, 0, 1, 0, {255, 255, 255, 255}, -1},
-                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, 0, 0, 0, {255, 255, 255, 255}, -1},
-                              {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, h, 0, 1, {255, 255, 255, 255}, -1}};
-    gl.UseProgram(ui_.id);
-    gl.Uniform2f(ui_.targetSize, w, h);
-    gl.BindVertexArray(uiVao_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, tex);
-    gl.DrawArrays(GL_TRIANGLES, 0, 6);
-    gl.BindVertexArray(0);
-    gl.Enable(GL_DEPTH_TEST);
+    DrawTextureQuad(tex, target.width, target.height);
     return 1;
 }
 

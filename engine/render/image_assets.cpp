@@ -3,6 +3,7 @@
 #include "engine/core/assets.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

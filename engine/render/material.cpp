@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/render_service.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/core/math.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "engine/render/handles.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/render_service.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

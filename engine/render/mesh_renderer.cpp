@@ -2,6 +2,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/render/mesh_filter.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/platform/platform.h"
+#include "engine/render/graphics_api.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
 #include "engine/render/handles.h"
@@ -31,10 +31,6 @@ struct RenderContext {
     GraphicsApi api = GraphicsApi::None;
     GlProcLoader loader = nullptr;
     bool hasDefaultFramebuffer = false;  // false: frames go to an offscreen buffer of the device
-
-    static RenderContext FromPlatform(const Platform& p) {
-        return {p.Graphics(), p.ProcLoader(), p.HasDefaultFramebuffer()};
-    }
 };
 
 struct RenderOptions {

@@ -42,6 +42,7 @@ void RenderModule::BuildDrawList() {
     list_.Clear();
     list_.width = engine().screen().width();
     list_.height = engine().screen().height();
+    list_.sceneScale = engine().screen().sceneScale();
     World& world = engine().world();
 
     Camera* main = Camera::main(world);

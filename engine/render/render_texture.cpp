@@ -1,4 +1,5 @@
 #include "engine/render/render_texture.h"
+#include "engine/core/reflection.h"
 
 #include <algorithm>
 

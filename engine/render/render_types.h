@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/math.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 
 namespace engine {
 

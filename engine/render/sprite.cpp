@@ -1,6 +1,7 @@
 #include "engine/render/sprite.h"
 
 #include "engine/render/draw_list.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

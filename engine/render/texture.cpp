@@ -2,6 +2,7 @@
 
 #include "engine/render/render_service.h"
 #include "engine/render/render_texture.h"
+#include "engine/core/reflection.h"
 
 namespace engine {
 

@@ -112,6 +112,9 @@ bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
         if (!item.isText) {
             if (item.index >= list.quads.size()) continue;
             const UiQuad& q = list.quads[item.index];
+            // Blending a fully transparent quad changes no pixel, but a
+            // hidden full-screen overlay would still cost a pass over them all.
+            if (ToColor32(q.color).a == 0) continue;
             TextureHandle tex = ctx.atlasTexture;
             Rect uv = whiteUv;
             if (q.texture) {
@@ -127,7 +130,7 @@ bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
         const UiText& t = list.texts[item.index];
         FontHandle fh = t.font ? t.font : ctx.defaultFont;
         const FontRecord* fr = ctx.res.fonts.Get(fh);
-        if (!fr || !fr->font || t.style.sizePx <= 0 || t.text.empty()) continue;
+        if (!fr || !fr->font || t.style.sizePx <= 0 || t.text.empty() || ToColor32(t.color).a == 0) continue;
         TextLayout layout = LayoutText(*fr->font, t.text, t.style, t.rect);
         // The size the layout settled on (a text fitted to its box may be smaller).
         const float sizePx = layout.sizePx;

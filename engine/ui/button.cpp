@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/reflection.h"
 
 namespace engine::ui {
 

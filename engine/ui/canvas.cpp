@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/input.h"
+#include "engine/core/reflection.h"
 
 namespace engine::ui {
 

@@ -1,4 +1,5 @@
 #include "engine/ui/graphic.h"
+#include "engine/core/reflection.h"
 
 namespace engine::ui {
 

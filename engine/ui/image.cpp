@@ -5,6 +5,7 @@
 #include "engine/render/draw_list.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_resources.h"
+#include "engine/core/reflection.h"
 
 namespace engine::ui {
 

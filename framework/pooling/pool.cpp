@@ -1,4 +1,5 @@
 #include "framework/pooling/pool.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel::Pooling {
 

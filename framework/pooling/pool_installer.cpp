@@ -6,6 +6,7 @@
 #include "engine/core/scene_loader.h"
 #include "framework/pooling/pool.h"
 #include "framework/pooling/pooling_system.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel::Pooling {
 

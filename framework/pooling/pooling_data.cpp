@@ -1,4 +1,5 @@
 #include "framework/pooling/pooling_data.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel::Pooling {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/assets.h"
-#include "engine/core/reflection.h"
+#include "engine/core/reflection_decl.h"
 #include "framework/pooling/ipool_data.h"
 
 namespace Brastel::Pooling {
@@ -12,8 +12,8 @@ namespace Brastel::Pooling {
 class PoolingData : public IPoolData {
     ENGINE_RECORD(PoolingData)
 public:
-    PoolingData(engine::Prefab* prefab, int capacity, bool dontDestroy, float poolTime = 0)
-        : capacity(capacity), poolTime(poolTime), dontDestroy(dontDestroy), prefab(prefab) {}
+    PoolingData(engine::Prefab* pooled, int size, bool keepAcrossScenes, float lifetime = 0)
+        : capacity(size), poolTime(lifetime), dontDestroy(keepAcrossScenes), prefab(pooled) {}
 
     int capacity = 0;
     float poolTime = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/tasks.h"
 #include "framework/pooling/pooling_data.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel::Pooling {
 

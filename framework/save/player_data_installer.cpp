@@ -2,6 +2,7 @@
 
 #include "framework/bootstrap.h"
 #include "framework/save/save_extension.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "framework/ui/camera_fit.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

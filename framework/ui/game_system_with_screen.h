@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "engine/core/reflection.h"  // the table of each instantiation is built here
 #include "framework/game_system.h"
 #include "framework/ui/ui_manager.h"
 

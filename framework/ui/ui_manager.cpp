@@ -1,6 +1,7 @@
 #include "framework/ui/ui_manager.h"
 
 #include "engine/core/world.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

@@ -1,6 +1,7 @@
 #include "framework/ui/ui_screen.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

@@ -3,6 +3,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics2d.h"
+#include "engine/core/reflection.h"
 
 namespace Brastel {
 

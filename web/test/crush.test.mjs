@@ -47,7 +47,8 @@ describe("the page", () => {
       const s = await phone.load(query);
       assert.equal(s.graphics, "webgl2", s.graphicsError);
       assert.ok(s.drawCalls > 0, "the first frame drew nothing");
-      assert.deepEqual(s.screen, { width: PHONE.width * 3, height: PHONE.height * 3, dpr: 3 });
+      // The 3D scene starts at the full size; the HUD always draws at it.
+      assert.deepEqual(s.screen, { width: PHONE.width * 3, height: PHONE.height * 3, dpr: 3, sceneScale: 1 });
       const later = await phone.waitFor((t) => t.frames >= s.frames + 5, "five more frames");
       assert.ok(later.frames > s.frames);
       assert.deepEqual(phone.errors, []);

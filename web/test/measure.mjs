@@ -5,7 +5,8 @@
 //     five, without throttling and at 10 Mbit/s with 60 ms round trips
 //     (Chromium's network throttling);
 //   - frames per second while a level is played by touch, with the drawing
-//     buffer's render scale where it settled, at pixel ratios 3, 2 and 1.
+//     buffer's size (where the HUD draws) and the 3D scene's pixels per CSS
+//     pixel (the render scale) where it settled, at pixel ratios 3, 2 and 1.
 // Not a test; it prints tables.
 //   node web/test/measure.mjs [seconds of play, default 20]
 // (web/test/run.sh installs playwright-core; set CRUSH_WEBTEST_MODULES as it does.)
@@ -54,7 +55,7 @@ try {
   }
 
   console.log(`\n${playSeconds} s of play by touch:\n`);
-  console.log("| pixel ratio | drawing buffer at the end | render scale | frames per second in play | page thread per frame |");
+  console.log("| pixel ratio | drawing buffer | 3D scene at the end (per CSS pixel) | frames per second in play | page thread per frame |");
   console.log("|---|---|---|---|---|");
   for (const dpr of [3, 2, 1]) {
     const phone = await Phone.open(browser, server.url, { dpr });
@@ -66,7 +67,10 @@ try {
     await phone.playToFinish(playSeconds * 1000).catch(() => {});
     const end = await phone.status();
     const fps = (end.frames - f0) / ((Date.now() - t0) / 1000);
-    console.log(`| ${dpr} | ${end.screen.width}x${end.screen.height} | ${end.screen.dpr.toFixed(2)} | ` +
+    const scene = end.screen.sceneScale;
+    console.log(`| ${dpr} | ${end.screen.width}x${end.screen.height} | ` +
+                `${Math.round(end.screen.width * scene)}x${Math.round(end.screen.height * scene)} ` +
+                `(${(end.screen.dpr * scene).toFixed(2)}) | ` +
                 `${fps.toFixed(1)} | ${end.frameMs.toFixed(1)} ms |`);
     await phone.close();
   }

@@ -40,17 +40,27 @@ export function launchBrowser() {
 // A phone's page size in CSS pixels.
 export const PHONE = { width: 390, height: 844 };
 
-// Sit for a good object within the hips' reach, unless a danger comes close
-// enough to be under them before she is up again; the danger zone is wide
-// because the page runs at a software renderer's frame rate and every look
-// at it takes a round trip.
-const REACH = { ahead: 1.1, behind: 0.2 };
-const DANGER = { ahead: 2.0, behind: 0.35 };
-const within = (o, zone) => o.ahead <= zone.ahead && o.ahead >= -zone.behind;
-
-export function wantsToSit(nearHips) {
-  if (nearHips.some((o) => o.kind !== "good" && within(o, DANGER))) return false;
-  return nearHips.some((o) => o.kind === "good" && within(o, REACH));
+// The built-in player's rule, on what the page's status says (her seat's
+// distances to each object, her timing, the conveyor's speed): stand when
+// anything but a good object would reach her seat before she is up again,
+// sit when a good one reaches it before she is down. `lateMs` is how long
+// (real milliseconds) the answer takes to act: a look at the page, a touch
+// event and the page's next frame, at a software renderer's frame rate.
+export function wantsToSit(status, lateMs = 0) {
+  const { sitSeconds, standSeconds, speed, timeScale } = status.seat;
+  const late = (lateMs / 1000) * timeScale;
+  const sitReach = speed * (sitSeconds + late);
+  const standReach = speed * (standSeconds + late);
+  let good = false;
+  for (const o of status.nearHips) {
+    if (o.leave <= 0) continue;
+    if (o.kind !== "good") {
+      if (o.enter < standReach) return false;
+      continue;
+    }
+    good ||= o.enter < sitReach;
+  }
+  return good;
 }
 
 export class Phone {
@@ -200,8 +210,14 @@ export class Phone {
   // at the finish.
   async playToFinish(timeoutMs = 360000) {
     const end = Date.now() + timeoutMs;
+    // How late an answer acts: the time between two looks at the page (which
+    // includes a frame or more of the page's), kept as a running mean.
+    let lastLook = 0, lateMs = 100;
     for (;;) {
       const s = await this.status();
+      const now = Date.now();
+      if (lastLook) lateMs = 0.8 * lateMs + 0.2 * (now - lastLook + s.frameMs);
+      lastLook = now;
       if (s.state === "Finish") {
         await this.release();
         return s;
@@ -210,10 +226,11 @@ export class Phone {
       if (s.state === "TapToStart") {
         await this.tap(this.thumb());
         await this.page.waitForTimeout(300);
+        lastLook = 0;
         continue;
       }
       if (s.state === "Game") {
-        const sit = wantsToSit(s.nearHips);
+        const sit = wantsToSit(s, lateMs);
         if (sit && !this.finger) await this.press();
         else if (!sit && this.finger) await this.release();
       }

@@ -63,6 +63,10 @@ struct UiBatch {
 
 struct FramePlan {
     int width = 0, height = 0;
+    // What the screen's cameras draw into: the screen itself, or (sceneOffscreen)
+    // a smaller picture of this size stretched over the screen before the 2D pass.
+    int sceneWidth = 0, sceneHeight = 0;
+    bool sceneOffscreen = false;
     bool hasLight = false;
     LightDesc light;
     const std::vector<Mat4>* bones = nullptr;

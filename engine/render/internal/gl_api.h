@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/platform/platform.h"
+#include "engine/render/graphics_api.h"
 
 namespace engine::render_internal {
 

@@ -57,6 +57,10 @@ private:
     bool BuildProgram(Program& p, const char* vs, const char* fs, const char* defines, std::string* error);
     void BindInstances(uint32_t firstInstance);
     void BindScreen(int width, int height);
+    // The smaller picture the screen's cameras draw into when the scene is scaled down.
+    void BindScene(int width, int height);
+    // One quad of `texture` over all of the bound target (w x h), blending off.
+    void DrawTextureQuad(GLuint texture, int w, int h);
     void DrawMeshBatch(const DrawBatch& b, const FramePlan& plan, Resources& res, bool depthOnly, TextureHandle white);
     void SetFrameUniforms(const Program& p, const FramePlan& plan, const PlannedCamera& cam);
     void DrawUi(const FramePlan& plan, Resources& res);
@@ -72,6 +76,8 @@ private:
     // The screen when the context has no window of its own.
     GLuint screenFbo_ = 0, screenColor_ = 0, screenDepth_ = 0;
     int screenWidth_ = 0, screenHeight_ = 0;
+    GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    int sceneWidth_ = 0, sceneHeight_ = 0;
     int calls_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/platform/platform.h"
+#include "engine/render/graphics_api.h"
 #include "engine/render/draw_list.h"
 
 namespace engine::render_internal {

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Checks which of our folders include which.
+
+    python3 tests/check_includes.py MODULE=LINKED,... ...
+
+Each argument names an engine module (core, render, ...) and the engine
+modules its library links, directly or not (CMake passes them). A file fails
+the check when it
+  - includes upwards: engine <- framework <- (utils, extras, game) <- app;
+  - includes engine/X/internal/ from outside engine/X (the tests and
+    benchmarks of a module may reach its internals);
+  - is in engine/X and includes engine/Y while X's library does not link Y.
+Every failing include is printed as file:line: problem.
+"""
+
+import os
+import re
+import sys
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+FOLDERS = ("engine", "framework", "utils", "extras", "game", "app", "tests", "bench")
+# What each top folder may include; tests and benchmarks may include anything.
+MAY_INCLUDE = {
+    "engine": {"engine"},
+    "framework": {"engine", "framework"},
+    "utils": {"engine", "framework", "utils"},
+    "extras": {"engine", "framework", "extras"},
+    "game": {"engine", "framework", "utils", "extras", "game"},
+    "app": {"engine", "framework", "utils", "extras", "game", "app"},
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def problems(rel, line, target, links):
+    top = rel.split("/")[0]
+    parts = target.split("/")
+    if parts[0] not in FOLDERS:
+        return
+    if top in MAY_INCLUDE and parts[0] not in MAY_INCLUDE[top]:
+        yield f"{top}/ includes {parts[0]}/, a layer above it"
+    if parts[0] != "engine" or len(parts) < 3:
+        return
+    module = parts[1]
+    inside = rel.startswith(f"engine/{module}/")
+    if parts[2] == "internal" and not inside and top not in ("tests", "bench"):
+        yield f"includes a private header of engine/{module}"
+    if top == "engine" and not inside:
+        own = rel.split("/")[1]
+        if own in links and module not in links[own]:
+            yield f"engine/{own} includes engine/{module} without linking engine_{module}"
+
+
+def main(argv):
+    links = {}
+    for arg in argv:
+        name, _, linked = arg.partition("=")
+        if not name:
+            print(f"check_includes.py: bad argument {arg!r}: expected MODULE=LINKED,...", file=sys.stderr)
+            return 2
+        links[name] = set(filter(None, linked.split(",")))
+    failures = []
+    for top in FOLDERS:
+        for folder, _, files in os.walk(os.path.join(SOURCE, top)):
+            for f in sorted(files):
+                if not f.endswith((".h", ".hpp", ".cpp", ".c")):
+                    continue
+                path = os.path.join(folder, f)
+                rel = os.path.relpath(path, SOURCE).replace(os.sep, "/")
+                with open(path, encoding="utf-8", errors="replace") as src:
+                    for n, text in enumerate(src, 1):
+                        m = INCLUDE.match(text)
+                        if m:
+                            failures += [f"{rel}:{n}: {p}" for p in problems(rel, n, m.group(1), links)]
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
