@@ -121,4 +121,11 @@ std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::st
     return std::nullopt;
 }
 
+std::optional<engine::Rect> LevelLabelScreenRect(engine::World& world) {
+    engine::GameObject* label = world.Find(scene_names::kLevelNumberText);
+    if (!label || !label->activeInHierarchy()) return std::nullopt;
+    if (auto* rt = label->GetComponent<engine::ui::RectTransform>()) return rt->ScreenRect();
+    return std::nullopt;
+}
+
 }  // namespace board_view

@@ -91,4 +91,7 @@ float ConveyorSpeed(engine::Engine& engine);
 // interactable button named `name`; nullopt when none is shown.
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name);
 
+// The screen rectangle of the level label ("Level N"); nullopt when none is shown.
+std::optional<engine::Rect> LevelLabelScreenRect(engine::World& world);
+
 }  // namespace board_view

@@ -8,6 +8,7 @@
 #include "app/run_dump.h"
 #include "app/scene_list.h"
 #include "engine/core/analytics.h"
+#include "engine/core/prefs.h"
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
@@ -47,13 +48,30 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     // Every output is checked before the run: a path that can't be written
     // is said now, not after minutes of play.
     for (auto [what, path] : {std::pair{"log", &opt_.log}, {"dump", &opt_.dump}, {"screenshot", &opt_.screenshot},
-                              {"analytics", &opt_.analytics}})
+                              {"analytics", &opt_.analytics}, {"record", &opt_.record}})
         if (!path->empty())
             if (std::string problem = engine::OutputProblem(*path); !problem.empty()) {
                 engine::Log::Error(std::string("the ") + what + " file " + problem);
                 return 2;
             }
     if (!opt_.log.empty() && !engine::Log::OpenFile(opt_.log)) return 2;
+    if (!opt_.replay.empty()) {
+        try {
+            replay_ = engine::ReplayPlayer::Parse(engine::Assets::ReadUserFile(opt_.replay), opt_.replay);
+        } catch (const std::exception& e) {
+            engine::Log::Error(e.what());
+            return 2;
+        }
+        // The run is the recorded one: its seed, frames, screen and stored progress.
+        const engine::ReplayHeader& h = replay_->header();
+        opt_.seed = h.seed;
+        opt_.frames = replay_->frames();
+        opt_.dt.reset();
+        opt_.width = h.width;
+        opt_.height = h.height;
+        opt_.headless = !opt_.window;
+        if (opt_.scene.empty()) opt_.scene = h.sceneFile;
+    }
 
     engine::RunConfig rc;
     rc.assetRoot = assetRoot;
@@ -65,6 +83,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         rc.frames = opt_.levels ? levelsFrameCap_ : kHeadlessFrames;
     rc.analyticsFile = opt_.analytics;
     rc.screenshot = opt_.screenshot;
+    rc.memoryPrefs = replay_ != nullptr;
     runner_ = std::make_unique<engine::Runner>(rc);
 
     engine::PlatformConfig pc;
@@ -89,8 +108,45 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
+    if (replay_) {
+        engine::EngineScope scope(runner_->engine());
+        for (const auto& [key, value] : replay_->header().prefs) engine::Prefs::SetString(key, value);
+    }
     if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>(runner_->engine()));
-    return LoadScene();
+    if (int s = LoadScene()) return s;
+    if (replay_) {
+        if (runner_->engine().sceneList() != replay_->header().scenes) {
+            engine::Log::Error(opt_.replay + ": recorded with other scenes than " +
+                               (opt_.scene.empty() ? std::string("the built-in ones") : opt_.scene) +
+                               " (give the run's scene list with --scene)");
+            return 2;
+        }
+        replay_->records = GameRecords();
+        runner_->replay = replay_.get();
+        return 0;
+    }
+    return StartRecording();
+}
+
+int CommandLineRun::StartRecording() {
+    if (opt_.record.empty()) return 0;
+    recordFile_ = std::make_unique<std::ofstream>(opt_.record, std::ios::binary | std::ios::trunc);
+    if (!*recordFile_) {
+        engine::Log::Error(opt_.record + ": cannot write the replay file");
+        return 2;
+    }
+    std::ofstream& out = *recordFile_;
+    recorder_ = std::make_unique<engine::ReplayRecorder>(
+        runner_->engine(), engine::RecordingHeader(*runner_, opt_.scene), GameRecords(),
+        [&out](const std::string& line) { out << line; },
+        [this, &out] {
+            if (!out.flush() && !recordFailed_) {
+                recordFailed_ = true;
+                engine::Log::Error(opt_.record + ": cannot write the replay file");
+            }
+        });
+    runner_->recorder = recorder_.get();
+    return 0;
 }
 
 int CommandLineRun::LoadScene() {
@@ -150,6 +206,20 @@ int CommandLineRun::Run() {
                   << "\n";
         status = 3;
     }
+    if (recordFailed_) status = 2;
+    if (replay_ && status == 0) {
+        if (!replay_->divergence().empty()) {
+            engine::Log::Error(opt_.replay + ": " + replay_->divergence());
+            status = 4;
+        } else if (runner_->framesRun() < replay_->frames()) {
+            engine::Log::Error(opt_.replay + ": the run ended after " + std::to_string(runner_->framesRun()) +
+                               " frames; the recording has " + std::to_string(replay_->frames()));
+            status = 4;
+        } else {
+            engine::Log::Info(opt_.replay + ": " + std::to_string(replay_->frames()) + " frames replayed, " +
+                              std::to_string(replay_->checked()) + " checkpoints equal");
+        }
+    }
     if (!opt_.dump.empty()) {
         engine::Json dump = BuildRunDump(runner_->framesRun());
         dump["levels"] = tracker_.Report();
@@ -159,6 +229,8 @@ int CommandLineRun::Run() {
             status = 2;
         }
     }
+    // The recorder lets go of the engine's input before the engine goes.
+    recorder_.reset();
     runner_.reset();
     engine::Log::CloseFile();
     if (!engine::Log::FileError().empty()) status = 2;

@@ -3,6 +3,7 @@
 // level count that ends a run, and the dump at the end.
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -26,13 +27,14 @@ public:
     // Checks that every output can be written, opens the log file, starts
     // the runner and loads the scene; the errors are written as they happen.
     // 0 when ready, else the exit status: 2 for a file that can't be used
-    // (an output, the scene, the input script), 1 without a window or
+    // (an output, the scene, the input script, the replay), 1 without a window or
     // without the offscreen context --screenshot needs.
     int Build(const std::string& assetRoot);
     // Plays to the end, writes the dump, shuts down. The exit status: 0; 1
     // when a frame failed or the game never started; 2 when an output could
     // not be written (the run stops there); 3 when fewer levels finished
-    // than --levels asked for (the line says when the frame cap ended it).
+    // than --levels asked for (the line says when the frame cap ended it);
+    // 4 when a replay's run went another way than recorded.
     int Run();
     // After a successful Build: the runner, to step frames one at a time
     // (benchmarks) instead of Run.
@@ -40,6 +42,7 @@ public:
 
 private:
     int LoadScene();
+    int StartRecording();
     // "PATH: reason" of the first output that failed during the run, or "".
     std::string OutputError() const;
 
@@ -47,4 +50,8 @@ private:
     long long levelsFrameCap_;
     std::unique_ptr<engine::Runner> runner_;
     LevelTracker tracker_;
+    std::unique_ptr<engine::ReplayPlayer> replay_;
+    std::unique_ptr<std::ofstream> recordFile_;
+    std::unique_ptr<engine::ReplayRecorder> recorder_;
+    bool recordFailed_ = false;
 };

@@ -94,6 +94,9 @@ const std::vector<OptionRow>& Rows() {
         {"--levels", "N", "stop after the restart that follows the Nth finished level",
          [](Options& o, auto& opt, auto& v) { o.levels = static_cast<int>(WholeNumber(opt, v, 1, INT_MAX)); }},
         {"--analytics", "FILE", "write analytics events as JSON lines", File(&Options::analytics)},
+        {"--record", "FILE", "write a replay of the run to FILE", File(&Options::record)},
+        {"--replay", "FILE", "play a replay headless, compare its checkpoints (exit 4: diverged)", File(&Options::replay)},
+        {"--window", nullptr, "show a replay in a window", [](Options& o, auto&, auto&) { o.window = true; }},
         {"--help", nullptr, "show this help", [](Options& o, auto&, auto&) { o.help = true; }},
     };
     return rows;
@@ -136,5 +139,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw UsageError(a + ": needs a value");
         row->set(o, a, args[++i]);
     }
+    if (!o.replay.empty() && (o.autoplay || !o.input.empty() || !o.record.empty()))
+        throw UsageError("--replay plays the recorded input: it can't be combined with --autoplay, --input or --record");
+    if (o.window && o.replay.empty()) throw UsageError("--window: only with --replay");
     return o;
 }

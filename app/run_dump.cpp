@@ -18,3 +18,11 @@ engine::Json BuildRunDump(long long frames) {
     j["player"] = Record(Brastel::PlayerData::StaticType());
     return j;
 }
+
+engine::StateRecords GameRecords() {
+    return [] {
+        return std::vector<std::pair<std::string, engine::Json>>{
+            {"GameData", Record(Brastel::GameData::StaticType())},
+            {"PlayerData", Record(Brastel::PlayerData::StaticType())}};
+    };
+}

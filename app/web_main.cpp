@@ -1,6 +1,8 @@
 // crush in a web page: the program the page's script (web/page.js) starts.
 // The browser's animation frame runs one engine frame at a time; the page
-// reads the game's state through crush_status and crush_button_rect.
+// reads the game's state through crush_status and crush_button_rect. Every
+// session is recorded as a replay (engine/platform/replay.h) that the page
+// can save (crush_replay).
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten/emscripten.h>
@@ -9,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "app/board_view.h"
+#include "app/run_dump.h"
 #include "app/scene_list.h"
 #include "app/web_status.h"
 #include "engine/core/log.h"
@@ -44,6 +48,9 @@ struct WebApp {
     double frameBegan = 0;
     // The text handed out by the last status call; valid until the next one.
     std::string reply;
+    // This session's replay so far.
+    std::string replay;
+    std::unique_ptr<engine::ReplayRecorder> recorder;
 };
 
 // Lives as long as the page.
@@ -80,6 +87,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_button_rect(const char* name) 
     return g_app->reply.c_str();
 }
 
+// The level label's rectangle, as crush_button_rect gives a button's.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_label_rect() {
+    if (!g_app || !g_app->runner || !g_app->runner->started()) return "null";
+    auto r = board_view::LevelLabelScreenRect(g_app->runner->engine().world());
+    g_app->reply = r ? engine::Json{{"x", r->x}, {"y", r->y}, {"width", r->width}, {"height", r->height}}.dump() : "null";
+    return g_app->reply.c_str();
+}
+
+// The session's replay up to the last frame run, ended there: a file that
+// replays as it is. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_replay() {
+    if (!g_app || !g_app->runner || !g_app->recorder) return "";
+    g_app->reply = g_app->replay + "{\"end\":" + std::to_string(g_app->runner->framesRun()) + "}\n";
+    return g_app->reply.c_str();
+}
+
 int main() {
     g_app = new WebApp;
     WebApp& app = *g_app;
@@ -97,17 +120,22 @@ int main() {
     else if (const std::string& why = engine::RenderService::Device().GpuError(); !why.empty())
         Fail("The game cannot draw in this browser: " + why);
 
+    // The scene list as the page's address names it; empty: the built-in one.
+    std::string sceneFile;
     try {
-        std::string list = kBuiltInScenes;
         if (char* scene = crush_query_scene()) {
-            list = scene;
+            sceneFile = scene;
             std::free(scene);
         }
-        StartGame(runner, ReadSceneList(list));
+        StartGame(runner, ReadSceneList(sceneFile.empty() ? kBuiltInScenes : sceneFile));
     } catch (const std::exception& e) {
         Fail(e.what());
         return 1;
     }
+
+    app.recorder = std::make_unique<engine::ReplayRecorder>(runner.engine(), engine::RecordingHeader(runner, sceneFile),
+                                                           GameRecords(), [](const std::string& line) { g_app->replay += line; });
+    runner.recorder = app.recorder.get();
 
     runner.beforeFrame = [] { g_app->frameBegan = emscripten_get_now(); };
     runner.afterFrame = [](long long) {

@@ -1,4 +1,6 @@
-# Third-party libraries, all from the system's packages.
+# Third-party libraries, all from the system's packages but the physics
+# library, which is built from its source package where that is at hand.
+include(Bullet)
 if(CRUSH_WEB)
   # The browser build compiles them from Debian's sources instead.
   include(WebDeps)
@@ -11,7 +13,27 @@ find_package(Threads REQUIRED)
 
 if(NOT CRUSH_WEB)
   # Single-precision Bullet: BT_USE_DOUBLE_PRECISION must stay undefined to match it.
-  pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+  # From the source the web build uses, so a replay recorded in the browser
+  # plays the same here; else the system's library (replays across the two
+  # platforms then drift apart).
+  option(CRUSH_BULLET_FROM_SOURCE "Build Bullet from Debian's source package in CRUSH_BULLET_SOURCE_DIR" ON)
+  file(GLOB crush_bullet_sources LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/.cache/web-deps/bullet-*")
+  set(CRUSH_BULLET_SOURCE_DIR "" CACHE PATH "Unpacked Bullet source package (empty: the one in .cache/web-deps)")
+  set(crush_bullet_dir "${CRUSH_BULLET_SOURCE_DIR}")
+  if(NOT crush_bullet_dir AND crush_bullet_sources)
+    list(GET crush_bullet_sources 0 crush_bullet_dir)
+  endif()
+  if(CRUSH_BULLET_FROM_SOURCE AND crush_bullet_dir AND EXISTS "${crush_bullet_dir}/src/btBulletDynamicsAll.cpp")
+    message(STATUS "Bullet from source: ${crush_bullet_dir}")
+    crush_bullet_from_source("${crush_bullet_dir}")
+  else()
+    if(CRUSH_BULLET_FROM_SOURCE)
+      message(STATUS "Bullet: no source package in .cache/web-deps (scripts/build_web.sh fetches it); the system's library")
+    endif()
+    pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+    add_library(crush_bullet INTERFACE)
+    target_link_libraries(crush_bullet INTERFACE PkgConfig::BULLET)
+  endif()
   find_package(box2d QUIET)
   if(NOT TARGET box2d::box2d)
     find_library(BOX2D_LIB box2d REQUIRED)

@@ -35,7 +35,7 @@ target_link_options(crush_web PRIVATE
   -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
-  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect
+  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
 
 # The packed files go into crush.data at link time, so a change in them must

@@ -7,8 +7,8 @@
 # never sees the native C library's headers.
 #
 # Defines the same targets the native branch of CrushDeps.cmake finds:
-# nlohmann_json::nlohmann_json, Threads::Threads, stb, plus crush_web_bullet
-# and crush_web_box2d for engine_physics.
+# nlohmann_json::nlohmann_json, Threads::Threads, stb, plus crush_bullet
+# (cmake/Bullet.cmake) and crush_web_box2d for engine_physics.
 
 # The engine reports unusable data files by throwing, so every object file
 # and the link use the C++ runtime built with exception catching.
@@ -59,16 +59,8 @@ endif()
 add_library(stb INTERFACE)
 target_include_directories(stb SYSTEM INTERFACE /usr/include/stb)
 
-# Bullet, single precision (BT_USE_DOUBLE_PRECISION stays undefined, as in
-# Debian's libbullet-dev), from its three amalgamated sources.
 crush_web_find_source(bullet_dir "bullet-*" "src/btBulletDynamicsAll.cpp")
-add_library(crush_web_bullet STATIC
-  "${bullet_dir}/src/btLinearMathAll.cpp"
-  "${bullet_dir}/src/btBulletCollisionAll.cpp"
-  "${bullet_dir}/src/btBulletDynamicsAll.cpp")
-target_include_directories(crush_web_bullet SYSTEM PUBLIC "${bullet_dir}/src")
-# Someone else's code: its warnings are not ours to fix.
-target_compile_options(crush_web_bullet PRIVATE -w)
+crush_bullet_from_source("${bullet_dir}")
 
 crush_web_find_source(box2d_dir "box2d-*" "include/box2d/box2d.h")
 file(GLOB_RECURSE box2d_sources "${box2d_dir}/src/*.cpp")

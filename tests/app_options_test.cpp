@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--dt", "nan"}, "--dt: expected a frame time in seconds above 0 and at most 1, got 'nan'"},
                       BadArgs{{"--size", "1080"}, "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '1080'"},
                       BadArgs{{"--size", "0x5"}, "--size: expected WIDTHxHEIGHT in pixels (each 1 to 16384), got '0x5'"},
+                      BadArgs{{"--replay", "r", "--autoplay"}, "--replay plays the recorded input: it can't be combined with --autoplay, --input or --record"},
+                      BadArgs{{"--window"}, "--window: only with --replay"},
+                      BadArgs{{"--record", ""}, "--record: expected a file name, got an empty value"},
                       BadArgs{{"--levels", "0"}, "--levels: expected a whole number from 1 to 2147483647, got '0'"},
                       // Too large for the value: refused, never wrapped round to a small one.
                       BadArgs{{"--levels", "4294967296"},

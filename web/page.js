@@ -10,6 +10,11 @@
 //   crushAudioState()      "suspended", "running" or "closed": the game's
 //                          sound; null before the program has made it
 //   crushLoad              {bytes, total, doneMs}: the download so far
+//   crushLabelRect()       the level label in page pixels, or null
+//   crush.replayText()     this session's replay so far (every session is
+//                          recorded; the desktop build plays it with --replay)
+//   crush.saveReplay()     saves it as a file; a long press on the level
+//                          label opens a small menu that does the same
 //
 // The page downloads the program (crush.js, crush.wasm) and its packed files
 // (crush.data) itself, so the bar counts the bytes of all three as they
@@ -205,11 +210,9 @@
     return JSON.parse(Module.UTF8ToString(Module._crush_status()));
   };
 
-  window.crushButtonRect = function (name) {
-    if (!ready) return null;
-    const b = JSON.parse(Module.UTF8ToString(Module.ccall("crush_button_rect", "number", ["string"], [name])));
+  // Drawing-buffer pixels with y up, to page pixels with y down.
+  function pageRect(b) {
     if (!b) return null;
-    // Drawing-buffer pixels with y up, to page pixels with y down.
     const r = canvas.getBoundingClientRect();
     const sx = r.width / canvas.width;
     const sy = r.height / canvas.height;
@@ -219,5 +222,65 @@
       width: b.width * sx,
       height: b.height * sy,
     };
+  }
+
+  window.crushButtonRect = function (name) {
+    if (!ready) return null;
+    return pageRect(JSON.parse(Module.UTF8ToString(Module.ccall("crush_button_rect", "number", ["string"], [name]))));
   };
+
+  window.crushLabelRect = function () {
+    return ready ? pageRect(JSON.parse(Module.UTF8ToString(Module._crush_label_rect()))) : null;
+  };
+
+  const crush = (window.crush = window.crush || {});
+  crush.replayText = function () {
+    return ready ? Module.UTF8ToString(Module._crush_replay()) : "";
+  };
+  // Returns the file's name.
+  crush.saveReplay = function () {
+    const text = crush.replayText();
+    if (!text) return null;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([text], { type: "application/x-ndjson" }));
+    link.download = "crush-" + new Date().toISOString().replace(/[:.]/g, "-") + ".replay";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    return link.download;
+  };
+
+  // A long press on the level label opens the replay menu.
+  const menu = document.getElementById("replay-menu");
+  const LONG_PRESS_MS = 600;
+  const SLOP_PX = 12;
+  let press = null;
+  function closeMenu() {
+    menu.classList.add("hidden");
+  }
+  canvas.addEventListener("pointerdown", (e) => {
+    closeMenu();
+    const r = window.crushLabelRect();
+    if (!r || e.clientX < r.x || e.clientX > r.x + r.width || e.clientY < r.y || e.clientY > r.y + r.height) return;
+    const at = { x: e.clientX, y: e.clientY, id: e.pointerId };
+    at.timer = setTimeout(() => {
+      press = null;
+      menu.style.left = Math.min(at.x, window.innerWidth - 180) + "px";
+      menu.style.top = Math.max(at.y - 60, 8) + "px";
+      menu.classList.remove("hidden");
+    }, LONG_PRESS_MS);
+    press = at;
+  });
+  function endPress(e) {
+    if (!press || e.pointerId !== press.id) return;
+    if (e.type === "pointermove" && Math.hypot(e.clientX - press.x, e.clientY - press.y) <= SLOP_PX) return;
+    clearTimeout(press.timer);
+    press = null;
+  }
+  for (const type of ["pointermove", "pointerup", "pointercancel"]) canvas.addEventListener(type, endPress);
+  document.getElementById("save-replay").addEventListener("click", () => {
+    crush.saveReplay();
+    closeMenu();
+  });
 })();

@@ -16,23 +16,72 @@ float InputState::GetAxis(const std::string& n) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
+void InputState::Observe(InputCall::Kind kind, Vec2 pos, int button, const std::string* name, float value) {
+    if (!observer_) return;
+    InputCall c;
+    c.kind = kind;
+    c.pos = pos;
+    c.button = button;
+    if (name) c.name = *name;
+    c.value = value;
+    observer_(c);
+}
+
 void InputState::PointerDown(Vec2 pos, int b) {
+    Observe(InputCall::Kind::PointerDown, pos, b, nullptr, 0);
     pointer_ = pos;
     if (!validButton(b) || held_[b]) return;
     held_[b] = true;
     down_[b] = true;
 }
 void InputState::PointerUp(Vec2 pos, int b) {
+    Observe(InputCall::Kind::PointerUp, pos, b, nullptr, 0);
     pointer_ = pos;
     if (!validButton(b) || !held_[b]) return;
     held_[b] = false;
     up_[b] = true;
 }
+void InputState::PointerMove(Vec2 pos) {
+    if (observer_ && (pos.x != pointer_.x || pos.y != pointer_.y))
+        Observe(InputCall::Kind::PointerMove, pos, 0, nullptr, 0);
+    pointer_ = pos;
+}
 void InputState::KeyDown(const std::string& k) {
+    Observe(InputCall::Kind::KeyDown, {}, 0, &k, 0);
     if (keysHeld_.insert(k).second) keysDown_.insert(k);
 }
+void InputState::KeyUp(const std::string& k) {
+    if (observer_ && keysHeld_.count(k)) Observe(InputCall::Kind::KeyUp, {}, 0, &k, 0);
+    keysHeld_.erase(k);
+}
+void InputState::SetAxis(const std::string& n, float v) {
+    Observe(InputCall::Kind::Axis, {}, 0, &n, v);
+    axes_[n] = v;
+}
 void InputState::ButtonDown(const std::string& n) {
+    Observe(InputCall::Kind::ButtonDown, {}, 0, &n, 0);
     if (buttonsHeld_.insert(n).second) buttonsDown_.insert(n);
+}
+void InputState::ButtonUp(const std::string& n) {
+    if (observer_ && buttonsHeld_.count(n)) Observe(InputCall::Kind::ButtonUp, {}, 0, &n, 0);
+    buttonsHeld_.erase(n);
+}
+void InputState::Reset() {
+    auto observer = std::move(observer_);
+    *this = InputState{};
+    observer_ = std::move(observer);
+}
+void InputState::Apply(const InputCall& c) {
+    switch (c.kind) {
+        case InputCall::Kind::PointerDown: PointerDown(c.pos, c.button); break;
+        case InputCall::Kind::PointerUp: PointerUp(c.pos, c.button); break;
+        case InputCall::Kind::PointerMove: PointerMove(c.pos); break;
+        case InputCall::Kind::KeyDown: KeyDown(c.name); break;
+        case InputCall::Kind::KeyUp: KeyUp(c.name); break;
+        case InputCall::Kind::Axis: SetAxis(c.name, c.value); break;
+        case InputCall::Kind::ButtonDown: ButtonDown(c.name); break;
+        case InputCall::Kind::ButtonUp: ButtonUp(c.name); break;
+    }
 }
 void InputState::EndFrame() {
     for (int i = 0; i < 3; ++i) down_[i] = up_[i] = false;

@@ -6,6 +6,7 @@
 // The primary pointer is mouse button 0 or the first touch.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,17 @@
 #include "engine/core/math.h"
 
 namespace engine {
+
+// One platform-side call into an InputState, as made: what a recording
+// keeps and a replay makes again.
+struct InputCall {
+    enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Axis, ButtonDown, ButtonUp };
+    Kind kind = Kind::PointerMove;
+    Vec2 pos;          // pointer calls
+    int button = 0;    // PointerDown, PointerUp
+    std::string name;  // keys, axes, buttons
+    float value = 0;   // Axis
+};
 
 // One engine's input (Engine::input()); the game reads it through Input.
 class InputState {
@@ -30,14 +42,22 @@ public:
 
     void PointerDown(Vec2 pos, int button = 0);
     void PointerUp(Vec2 pos, int button = 0);
-    void PointerMove(Vec2 pos) { pointer_ = pos; }
+    void PointerMove(Vec2 pos);
     void KeyDown(const std::string& key);
-    void KeyUp(const std::string& key) { keysHeld_.erase(key); }
-    void SetAxis(const std::string& name, float value) { axes_[name] = value; }
+    void KeyUp(const std::string& key);
+    void SetAxis(const std::string& name, float value);
     void ButtonDown(const std::string& name);
-    void ButtonUp(const std::string& name) { buttonsHeld_.erase(name); }
+    void ButtonUp(const std::string& name);
     void EndFrame();
-    void Reset() { *this = InputState{}; }
+    // Forgets everything but the observer.
+    void Reset();
+
+    // Makes `call` as if the platform made it.
+    void Apply(const InputCall& call);
+    // Sees every platform-side call before it takes effect (a move to where
+    // the pointer already is, or the release of what isn't held, is left
+    // out: it changes nothing); empty: none.
+    void SetObserver(std::function<void(const InputCall&)> observer) { observer_ = std::move(observer); }
 
 private:
     bool held_[3] = {};
@@ -46,6 +66,9 @@ private:
     Vec2 pointer_;
     std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
     std::unordered_map<std::string, float> axes_;
+    std::function<void(const InputCall&)> observer_;
+
+    void Observe(InputCall::Kind kind, Vec2 pos, int button, const std::string* name, float value);
 };
 
 // The input of the current engine (Engine::Current()).

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/det_math.h"
+
 namespace engine {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -115,8 +117,8 @@ struct Quat {
     static Quat AngleAxis(float degrees, Vec3 axis) {
         Vec3 a = axis.Normalized();
         float h = degrees * kDeg2Rad * 0.5f;
-        float s = std::sin(h);
-        return {a.x * s, a.y * s, a.z * s, std::cos(h)};
+        float s = det::Sin(h);
+        return {a.x * s, a.y * s, a.z * s, det::Cos(h)};
     }
     // Rotation about z, then x, then y, all in degrees.
     static Quat Euler(float xDeg, float yDeg, float zDeg) {
@@ -132,12 +134,12 @@ struct Quat {
         float sx = -m21;
         sx = std::clamp(sx, -1.0f, 1.0f);
         float ex, ey, ez;
-        ex = std::asin(sx);
+        ex = det::Asin(sx);
         if (std::fabs(sx) < 0.9999f) {
-            ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-            ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+            ey = det::Atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+            ez = det::Atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
         } else {
-            ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+            ey = det::Atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
             ez = 0.0f;
         }
         auto wrap = [](float deg) {

@@ -64,4 +64,5 @@ float Random::Value() { return gen().Value(); }
 uint32_t Random::Next() { return gen().Next(); }
 uint64_t Random::DrawCount() { return gen().DrawCount(); }
 
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 // (Engine::random()); the game draws from the current engine's through Random.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace engine {
@@ -24,6 +25,8 @@ public:
     uint32_t Next();
     // How many draws have been made since the last Seed (for tests).
     uint64_t DrawCount() const { return draws_; }
+    // The whole state, for checking that two runs agree.
+    std::array<uint32_t, 4> StateWords() const { return {s_[0], s_[1], s_[2], s_[3]}; }
 
 private:
     uint32_t s_[4];

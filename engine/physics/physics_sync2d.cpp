@@ -24,11 +24,11 @@ Vec2 Flat(Vec3 v) { return {v.x, v.y}; }
 // Degrees about z of a transform, from where it turns its x axis.
 float AngleOf(const Transform* t) {
     Vec3 r = t->right();
-    return std::atan2(r.y, r.x) * kRad2Deg;
+    return det::Atan2(r.y, r.x) * kRad2Deg;
 }
 
 Vec2 Rotate(Vec2 v, float degrees) {
-    float c = std::cos(degrees * kDeg2Rad), s = std::sin(degrees * kDeg2Rad);
+    float c = det::Cos(degrees * kDeg2Rad), s = det::Sin(degrees * kDeg2Rad);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 

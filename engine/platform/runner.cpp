@@ -49,7 +49,10 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     platform_ = makePlatform();
     if (!platform_) return 1;
 
-    Prefs::Open(platform_->CreatePrefsBackend());
+    if (config_.memoryPrefs)
+        Prefs::OpenMemory();
+    else
+        Prefs::Open(platform_->CreatePrefsBackend());
     Haptics::SetBackend(platform_->HapticsBackend());
     if (config_.analyticsFile.empty()) Analytics::SetSink(platform_->AnalyticsSink());
     platform_->SetLeaveHandler([this] {
@@ -105,13 +108,21 @@ bool Runner::Step() {
             }
         }
         if (beforeFrame) beforeFrame();
-        FeedInput(*engine_, platform_->PollEvents());
+        const InputSnapshot& polled = platform_->PollEvents();
         const double now = platform_->Time();
-        const float dt = FrameTime(now);
+        float dt = FrameTime(now);
         lastTime_ = now;
+        if (replay) {
+            dt = replay->FrameStarts(*engine_, frames_);
+        } else {
+            FeedInput(*engine_, polled);
+            if (recorder) recorder->FrameStarts(frames_, dt);
+        }
         engine_->Frame(dt);
         platform_->SwapBuffers();
         ++frames_;
+        if (recorder) recorder->FrameEnded(frames_);
+        if (replay && !replay->FrameEnded(*engine_, frames_)) stopped_ = true;
         if (afterFrame && afterFrame(frames_)) stopped_ = true;
     } catch (const std::exception& e) {
         Log::Error(e.what());
@@ -127,6 +138,7 @@ bool Runner::Step() {
 void Runner::End() {
     if (over_) return;
     over_ = true;
+    if (recorder) recorder->End(frames_);
     if (onLeave) onLeave();
     if (config_.screenshot.empty()) return;
     auto* rm = engine_->GetModule<RenderModule>();
@@ -142,6 +154,21 @@ void Runner::End() {
     } else if (!rm->screenshotError().empty() && !status_) {
         status_ = 2;
     }
+}
+
+ReplayHeader RecordingHeader(Runner& runner, const std::string& sceneFile) {
+    Engine& engine = runner.engine();
+    EngineScope scope(engine);
+    ReplayHeader h;
+    h.build = BuildIdentity();
+    h.platform = std::string(runner.platform().Name());
+    h.sceneFile = sceneFile;
+    h.scenes = engine.sceneList();
+    h.seed = runner.config().seed;
+    h.prefs = Prefs::All();
+    h.width = engine.screen().width();
+    h.height = engine.screen().height();
+    return h;
 }
 
 }  // namespace engine

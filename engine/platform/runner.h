@@ -17,6 +17,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/replay.h"
 
 namespace engine {
 
@@ -38,6 +39,9 @@ struct RunConfig {
     // presents; headless, the last of `frames` is drawn offscreen for it
     // (nothing is drawn before) and a run that ends earlier writes none.
     std::string screenshot;
+    // The preference store lives in memory only, whatever the platform's
+    // backend (a replay starts from the store it recorded, and keeps nothing).
+    bool memoryPrefs = false;
 };
 
 class Runner {
@@ -66,8 +70,11 @@ public:
 
     // Valid after a successful Start.
     bool started() const { return engine_ != nullptr; }
+    const RunConfig& config() const { return config_; }
     Engine& engine() { return *engine_; }
+    const Engine& engine() const { return *engine_; }
     Platform& platform() { return *platform_; }
+    const Platform& platform() const { return *platform_; }
 
     // Runs frames with the platform's driver until the run is over, then
     // ends it (see onLeave). Returns the exit status: 0, 1 after a frame
@@ -92,6 +99,13 @@ public:
     // A frame threw: the message is logged, then handed here, and the run ends.
     std::function<void(const std::string& message)> onError;
 
+    // Recording this run, or replaying one (replay.h); set before the first
+    // frame, owned by the caller, outliving the run. A replay gives every
+    // frame its time and input (the platform's pointer and keys are not
+    // fed), and a checkpoint that differs ends the run.
+    ReplayRecorder* recorder = nullptr;
+    FrameSource* replay = nullptr;
+
 private:
     bool Continues() const;
     float FrameTime(double now) const;
@@ -106,5 +120,11 @@ private:
     bool over_ = false;
     int status_ = 0;
 };
+
+// The header of a recording of `runner`'s run, started now (before its
+// first frame, its scenes set): this build, the platform, `sceneFile` (the
+// scene list as the player named it, "" for the built-in one), the engine's
+// scene list, the seed, the preference store and the screen size.
+ReplayHeader RecordingHeader(Runner& runner, const std::string& sceneFile);
 
 }  // namespace engine

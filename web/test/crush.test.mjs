@@ -5,6 +5,7 @@
 // Needs dist/web and dist/crush.html (scripts/build_web.sh --single-file) and Chromium.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -93,6 +94,32 @@ describe("the page", () => {
       assert.equal(kept, "{not json");
       assert.ok(phone.console.some((l) => l.startsWith("warning:") && l.includes('localStorage["crush.prefs"] is unreadable')),
                 "no warning about the unreadable store");
+    }));
+});
+
+describe("replays", () => {
+  test("a long press on the level label opens a menu whose \"save replay\" saves the session", () =>
+    withPhone({ dpr: 2 }, async (phone) => {
+      await phone.load(query);
+      const label = await (await phone.page.waitForFunction(() => window.crushLabelRect())).jsonValue();
+      const menu = phone.page.locator("#replay-menu");
+      await phone.press({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
+      await phone.page.waitForTimeout(900);
+      await phone.release();
+      assert.ok(await menu.isVisible(), "the menu after a long press");
+      const [download] = await Promise.all([phone.page.waitForEvent("download"), phone.page.click("#save-replay")]);
+      assert.match(download.suggestedFilename(), /^crush-.*\.replay$/);
+      const lines = fs.readFileSync(await download.path(), "utf8").trim().split("\n");
+      const header = JSON.parse(lines[0]);
+      assert.equal(header.replay, 1);
+      assert.equal(header.platform, "web");
+      assert.ok("end" in JSON.parse(lines[lines.length - 1]), lines[lines.length - 1]);
+      assert.ok(!(await menu.isVisible()), "the menu closes once used");
+      // A short press does not open it.
+      await phone.tap({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
+      await phone.page.waitForTimeout(900);
+      assert.ok(!(await menu.isVisible()), "the menu after a tap");
+      assert.deepEqual(phone.errors, []);
     }));
 });
 

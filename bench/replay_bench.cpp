@@ -1,0 +1,85 @@
+// What recording a replay costs on the real game: frames of play with the
+// recorder attached (input lines, frame times, a checkpoint every 60 frames)
+// against the same frames without, and one checkpoint on its own.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/run_dump.h"
+#include "engine/core/engine.h"
+#include "engine/platform/replay.h"
+#include "support/game_scene.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+engine::ReplayHeader Header() {
+    engine::ReplayHeader h;
+    h.build = engine::BuildIdentity();
+    h.platform = "headless";
+    h.scenes = {"scenes/game.json"};
+    h.seed = 7;
+    h.width = 1080;
+    h.height = 1920;
+    return h;
+}
+
+// `record`: with the recorder, as --record runs it (into memory here, so the
+// figure is the recorder's work and not the disk's).
+void PlayFrames(benchmark::State& st, bool record) {
+    GameScene g(true);
+    std::string out;
+    out.reserve(1 << 22);
+    std::unique_ptr<engine::ReplayRecorder> rec;
+    if (record)
+        rec = std::make_unique<engine::ReplayRecorder>(*g.eng, Header(), GameRecords(),
+                                                       [&out](const std::string& line) { out += line; });
+    long long frame = 0;
+    for (auto _ : st) {
+        if (rec) rec->FrameStarts(frame, kDt);
+        g.eng->Frame(kDt);
+        ++frame;
+        if (rec) rec->FrameEnded(frame);
+        // The same 10,000 frames of play every repetition; the text is kept to a
+        // recording's own size.
+        if (out.size() > (1u << 21)) out.clear();
+    }
+    st.counters["levels"] = static_cast<double>(g.eng->sceneLoads() - 1);
+}
+
+void BM_ReplayPlayFrame(benchmark::State& st) { PlayFrames(st, false); }
+void BM_ReplayPlayFrameRecorded(benchmark::State& st) { PlayFrames(st, true); }
+
+// One checkpoint mid-level: the state hashed and written as its line.
+void BM_ReplayCheckpoint(benchmark::State& st) {
+    GameScene g(true);
+    for (int i = 0; i < 600; ++i) g.Frame();
+    const engine::StateRecords records = GameRecords();
+    engine::StateSnapshot previous = engine::StateSnapshot::Take(*g.eng, records);
+    g.Frame();
+    size_t bytes = 0;
+    for (auto _ : st) {
+        engine::StateSnapshot now = engine::StateSnapshot::Take(*g.eng, records);
+        bytes = now.ToJson(601, &previous).dump().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    st.counters["objects"] = static_cast<double>(previous.objects.size());
+    st.counters["line bytes"] = static_cast<double>(bytes);
+}
+
+// The hash alone, without writing the line.
+void BM_ReplayStateHash(benchmark::State& st) {
+    GameScene g(true);
+    for (int i = 0; i < 600; ++i) g.Frame();
+    const engine::StateRecords records = GameRecords();
+    for (auto _ : st) benchmark::DoNotOptimize(engine::StateSnapshot::Take(*g.eng, records).hash);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReplayPlayFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayPlayFrameRecorded)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayCheckpoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayStateHash)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,28 @@
+# The physics library compiled from Debian's source package (Bullet, single
+# precision: BT_USE_DOUBLE_PRECISION stays undefined, as in libbullet-dev),
+# the same way for the browser and, by default, for the desktop, so that both
+# take the same steps: no fused multiply-adds, and its sinf, cosf, atan2f,
+# powf... renamed to our own (engine/core/det_math.h), which round alike on
+# every platform. Defines crush_det_math and crush_bullet_from_source().
+
+add_library(crush_det_math STATIC "${PROJECT_SOURCE_DIR}/engine/core/det_math.cpp")
+target_include_directories(crush_det_math PUBLIC "${PROJECT_SOURCE_DIR}")
+target_compile_options(crush_det_math PRIVATE -ffp-contract=off)
+
+# crush_bullet from the unpacked source folder `dir` (its src/ has the three
+# amalgamated sources).
+function(crush_bullet_from_source dir)
+  add_library(crush_bullet STATIC
+    "${dir}/src/btLinearMathAll.cpp"
+    "${dir}/src/btBulletCollisionAll.cpp"
+    "${dir}/src/btBulletDynamicsAll.cpp")
+  target_include_directories(crush_bullet SYSTEM PUBLIC "${dir}/src")
+  # Someone else's code: its warnings are not ours to fix, and the sanitizer
+  # builds check our code, not its (as with the system's library).
+  target_compile_options(crush_bullet PRIVATE -w -ffp-contract=off
+                         "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/bullet_det_math.h")
+  if(CRUSH_SANITIZE)
+    target_compile_options(crush_bullet PRIVATE -fno-sanitize=all)
+  endif()
+  target_link_libraries(crush_bullet PUBLIC crush_det_math)
+endfunction()

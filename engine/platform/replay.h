@@ -1,0 +1,218 @@
+// Replays: a run kept as its inputs, so it can be played again elsewhere
+// (another machine, the desktop after a phone) frame for frame, with
+// checkpoints that say whether the two runs still agree.
+//
+// File format, version 1: UTF-8 text, one JSON value a line.
+//
+//   line 1, the header, an object:
+//     {"replay": 1,                 format version
+//      "build": "...",              identity of the build that recorded it
+//      "platform": "headless",      where it was recorded (desktop, headless, web)
+//      "sceneFile": "",             the scene list the run was given ("": the built-in one)
+//      "scenes": ["scenes/a.json"], the engine's scene list, asset paths by build index
+//      "seed": 7,                   seed of the random generator
+//      "prefs": {"saveKey": "..."}, the preference store at the start (the player's record)
+//      "size": [1080, 1920]}        screen size in pixels at the start
+//   then, in frame order, arrays for what frame F (0-based) was given:
+//     [F, "dt", SECONDS]            the frame time of F and of every later frame until the next
+//     [F, "size", W, H]             the screen size from F on
+//     [F, "down", X, Y] / [F, "up", X, Y]    pointer button 0 (a 5th element: another button)
+//     [F, "move", X, Y]             pointer position (pixels, origin bottom left)
+//     [F, "key", NAME] / [F, "keyup", NAME]
+//     [F, "axis", NAME, VALUE] / [F, "button", NAME] / [F, "buttonup", NAME]
+//   input events keep the order they were made in; and objects:
+//     {"check": N, ...}             the state after N frames (every 60 frames; below)
+//     {"end": N}                    the run ended after N frames (absent: it was cut
+//                                   short, and a replay plays what is there)
+//   Floats are written with 9 significant digits, so they read back to the
+//   same bits.
+//
+// A checkpoint holds a 64-bit hash of the whole simulation state ("hash",
+// 16 hex digits) and, to find the first difference, a 16-bit hash of each
+// field. Each live scene object, in creation order, has one hex text of 4
+// digits for each of kObjectFields; "objects" gives that list as its
+// changes since the previous checkpoint (most of a scene stands still):
+// read in order, a number N > 0 keeps the next N entries of the previous
+// list, -N drops the next N, a text is the next entry of the new list; the
+// previous entries left at the end are kept. "records" has one hex text per
+// game record, 4 digits per member; "random" the generator's state.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class Engine;
+
+constexpr int kReplayVersion = 1;
+// Frames between two checkpoints.
+constexpr long long kCheckpointFrames = 60;
+
+// The fields compared for each scene object, in the order of a checkpoint's
+// digits. Transforms are local; the body fields read zero without a body.
+inline constexpr const char* kObjectFields[] = {"name",  "active",   "position",        "rotation",
+                                                "scale", "velocity", "angularVelocity", "kinematic"};
+constexpr int kObjectFieldCount = 8;
+
+// The game's own records for the state hash, by name (members compared one by one).
+using StateRecords = std::function<std::vector<std::pair<std::string, Json>>()>;
+
+// The simulation state at one moment, as hashes.
+struct StateSnapshot {
+    uint64_t hash = 0;
+    struct Object {
+        std::string path;  // names from the root, "/" between (empty in a snapshot read from a file)
+        int64_t id = 0;    // the object's instance id (0 in a snapshot read from a file)
+        uint16_t fields[kObjectFieldCount] = {};
+    };
+    std::vector<Object> objects;
+    struct Record {
+        std::string name;
+        std::vector<std::string> members;  // member names (empty in a snapshot read from a file)
+        std::vector<uint16_t> fields;
+    };
+    std::vector<Record> records;
+    uint16_t random = 0;
+
+    // Hashes the live scene objects of `engine`'s world (transforms, rigid
+    // bodies), `records` and its random generator; with `paths`, also keeps
+    // each object's path, to name it (a recording needs none).
+    static StateSnapshot Take(Engine& engine, const StateRecords& records, bool paths = false);
+    // As a checkpoint line's value; the objects as changes since `previous`
+    // (null: since an empty list).
+    Json ToJson(long long frame, const StateSnapshot* previous) const;
+    // Throws std::runtime_error naming the problem.
+    static StateSnapshot FromJson(const Json& checkpoint, const StateSnapshot* previous);
+};
+
+// Where `replayed` first differs from `recorded` (read from a file): "object
+// 12 'Plates/Plate (3)': position", "GameData.progress", "random generator",
+// or, when only the whole hash tells them apart, "the state". Empty when
+// they agree.
+std::string FirstDifference(const StateSnapshot& recorded, const StateSnapshot& replayed);
+
+struct ReplayHeader {
+    int version = kReplayVersion;
+    std::string build;
+    std::string platform;
+    std::string sceneFile;
+    std::vector<std::string> scenes;
+    uint64_t seed = 0;
+    std::map<std::string, std::string> prefs;
+    int width = 0, height = 0;
+};
+
+// The identity of this build: version control revision, compiler, target.
+const std::string& BuildIdentity();
+
+// Writes a replay of `engine`'s run as it goes. The runner calls FrameStarts
+// before each frame and FrameEnded after it; input comes through the
+// engine's input observer, installed until End. The engine outlives the
+// recorder, or at least its End.
+class ReplayRecorder {
+public:
+    // `write` takes each line with its newline; `flush` (may be empty) is
+    // called at each checkpoint and at the end, so a run cut short keeps
+    // what came before its last checkpoint.
+    ReplayRecorder(Engine& engine, const ReplayHeader& header, StateRecords records,
+                   std::function<void(const std::string&)> write, std::function<void()> flush = {});
+    ~ReplayRecorder();
+    ReplayRecorder(const ReplayRecorder&) = delete;
+    ReplayRecorder& operator=(const ReplayRecorder&) = delete;
+
+    // Frame `frame` (0-based) is about to run with frame time `dt` (after
+    // the platform's input for it is fed).
+    void FrameStarts(long long frame, float dt);
+    // `framesRun` frames have run: a checkpoint every kCheckpointFrames.
+    // Input made from now on belongs to the next frame.
+    void FrameEnded(long long framesRun);
+    // The run is over after `framesRun` frames; nothing is written after.
+    void End(long long framesRun);
+
+private:
+    void Line(const std::string& text);
+    void OnInput(const InputCall& call);
+
+    Engine& engine_;
+    StateRecords records_;
+    std::function<void(const std::string&)> write_;
+    std::function<void()> flush_;
+    long long frame_ = 0;
+    std::optional<float> lastDt_;
+    std::optional<StateSnapshot> lastCheck_;
+    int width_ = 0, height_ = 0;
+    bool ended_ = false;
+};
+
+// A replay file that can't be used: "NAME:LINE: problem".
+class ReplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ReplayFrame {
+    float dt = 0;
+    std::optional<std::pair<int, int>> size;
+    std::vector<InputCall> input;
+};
+
+// What a run's frames are given instead of the platform's input and clock.
+// The runner sees only this, so a program that never replays (the web page)
+// carries no player.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // The frame time of `frame`; feeds its input (and screen size) to `engine`.
+    virtual float FrameStarts(Engine& engine, long long frame) = 0;
+    // After `framesRun` frames; false ends the run.
+    virtual bool FrameEnded(Engine& engine, long long framesRun) = 0;
+};
+
+// A replay read back, and played: the runner asks it for each frame's time
+// and input and hands it each frame's end to compare the checkpoints.
+class ReplayPlayer final : public FrameSource {
+public:
+    // Reads a whole replay; throws ReplayError naming `name`, the line and the problem.
+    static std::unique_ptr<ReplayPlayer> Parse(const std::string& text, const std::string& name);
+
+    const ReplayHeader& header() const { return header_; }
+    // Frames the run played (its end line, else up to its last line).
+    long long frames() const { return static_cast<long long>(frames_.size()); }
+    size_t checkpoints() const { return checkpoints_.size(); }
+    // The game's records the checkpoints compare; set before the first frame.
+    StateRecords records;
+
+    float FrameStarts(Engine& engine, long long frame) override;
+    // Compares the checkpoint after `framesRun` frames, if there is one;
+    // false at the first that differs (then see divergence()).
+    bool FrameEnded(Engine& engine, long long framesRun) override;
+    // Checkpoints compared so far.
+    size_t checked() const { return checked_; }
+    // Empty while every checkpoint matched; else one line: the frames
+    // (numbered as in the file) since the last checkpoint that matched, and
+    // the first object and field that differ.
+    const std::string& divergence() const { return divergence_; }
+
+private:
+    ReplayHeader header_;
+    std::vector<ReplayFrame> frames_;
+    std::map<long long, StateSnapshot> checkpoints_;
+    size_t checked_ = 0;
+    long long lastEqual_ = 0;  // frames run at the last checkpoint that matched
+    std::string divergence_;
+};
+
+}  // namespace engine

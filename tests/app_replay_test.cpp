@@ -1,0 +1,229 @@
+// Replays: a three-level run recorded by the executable replays equal, the
+// same file with one input event changed diverges where it was changed and
+// names what differs, and files that can't be used are refused with the
+// line and the problem.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/platform/replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+int Crush(const std::string& args, const fs::path& log) {
+    std::string cmd = std::string("'") + CRUSH_EXE + "' " + args + " > '" + log.string() + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ReplayRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("crush-replay-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        recordStatus_ = Crush("--headless --autoplay --levels 3 --seed 5 --prefs '" + (dir_ / "prefs").string() +
+                                  "' --record '" + (dir_ / "run.replay").string() + "' --dump '" +
+                                  (dir_ / "recorded.json").string() + "'",
+                              dir_ / "record.log");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    static fs::path dir_;
+    static int recordStatus_;
+};
+fs::path ReplayRun::dir_;
+int ReplayRun::recordStatus_ = -1;
+
+TEST_F(ReplayRun, ReplaysEqualAndEndsWhereTheRecordingDid) {
+    ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");
+    const std::string text = ReadAll(dir_ / "run.replay");
+    ASSERT_NE(text.find("\"end\":"), std::string::npos);
+    // Played from a store the recording does not share: the progress comes from the file.
+    ASSERT_EQ(Crush("--replay '" + (dir_ / "run.replay").string() + "' --prefs '" + (dir_ / "other").string() +
+                        "' --dump '" + (dir_ / "replayed.json").string() + "'",
+                    dir_ / "replay.log"),
+              0)
+        << ReadAll(dir_ / "replay.log");
+    EXPECT_NE(ReadAll(dir_ / "replay.log").find("checkpoints equal"), std::string::npos);
+    const std::string recorded = ReadAll(dir_ / "recorded.json");
+    EXPECT_NE(recorded.find("\"level\": 2"), std::string::npos) << recorded;
+    // The dump holds the final records, the states and the frame count.
+    EXPECT_EQ(ReadAll(dir_ / "replayed.json").substr(0, recorded.find("\"levels\"")),
+              recorded.substr(0, recorded.find("\"levels\"")));
+    EXPECT_FALSE(fs::exists(dir_ / "other" / "prefs.json"));
+}
+
+TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
+    ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");
+    // The press that starts the longest hold becomes a move: she does not sit
+    // where she sat in the recording.
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(ReadAll(dir_ / "run.replay"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    long long frame = -1, lastDown = 0, longest = 0;
+    size_t at = 0, lastDownLine = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(",\"down\",") != std::string::npos) {
+            lastDown = std::stoll(lines[i].substr(1));
+            lastDownLine = i;
+        }
+        if (lines[i].find(",\"up\",") == std::string::npos) continue;
+        const long long f = std::stoll(lines[i].substr(1));
+        if (f - lastDown > longest) longest = f - lastDown, frame = lastDown, at = lastDownLine;
+    }
+    std::string edited;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i == at && frame >= 0) line.replace(line.find("\"down\""), 6, "\"move\"");
+        edited += line + "\n";
+    }
+    ASSERT_GE(frame, 0);
+    WriteAll(dir_ / "edited.replay", edited);
+    ASSERT_EQ(Crush("--replay '" + (dir_ / "edited.replay").string() + "'", dir_ / "edited.log"), 4)
+        << ReadAll(dir_ / "edited.log");
+    const std::string log = ReadAll(dir_ / "edited.log");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("diverged in frames (\\d+) to (\\d+) .*: object \\d+ '([^']+)': (\\w+)")))
+        << log;
+    EXPECT_LE(std::stoll(m[1]), frame);
+    EXPECT_GE(std::stoll(m[2]), frame);
+    EXPECT_LT(std::stoll(m[2]) - std::stoll(m[1]), engine::kCheckpointFrames);
+    EXPECT_NE(m[3].str().find("RedGirl"), std::string::npos) << log;
+}
+
+TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
+    WriteAll(dir_ / "junk.replay", "{\"replay\": 1}\n");
+    EXPECT_EQ(Crush("--replay '" + (dir_ / "junk.replay").string() + "'", dir_ / "junk.log"), 2);
+    EXPECT_NE(ReadAll(dir_ / "junk.log").find("junk.replay:1: header: \"build\" is missing"), std::string::npos)
+        << ReadAll(dir_ / "junk.log");
+    EXPECT_EQ(Crush("--replay '" + (dir_ / "none.replay").string() + "'", dir_ / "none.log"), 2);
+    // Nowhere to record into.
+    EXPECT_EQ(Crush("--headless --frames 5 --prefs '" + (dir_ / "p").string() + "' --record '" +
+                        (dir_ / "no" / "such" / "x.replay").string() + "'",
+                    dir_ / "record-bad.log"),
+              2);
+    EXPECT_NE(ReadAll(dir_ / "record-bad.log").find("the record file " + (dir_ / "no" / "such" / "x.replay").string()),
+              std::string::npos)
+        << ReadAll(dir_ / "record-bad.log");
+    // A file recorded with another scene list than the one it would play now.
+    ASSERT_EQ(recordStatus_, 0);
+    std::string text = ReadAll(dir_ / "run.replay");
+    text.replace(text.find("scenes/game.json"), 16, "scenes/else.json");
+    WriteAll(dir_ / "scenes.replay", text);
+    EXPECT_EQ(Crush("--replay '" + (dir_ / "scenes.replay").string() + "'", dir_ / "scenes.log"), 2);
+    EXPECT_NE(ReadAll(dir_ / "scenes.log").find("recorded with other scenes"), std::string::npos)
+        << ReadAll(dir_ / "scenes.log");
+}
+
+constexpr const char* kHeader =
+    "{\"replay\":1,\"build\":\"b\",\"platform\":\"headless\",\"sceneFile\":\"\",\"scenes\":[\"s.json\"],"
+    "\"seed\":3,\"prefs\":{\"saveKey\":\"{}\"},\"size\":[1080,1920]}\n";
+
+TEST(ReplayFile, ReadsFramesInputAndTheEnd) {
+    auto p = engine::ReplayPlayer::Parse(std::string(kHeader) +
+                                             "[0,\"dt\",0.0166666675]\n[0,\"down\",540,672]\n[2,\"dt\",0.25]\n"
+                                             "[2,\"up\",540.5,0]\n[2,\"key\",\"Space\"]\n[3,\"size\",720,1280]\n{\"end\":6}\n",
+                                         "r");
+    EXPECT_EQ(p->header().seed, 3u);
+    EXPECT_EQ(p->header().prefs.at("saveKey"), "{}");
+    ASSERT_EQ(p->frames(), 6);
+    // Each frame keeps the frame time given last, to the bit, and gets its input.
+    engine::Engine eng;
+    EXPECT_EQ(p->FrameStarts(eng, 0), 0.0166666675f);
+    EXPECT_TRUE(eng.input().GetMouseButtonDown(0));
+    eng.input().EndFrame();
+    EXPECT_EQ(p->FrameStarts(eng, 1), 0.0166666675f);
+    EXPECT_TRUE(eng.input().GetMouseButton(0));
+    EXPECT_EQ(p->FrameStarts(eng, 2), 0.25f);
+    EXPECT_TRUE(eng.input().GetMouseButtonUp(0));
+    EXPECT_EQ(eng.input().mousePosition().x, 540.5f);
+    EXPECT_TRUE(eng.input().GetKeyDown("Space"));
+    EXPECT_EQ(p->FrameStarts(eng, 3), 0.25f);
+    EXPECT_EQ(eng.screen().width(), 720);
+    EXPECT_EQ(p->FrameStarts(eng, 5), 0.25f);
+}
+
+TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
+    const std::string h = kHeader;
+    struct Case {
+        std::string text, error;
+    } cases[] = {
+        {"", "r:0: empty file"},
+        {"not json\n", "r:1: not valid JSON"},
+        {"{\"replay\":2}\n", "r:1: replay format version 2, this build reads version 1"},
+        {"{\"scenes\":[]}\n", "r:1: not a replay"},
+        {h + "[0,\"down\",1,2]\n", "no frame time"},
+        {h + "[0,\"dt\",-1]\n", "r:2: the frame time must be from 0 to 1 seconds"},
+        {h + "[0,\"dt\",0.1]\n[5,\"key\",\"A\"]\n[2,\"key\",\"B\"]\n", "r:4: frame 2 out of order"},
+        {h + "[0,\"dt\",0.1]\n[0,\"jump\"]\n", "r:3: unknown kind \"jump\""},
+        {h + "[0,\"dt\",0.1]\n[0,\"down\",1]\n", "r:3: \"down\" takes 2 to 3 values"},
+        {h + "[0,\"dt\",0.1]\n{\"end\":1}\n[1,\"key\",\"A\"]\n", "r:4: a line after the end line"},
+        {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"0000000000000000\",\"objects\":[3],\"records\":{},\"random\":\"0000\"}\n",
+         "r:3: checkpoint: \"objects\" keeps or drops 3 of the 0 entries left"},
+        {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"12\",\"objects\":[],\"records\":{},\"random\":\"0000\"}\n",
+         "r:3: checkpoint: \"hash\" must be 16 hex digits"},
+    };
+    for (const Case& c : cases) {
+        try {
+            engine::ReplayPlayer::Parse(c.text, "r");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const engine::ReplayError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what() << "\nfor: " << c.text;
+        }
+    }
+}
+
+// The changes between checkpoints, written and read back: kept, dropped,
+// changed and new objects.
+TEST(ReplayFile, CheckpointObjectsReadBackAsChanges) {
+    auto snap = [](std::vector<std::pair<int64_t, uint16_t>> objects) {
+        engine::StateSnapshot s;
+        for (auto [id, v] : objects) {
+            engine::StateSnapshot::Object o;
+            o.id = id;
+            o.fields[2] = v;
+            s.objects.push_back(o);
+        }
+        return s;
+    };
+    engine::StateSnapshot a = snap({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
+    engine::StateSnapshot b = snap({{1, 10}, {3, 31}, {4, 40}, {6, 60}, {7, 70}});
+    engine::StateSnapshot c = snap({{7, 70}});
+    engine::StateSnapshot readA = engine::StateSnapshot::FromJson(a.ToJson(60, nullptr), nullptr);
+    engine::StateSnapshot readB = engine::StateSnapshot::FromJson(b.ToJson(120, &a), &readA);
+    engine::StateSnapshot readC = engine::StateSnapshot::FromJson(c.ToJson(180, &b), &readB);
+    for (auto [want, got] : {std::pair{&a, &readA}, {&b, &readB}, {&c, &readC}}) {
+        ASSERT_EQ(got->objects.size(), want->objects.size());
+        for (size_t i = 0; i < want->objects.size(); ++i) EXPECT_EQ(got->objects[i].fields[2], want->objects[i].fields[2]);
+    }
+    b.hash = 1;
+    b.objects[1].path = "Plates/Plate";
+    EXPECT_EQ(engine::FirstDifference(readA, b).substr(0, 32), "object 1 'Plates/Plate': positio");
+}
+
+}  // namespace
