@@ -23,6 +23,7 @@
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/ui_manager.h"
 #include "support/files.h"
+#include "support/shipped_scene.h"
 
 namespace {
 
@@ -30,14 +31,9 @@ namespace fs = std::filesystem;
 
 using test_support::ReadAll;
 
-void ResetProcessState() {
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
-}
 
 TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
-    ResetProcessState();
+    testing_support::ResetFrameworkRegistries();
     fs::path dir = fs::temp_directory_path() / ("crush-quit-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -73,7 +69,7 @@ TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
     EXPECT_NE(ReadAll(dir / "prefs.json").find(R"(\"Level\":2)"), std::string::npos) << ReadAll(dir / "prefs.json");
     std::error_code ec;
     fs::remove_all(dir, ec);
-    ResetProcessState();
+    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "game/scene_contract.h"
 #include "game/trigger_listener_component.h"
 #include "engine/core/reflection.h"
+#include "support/shipped_scene.h"
 
 namespace {
 
@@ -52,27 +53,15 @@ struct SceneCase {
     bool conveyor;
 };
 
-// The framework's registries live for the process; the engine's state goes with each engine.
-void ResetProcessState() {
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
-}
 
 class ContentScene : public ::testing::TestWithParam<SceneCase> {
 protected:
     void SetUp() override {
-        ResetProcessState();
-        eng_ = std::make_unique<engine::Engine>();
-        engine::Random::Seed(1);
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        eng_->InstallModules();
-        eng_->SetSceneList({GetParam().path});
-        eng_->LoadSceneNow(0);
+        eng_ = testing_support::StartShippedScene(GetParam().path);
     }
     void TearDown() override {
         eng_.reset();
-        ResetProcessState();
+        testing_support::ResetFrameworkRegistries();
     }
 
     void Frames(int n) {
@@ -365,7 +354,7 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
     for (const Case& c : {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText"},
                           Case{"scenes/cylinders.json", "LevelCompleteText", "LevelFailedText"}}) {
         SCOPED_TRACE(c.scene);
-        ResetProcessState();
+        testing_support::ResetFrameworkRegistries();
         engine::LogCapture log;
         {
             engine::Engine eng;
@@ -391,7 +380,7 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
         }
         for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
     }
-    ResetProcessState();
+    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace
@@ -409,7 +398,7 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
     };
     for (const Case& c : {Case{"scenes/game.json", 0.016f}, Case{"scenes/cylinders.json", 0.03f}}) {
         SCOPED_TRACE(c.scene);
-        ResetProcessState();
+        testing_support::ResetFrameworkRegistries();
         {
             engine::Engine eng;
             engine::Random::Seed(1);
@@ -437,7 +426,7 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
             eng.Shutdown();
         }
     }
-    ResetProcessState();
+    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace

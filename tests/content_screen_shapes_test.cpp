@@ -28,18 +28,13 @@
 #include "framework/ui/ui_manager.h"
 #include "game/plates.h"
 #include "support/device_platform.h"
+#include "support/shipped_scene.h"
 
 namespace {
 
 using engine::GameObject;
 using engine::Vec3;
 
-// The framework's registries live for the process; the engine's state goes with each engine.
-void ResetProcessState() {
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
-}
 
 struct Shape {
     int width, height;
@@ -54,18 +49,11 @@ const Shape kShapes[] = {{1920, 1080}, {2532, 1170}, {1170, 2532}, {390, 844}, {
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
 protected:
     void SetUp() override {
-        ResetProcessState();
-        eng_ = std::make_unique<engine::Engine>();
-        engine::Random::Seed(1);
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        engine::Screen::SetSize(GetParam().width, GetParam().height);
-        eng_->InstallModules();
-        eng_->SetSceneList({"scenes/game.json"});
-        eng_->LoadSceneNow(0);
+        eng_ = testing_support::StartShippedScene("scenes/game.json", GetParam().width, GetParam().height);
     }
     void TearDown() override {
         eng_.reset();
-        ResetProcessState();
+        testing_support::ResetFrameworkRegistries();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);
@@ -237,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
 // The platform reports the new size in its input snapshot; the frame that
 // follows draws with the camera fitted to it.
 TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
-    ResetProcessState();
+    testing_support::ResetFrameworkRegistries();
     engine::RunConfig config;
     config.assetRoot = CRUSH_SOURCE_DIR "/assets";
     config.frameTime = 1.0f / 60.0f;
@@ -269,7 +257,7 @@ TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
                     1e-3f)
             << "and back";
     }
-    ResetProcessState();
+    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace

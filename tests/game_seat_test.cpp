@@ -23,17 +23,13 @@
 #include "game/player_controls.h"
 #include "game/scene_contract.h"
 #include "engine/core/reflection.h"
+#include "support/shipped_scene.h"
 
 namespace {
 
 using engine::GameObject;
 using engine::Vec3;
 
-void ResetProcessState() {
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
-}
 
 struct SeatCase {
     const char* name;
@@ -46,17 +42,11 @@ struct SeatCase {
 class GameSeat : public ::testing::TestWithParam<SeatCase> {
 protected:
     void SetUp() override {
-        ResetProcessState();
-        eng_ = std::make_unique<engine::Engine>();
-        engine::Random::Seed(1);
-        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
-        eng_->InstallModules();
-        eng_->SetSceneList({"scenes/game.json"});
-        eng_->LoadSceneNow(0);
+        eng_ = testing_support::StartShippedScene("scenes/game.json");
     }
     void TearDown() override {
         eng_.reset();
-        ResetProcessState();
+        testing_support::ResetFrameworkRegistries();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);

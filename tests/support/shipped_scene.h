@@ -1,0 +1,38 @@
+// Tests that play the shipped scenes: the framework's registries live for the
+// process (as in the game), the engine's state goes with each engine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/core/input.h"
+#include "framework/bootstrap.h"
+#include "framework/pooling/pooling_system.h"
+#include "framework/ui/ui_manager.h"
+
+namespace testing_support {
+
+inline void ResetFrameworkRegistries() {
+    Brastel::Bootstrap::ResetRegistry();
+    Brastel::UIManager::ResetRegistry();
+    Brastel::Pooling::PoolingSystem::ResetRegistry();
+}
+
+// A fresh engine on the shipped assets (seed 1, every module) with the scene
+// at `assetPath` loaded; a screen size of 0 keeps the engine's default.
+inline std::unique_ptr<engine::Engine> StartShippedScene(const std::string& assetPath, int width = 0, int height = 0) {
+    ResetFrameworkRegistries();
+    auto eng = std::make_unique<engine::Engine>();
+    engine::Random::Seed(1);
+    engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+    if (width && height) engine::Screen::SetSize(width, height);
+    eng->InstallModules();
+    eng->SetSceneList({assetPath});
+    eng->LoadSceneNow(0);
+    return eng;
+}
+
+}  // namespace testing_support
