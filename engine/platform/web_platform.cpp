@@ -191,7 +191,7 @@ private:
         double device = emscripten_get_device_pixel_ratio();
         if (!(device > 0)) device = 1;
         if (device != scale_.deviceRatio()) scale_.SetDeviceRatio(device);
-        double ratio = device;
+        double ratio = scale_.bufferScale();
         cssW_ = cssW > 0 ? cssW : 1;
         cssH_ = cssH > 0 ? cssH : 1;
         int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
@@ -204,7 +204,7 @@ private:
             if (hasPointer_) Push(Pending::Move, pointerX_, pointerY_);
         }
         Screen::SetDpiScale(static_cast<float>(ratio));
-        Screen::SetSceneScale(static_cast<float>(scale_.scale() / device));
+        Screen::SetSceneScale(static_cast<float>(scale_.scale() / ratio));
         crush_canvas_origin(id_.c_str(), &left_, &top_);
     }
 

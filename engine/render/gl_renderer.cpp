@@ -46,11 +46,12 @@ std::string FirstLine(const std::string& log) {
 
 GlRenderer::~GlRenderer() {
     if (!ready_) return;
-    for (const Program* p : {&lit_, &litSkinned_, &depth_, &depthSkinned_, &ui_})
+    for (const Program* p : {&lit_, &litSkinned_, &depth_, &depthSkinned_, &ui_, &copy_})
         if (p->id) gl.DeleteProgram(p->id);
     GLuint buffers[] = {instanceBuffer_, boneBuffer_, uiBuffer_};
     gl.DeleteBuffers(3, buffers);
-    gl.DeleteVertexArrays(1, &uiVao_);
+    GLuint vaos[] = {uiVao_, copyVao_};
+    gl.DeleteVertexArrays(2, vaos);
     GLuint textures[] = {shadowTexture_, screenColor_, sceneColor_};
     gl.DeleteTextures(3, textures);
     GLuint fbos[] = {shadowFbo_, screenFbo_, sceneFbo_};
@@ -148,7 +149,8 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
               BuildProgram(litSkinned_, kMeshVertexShader, kMeshFragmentShader, skinned, &why) &&
               BuildProgram(depth_, kDepthVertexShader, kDepthFragmentShader, "", &why) &&
               BuildProgram(depthSkinned_, kDepthVertexShader, kDepthFragmentShader, skinned, &why) &&
-              BuildProgram(ui_, kUiVertexShader, kUiFragmentShader, "", &why);
+              BuildProgram(ui_, kUiVertexShader, kUiFragmentShader, "", &why) &&
+              BuildProgram(copy_, kCopyVertexShader, kCopyFragmentShader, "", &why);
     ready_ = true;  // from here the destructor cleans up whatever was made
     if (!ok) {
         if (error) *error = why;
@@ -164,6 +166,7 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
     gl.BufferData(GL_UNIFORM_BUFFER, kMaxBones * 64, nullptr, GL_DYNAMIC_DRAW);
     gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
 
+    gl.GenVertexArrays(1, &copyVao_);
     gl.GenVertexArrays(1, &uiVao_);
     gl.BindVertexArray(uiVao_);
     gl.BindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
@@ -395,6 +398,22 @@ void GlRenderer::DrawTextureQuad(GLuint texture, int width, int height) {
     ++calls_;
 }
 
+void GlRenderer::CopyTexture(GLuint texture, int width, int height) {
+    gl.Viewport(0, 0, width, height);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_CULL_FACE);
+    gl.UseProgram(copy_.id);
+    gl.BindVertexArray(copyVao_);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    gl.BindVertexArray(0);
+    gl.Enable(GL_DEPTH_TEST);
+    ++calls_;
+}
+
 void GlRenderer::SetFrameUniforms(const Program& p, const FramePlan& plan, const PlannedCamera& cam) {
     gl.UseProgram(p.id);
     gl.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, cam.viewProjection.m);
@@ -579,7 +598,7 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
     }
     if (plan.sceneOffscreen) {
         BindScreen(width, height);
-        DrawTextureQuad(sceneColor_, width, height);
+        CopyTexture(sceneColor_, width, height);
     }
     DrawUi(plan, res);
     gl.BindVertexArray(0);

@@ -215,4 +215,30 @@ void main() {
 }
 )GLSL";
 
+// One triangle that covers the whole target (its corners at uv 0,0, 2,0 and
+// 0,2), so no diagonal seam is shaded twice; it needs no vertex buffer. The
+// uv is highp: a mediump one (10 bits on a phone) lands between the texels of
+// a picture over a thousand pixels tall.
+const char* const kCopyVertexShader = R"GLSL(
+out highp vec2 vUv;
+
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)GLSL";
+
+const char* const kCopyFragmentShader = R"GLSL(
+in highp vec2 vUv;
+
+uniform sampler2D uTexture;
+
+out vec4 fragColor;
+
+void main() {
+    fragColor = texture(uTexture, vUv);
+}
+)GLSL";
+
 }  // namespace engine::render_internal

@@ -156,9 +156,12 @@ describe("touch", () => {
         const held = await phone.waitFor((s) => s.sitting === true, "her to sit");
         await phone.page.waitForFunction(() => window.crushAudioState() === "running", null, { timeout: 10000 });
         assert.ok(held.pointer.down);
-        // Drawing pixels per page pixel: the render scale of that frame.
+        // Drawing-buffer pixels per page pixel, where the HUD is drawn: the
+        // device's ratio, or on a slow GPU fewer, never under 2 (the HUD stays sharp).
         const k = held.screen.width / PHONE.width;
-        assert.ok(k >= 0.75 - 0.01 && k <= dpr + 0.01, `render scale ${k} at pixel ratio ${dpr}`);
+        assert.ok(k >= Math.min(2, dpr) - 0.01 && k <= dpr + 0.01, `drawing buffer at ${k} at pixel ratio ${dpr}`);
+        assert.equal(held.screen.dpr, k);
+        assert.ok(held.screen.sceneScale * k >= Math.min(0.75, dpr) - 0.01, `scene at ${held.screen.sceneScale * k}`);
         assert.ok(Math.abs(held.pointer.x - at.x * k) <= k + 1, `pointer x ${held.pointer.x} for page x ${at.x}`);
         assert.ok(Math.abs(held.pointer.y - (PHONE.height - at.y) * k) <= k + 1,
                   `pointer y ${held.pointer.y} for page y ${at.y}`);

@@ -61,6 +61,8 @@ private:
     void BindScene(int width, int height);
     // One quad of `texture` over all of the bound target (w x h), blending off.
     void DrawTextureQuad(GLuint texture, int w, int h);
+    // The same with the copy program: one opaque triangle, linear filtering from the texture's own setting.
+    void CopyTexture(GLuint texture, int w, int h);
     void DrawMeshBatch(const DrawBatch& b, const FramePlan& plan, Resources& res, bool depthOnly, TextureHandle white);
     void SetFrameUniforms(const Program& p, const FramePlan& plan, const PlannedCamera& cam);
     void DrawUi(const FramePlan& plan, Resources& res);
@@ -69,8 +71,10 @@ private:
     GraphicsApi api_ = GraphicsApi::None;
     bool ready_ = false;
     bool defaultFramebuffer_ = false;
-    Program lit_, litSkinned_, depth_, depthSkinned_, ui_;
+    Program lit_, litSkinned_, depth_, depthSkinned_, ui_, copy_;
     GLuint instanceBuffer_ = 0, boneBuffer_ = 0, uiBuffer_ = 0, uiVao_ = 0;
+    // No attributes: the copy's triangle comes from the vertex index.
+    GLuint copyVao_ = 0;
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
     // The screen when the context has no window of its own.

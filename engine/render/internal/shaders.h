@@ -28,5 +28,8 @@ extern const char* const kDepthFragmentShader;
 // Screen-space images and text, and texture blits.
 extern const char* const kUiVertexShader;
 extern const char* const kUiFragmentShader;
+// A texture stretched over the whole target as it is: no vertex data, no colour.
+extern const char* const kCopyVertexShader;
+extern const char* const kCopyFragmentShader;
 
 }  // namespace engine::render_internal
