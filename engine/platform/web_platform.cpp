@@ -10,7 +10,9 @@
 // The drawing buffer has the device's pixels per CSS pixel, so the HUD and its
 // text are drawn as sharp as the screen shows them. The 3D scene is drawn at
 // RenderScale's pixels per CSS pixel and stretched over the buffer: the
-// device's ratio while frames keep up, fewer on a GPU too weak for them.
+// device's ratio while frames keep up, fewer on a GPU too weak for them; on
+// one too weak even then, the buffer too has fewer (at least 2 per CSS
+// pixel), and the browser stretches it over the canvas.
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -183,8 +185,8 @@ private:
         }
     }
 
-    // The drawing buffer follows the canvas's CSS size times the device's
-    // ratio; the scene's share of it is the render scale over that ratio.
+    // The drawing buffer follows the canvas's CSS size times the buffer's
+    // scale; the scene's share of it is the scene's scale over that one.
     void UpdateSize() {
         double cssW = 0, cssH = 0;
         emscripten_get_element_css_size(selector_.c_str(), &cssW, &cssH);

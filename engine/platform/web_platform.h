@@ -20,10 +20,12 @@ namespace engine {
 // and mouse events and the window's keys. The canvas keeps the size the page's
 // CSS gives it; PollEvents sizes its drawing buffer to that size times the
 // device pixel ratio, so rotation and resizing follow; Screen::dpiScale() is
-// that ratio. The 3D scene is drawn at the render scale (RenderScale: the
-// device pixel ratio while frames keep up, down to 0.75 drawing pixels per CSS
-// pixel when they run long) and stretched over the buffer, the HUD at the
-// buffer's full size; Screen::sceneScale() is the scene's share of it. The first finger down
+// the buffer's pixels per CSS pixel. RenderScale picks both sizes from the
+// frame times: the 3D scene at the device pixel ratio while frames keep up,
+// down to 0.75 pixels per CSS pixel when they run long, stretched over the
+// buffer; the HUD at the buffer's full size, which gives way (never below 2
+// pixels per CSS pixel) only once the scene is at its floor.
+// Screen::sceneScale() is the scene's share of the buffer. The first finger down
 // is the primary pointer and the page neither scrolls nor zooms under it; the
 // mouse stands in where there is no touch. Positions are drawing-buffer
 // pixels, origin bottom left, y up. Time() is seconds since creation.

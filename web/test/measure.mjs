@@ -6,10 +6,15 @@
 //     (Chromium's network throttling);
 //   - frames per second while a level is played by touch, with the drawing
 //     buffer's size (where the HUD draws) and the 3D scene's pixels per CSS
-//     pixel (the render scale) where it settled, at pixel ratios 3, 2 and 1.
+//     pixel (the render scale) where they settled, at pixel ratios 3, 2 and
+//     1, each ratio played `repetitions` times (the ratios taking turns), with
+//     the machine's load average (the software renderer takes every core it
+//     can get, so other work on the machine shows in its frame rate), then
+//     the min and median of each ratio.
 // Not a test; it prints tables.
-//   node web/test/measure.mjs [seconds of play, default 20]
+//   node web/test/measure.mjs [seconds of play, default 20] [repetitions, default 1]
 // (web/test/run.sh installs playwright-core; set CRUSH_WEBTEST_MODULES as it does.)
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -20,9 +25,16 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = process.env.CRUSH_WEB_DIST || path.resolve(here, "../../dist/web");
 const query = process.env.CRUSH_WEBTEST_QUERY || "";
 const playSeconds = Number(process.argv[2] || 20);
+const repetitions = Math.max(1, Number(process.argv[3] || 1));
 const loads = 5;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// The mean of the middle two for an even count.
+const middle = (xs) => {
+  const s = [...xs].sort((a, b) => a - b), m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const load = () => os.loadavg()[0].toFixed(1);
 const NETWORKS = [
   { name: "no throttling", conditions: null },
   {
@@ -54,25 +66,36 @@ try {
     console.log(`| ${net.name} | ${ms(median(firsts))} | ${firsts.map(ms).join(", ")} | ${ms(median(done))} |`);
   }
 
-  console.log(`\n${playSeconds} s of play by touch:\n`);
-  console.log("| pixel ratio | drawing buffer | 3D scene at the end (per CSS pixel) | frames per second in play | page thread per frame |");
-  console.log("|---|---|---|---|---|");
+  console.log(`\n${playSeconds} s of play by touch, ${repetitions} time(s) at each ratio:\n`);
+  console.log("| pixel ratio | run | drawing buffer (per CSS pixel) | 3D scene at the end (per CSS pixel) | " +
+              "frames per second in play | page thread per frame | load average before, after |");
+  console.log("|---|---|---|---|---|---|---|");
+  const rates = { 3: [], 2: [], 1: [] };
+  for (let run = 1; run <= repetitions; ++run) {
+    for (const dpr of [3, 2, 1]) {
+      const loadBefore = load();
+      const phone = await Phone.open(browser, server.url, { dpr });
+      await phone.load(query);
+      // Counting starts once the render scale had a few seconds to settle.
+      await phone.page.waitForTimeout(3000);
+      const t0 = Date.now();
+      const f0 = (await phone.status()).frames;
+      await phone.playToFinish(playSeconds * 1000).catch(() => {});
+      const end = await phone.status();
+      const fps = (end.frames - f0) / ((Date.now() - t0) / 1000);
+      rates[dpr].push(fps);
+      const { width, height, dpr: buffer, sceneScale: scene } = end.screen;
+      console.log(`| ${dpr} | ${run} | ${width}x${height} (${buffer.toFixed(2)}) | ` +
+                  `${Math.round(width * scene)}x${Math.round(height * scene)} (${(buffer * scene).toFixed(2)}) | ` +
+                  `${fps.toFixed(1)} | ${end.frameMs.toFixed(1)} ms | ${loadBefore}, ${load()} |`);
+      await phone.close();
+    }
+  }
+  console.log("\n| pixel ratio | frames per second, min / median | the runs |");
+  console.log("|---|---|---|");
   for (const dpr of [3, 2, 1]) {
-    const phone = await Phone.open(browser, server.url, { dpr });
-    await phone.load(query);
-    // Counting starts once the render scale had a few seconds to settle.
-    await phone.page.waitForTimeout(3000);
-    const t0 = Date.now();
-    const f0 = (await phone.status()).frames;
-    await phone.playToFinish(playSeconds * 1000).catch(() => {});
-    const end = await phone.status();
-    const fps = (end.frames - f0) / ((Date.now() - t0) / 1000);
-    const scene = end.screen.sceneScale;
-    console.log(`| ${dpr} | ${end.screen.width}x${end.screen.height} | ` +
-                `${Math.round(end.screen.width * scene)}x${Math.round(end.screen.height * scene)} ` +
-                `(${(end.screen.dpr * scene).toFixed(2)}) | ` +
-                `${fps.toFixed(1)} | ${end.frameMs.toFixed(1)} ms |`);
-    await phone.close();
+    const r = rates[dpr];
+    console.log(`| ${dpr} | ${Math.min(...r).toFixed(1)} / ${middle(r).toFixed(1)} | ${r.map((x) => x.toFixed(1)).join(", ")} |`);
   }
 } finally {
   await browser.close();
