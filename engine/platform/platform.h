@@ -87,6 +87,8 @@ public:
     virtual bool HasDefaultFramebuffer() const = 0;
     // Why there is no context, one line; empty when there is one.
     virtual const std::string& GraphicsError() const = 0;
+    // Texels per side of the renderer's shadow map; 0: the renderer's default.
+    virtual int ShadowMapSize() const { return 0; }
 
     // Collects the events since the last call; call once at the start of a frame.
     virtual const InputSnapshot& PollEvents() = 0;

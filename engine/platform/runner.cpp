@@ -20,7 +20,9 @@ namespace engine {
 namespace {
 void StartRendering(Engine& engine, const Platform& p) {
     EngineScope scope(engine);
-    RenderService::Start(RenderContextOf(p));
+    RenderOptions options;
+    if (int side = p.ShadowMapSize(); side > 0) options.shadowMapSize = side;
+    RenderService::Start(RenderContextOf(p), options);
 }
 }  // namespace
 

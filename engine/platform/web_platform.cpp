@@ -114,6 +114,10 @@ public:
     }
     bool HasDefaultFramebuffer() const override { return true; }
     const std::string& GraphicsError() const override { return error_; }
+    // The shadow map is drawn again every frame, whatever the render scale.
+    // On a phone's screen a quarter of the desktop's texels blurs the soft
+    // shadows no more than their filtered edge already does.
+    int ShadowMapSize() const override { return 1024; }
 
     const InputSnapshot& PollEvents() override {
         double now = emscripten_get_now();
