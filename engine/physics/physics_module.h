@@ -64,6 +64,9 @@ public:
     void Sync(bool poses);
     // Sync(false) when components appeared, went or switched since the last sync.
     void SyncIfChanged();
+    // Puts every parked body back into the world at its object's pose (before
+    // casts, which must find them).
+    void WakeParked();
 
     // Where the time of the physics steps goes, summed while measuring is on
     // (benchmarks; off by default). Seconds of wall time.
@@ -135,7 +138,7 @@ private:
     PhysicsWorld world_;
     PhysicsWorld2D world2d_;
     std::vector<std::unique_ptr<ImplicitBody>> implicit_;  // by object instance id: creation order
-    size_t movedImplicit_ = 0;    // of them, those marked moved
+    std::vector<ImplicitBody*> movedImplicit_;  // of them, those marked moved
     uint64_t sweptVersion_ = 0;   // SceneVersion() when implicit bodies were last swept
     uint64_t ownersEpoch_ = 0;    // bumped when a Rigidbody gets or loses its body
     bool comStale_ = false;       // shapes changed since centres of mass were read
@@ -143,6 +146,48 @@ private:
     uint64_t syncedVersion_ = 0;
     bool measuring_ = false;
     StepTimes times_;
+
+    // The physics components under one top-level object. While the group only
+    // holds bodies moved by code (kinematic, or static colliders) and lies far
+    // from everything that simulates or senses, its bodies are parked: out of
+    // the library's world, and the layer does not look at them until the
+    // group moves inside itself, turns, changes its components, gets a body
+    // that is no longer kinematic, or comes near.
+    struct Group {
+        Transform* root = nullptr;
+        std::vector<Rigidbody*> bodies;  // in the scene's index order
+        std::vector<Collider*> colliders;
+        bool parkable = true;  // no wheels
+        bool parked = false;
+        // While parked:
+        struct Parked {
+            BodyHandle body;
+            Ref<GameObject> object;
+        };
+        std::vector<Parked> out;
+        std::vector<char> active;  // of bodies, then colliders, when parked
+        Vec3 min, max;             // world bounds then
+        Vec3 rootPosition, rootScale;
+        Quat rootRotation;
+        uint64_t parkedAt = 0;  // Transform::ChangeClock() then
+    };
+    void RebuildGroups();
+    void RebuildActiveLists();
+    void WakeGroups();
+    void ParkGroups();
+    void Park(Group& g);
+    void Unpark(Group& g);
+    std::vector<char> ActiveFlags(const Group& g) const;
+
+    std::vector<Group> groups_;
+    size_t parkedGroups_ = 0;
+    uint64_t groupsVersion_ = UINT64_MAX;  // SceneVersion() when grouped
+    uint64_t groupsReparent_ = 0;          // Transform::ReparentClock() then
+    bool listsStale_ = true;
+    // The scene's Rigidbodies and Colliders in index order, less the parked.
+    std::vector<Rigidbody*> activeBodies_;
+    std::vector<Collider*> activeColliders_;
+    float stepDt_ = 0.02f;
 };
 
 }  // namespace engine
