@@ -67,6 +67,9 @@ public:
     // Puts every parked body back into the world at its object's pose (before
     // casts, which must find them).
     void WakeParked();
+    // Bodies out of the library's world now because their group lies far
+    // from everything dynamic or sensing (see Group below).
+    size_t ParkedBodies() const;
 
     // Where the time of the physics steps goes, summed while measuring is on
     // (benchmarks; off by default). Seconds of wall time.

@@ -211,6 +211,13 @@ void PhysicsModule::ParkGroups() {
     }
 }
 
+size_t PhysicsModule::ParkedBodies() const {
+    size_t n = 0;
+    for (const Group& g : groups_)
+        if (g.parked) n += g.out.size();
+    return n;
+}
+
 void PhysicsModule::WakeParked() {
     if (parkedGroups_ == 0) return;
     for (Group& g : groups_)
