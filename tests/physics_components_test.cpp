@@ -670,7 +670,7 @@ TEST_P(PhysicsParking, AFarGroupIsParkedAndComesBackInTime) {
     GameObject* arm = world().CreateObject("Arm", bar->transform());
     arm->AddComponent<BoxCollider>();
     PhysicsModule& physics = *eng().GetModule<PhysicsModule>();
-    Steps(3);
+    Steps(10);
     Take();
     ASSERT_EQ(physics.ParkedBodies(), 1u);
 
@@ -705,12 +705,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PhysicsScene, CastsFindParkedBodies) {
     Box("Box", {0, 0.5f, 0});
     GameObject* wall = Box("Wall", {-40, 0.5f, 0}, false);
-    Steps(3);
+    Steps(10);
     ASSERT_GT(eng().GetModule<PhysicsModule>()->ParkedBodies(), 0u);
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({-40, 10, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider->gameObject(), wall);
-    // Back in the world for the cast; parked again at the next step.
-    Steps(1);
+    // Back in the world for the cast; parked again within a few steps.
+    Steps(10);
     EXPECT_GT(eng().GetModule<PhysicsModule>()->ParkedBodies(), 0u);
 }

@@ -187,6 +187,7 @@ private:
     uint64_t groupsVersion_ = UINT64_MAX;  // SceneVersion() when grouped
     uint64_t groupsReparent_ = 0;          // Transform::ReparentClock() then
     bool listsStale_ = true;
+    size_t parkPhase_ = 0;  // which share of the groups ParkGroups looks at
     // The scene's Rigidbodies and Colliders in index order, less the parked.
     std::vector<Rigidbody*> activeBodies_;
     std::vector<Collider*> activeColliders_;

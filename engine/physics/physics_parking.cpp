@@ -21,6 +21,7 @@ namespace {
 // on top of twice the fastest dynamic body's travel in a step. A body would
 // have to cross it within one step to touch a parked one unseen.
 constexpr float kParkDistance = 10.0f;
+constexpr size_t kParkCheckEvery = 8;
 
 bool Active(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
 
@@ -170,10 +171,14 @@ void PhysicsModule::WakeGroups() {
 void PhysicsModule::ParkGroups() {
     Vec3 zmin, zmax;
     float speed = 0;
-    bool zone = world_.LiveBounds(&zmin, &zmax, &speed);
-    float reach = kParkDistance + 2 * speed * stepDt_;
-    Vec3 pad{reach, reach, reach};
-    for (Group& g : groups_) {
+    int zone = -1;  // not asked yet
+    Vec3 pad;
+    // Parking later than possible loses nothing, so each step looks at one
+    // group in kParkCheckEvery: the groups near the action, which never
+    // park, cost little.
+    const size_t phase = parkPhase_++ % kParkCheckEvery;
+    for (size_t gi = phase; gi < groups_.size(); gi += kParkCheckEvery) {
+        Group& g = groups_[gi];
         if (g.parked || !g.parkable) continue;
         bool ok = true;
         bool any = false;
@@ -205,6 +210,11 @@ void PhysicsModule::ParkGroups() {
             else if (c->implicit_) add(c->implicit_->body);
         }
         if (!ok || !any) continue;
+        if (zone < 0) {
+            zone = world_.LiveBounds(&zmin, &zmax, &speed) ? 1 : 0;
+            float reach = kParkDistance + 2 * speed * stepDt_;
+            pad = {reach, reach, reach};
+        }
         if (zone && Overlap(mn, mx, zmin - pad, zmax + pad)) continue;
         g.min = mn, g.max = mx;
         Park(g);

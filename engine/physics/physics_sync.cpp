@@ -211,7 +211,8 @@ void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
     Transform* t = c.transform();
     bool fresh = !world_.IsValid(c.shape_);
     bool changed = fresh || ChangedSince(t, c.syncedAt_);
-    bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ || (changed && ReparentedSince(t, c.syncedAt_));
+    bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ ||
+                  (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_));
     Rigidbody* attached = c.attached_.get();
     Rigidbody* rb = refind ? OwnerOf(c) : attached;
     if (changed || rb != attached) {
