@@ -654,7 +654,7 @@ struct ParkingCase {
     const char* name;
     void (*act)(GameObject* bar);
     // What must follow within 100 steps of the act.
-    enum { HitsTheBox, Falls } expect;
+    enum { HitsTheBox, Falls, SensesThePost } expect;
 };
 
 class PhysicsParking : public PhysicsScene, public testing::WithParamInterface<ParkingCase> {};
@@ -669,23 +669,30 @@ TEST_P(PhysicsParking, AFarGroupIsParkedAndComesBackInTime) {
     bar->AddComponent<PhysContactLog>();
     GameObject* arm = world().CreateObject("Arm", bar->transform());
     arm->AddComponent<BoxCollider>();
+    // A static post where the bar stands: bar and post never meet while both
+    // are solid.
+    Box("Post", {-40, 0.5f, 0}, false);
     PhysicsModule& physics = *eng().GetModule<PhysicsModule>();
     Steps(10);
     Take();
-    ASSERT_EQ(physics.ParkedBodies(), 1u);
+    ASSERT_EQ(physics.ParkedBodies(), 2u);
 
     GetParam().act(bar);
     bool hit = false;
     for (int i = 0; i < 100 && !hit; ++i) {
         Steps(1);
-        for (const std::string& l : Take()) hit = hit || l == "Box enter Bar";
+        const char* want = GetParam().expect == ParkingCase::SensesThePost ? "Bar trigger-enter Post" : "Box enter Bar";
+        for (const std::string& l : Take()) hit = hit || l == want;
         if (GetParam().expect == ParkingCase::Falls) {
             EXPECT_LT(bar->transform()->position().y, 0.5f) << "falls at the first step";
             return;
         }
     }
     EXPECT_TRUE(hit);
-    EXPECT_EQ(physics.ParkedBodies(), 0u);
+    // The bar is back; the post, far from everything, stays out.
+    if (GetParam().expect == ParkingCase::HitsTheBox) {
+        EXPECT_EQ(physics.ParkedBodies(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -699,7 +706,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](GameObject* bar) { bar->transform()->GetChild(0)->SetLocalPosition({40.5f, 0, 0}); },
                     ParkingCase::HitsTheBox},
         ParkingCase{"MadeDynamic", [](GameObject* bar) { bar->GetComponent<Rigidbody>()->isKinematic = false; },
-                    ParkingCase::Falls}),
+                    ParkingCase::Falls},
+        ParkingCase{"ItsColliderMadeATrigger",
+                    [](GameObject* bar) {
+                        bar->transform()->GetChild(0)->gameObject()->GetComponent<BoxCollider>()->isTrigger = true;
+                    },
+                    ParkingCase::SensesThePost}),
     [](const testing::TestParamInfo<ParkingCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PhysicsScene, CastsFindParkedBodies) {

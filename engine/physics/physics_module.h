@@ -155,7 +155,9 @@ private:
     // from everything that simulates or senses, its bodies are parked: out of
     // the library's world, and the layer does not look at them until the
     // group moves inside itself, turns, changes its components, gets a body
-    // that is no longer kinematic, or comes near.
+    // that is no longer kinematic or a collider turned trigger, or comes near.
+    // Other fields changed by code on a parked collider (its size, centre,
+    // material) reach the world when the group comes back.
     struct Group {
         Transform* root = nullptr;
         std::vector<Rigidbody*> bodies;  // in the scene's index order

@@ -160,6 +160,8 @@ void PhysicsModule::WakeGroups() {
             shift = g.root->localPosition() - g.rootPosition;
         }
         for (size_t i = 0; !wake && i < g.bodies.size(); ++i) wake = !g.bodies[i]->isKinematic;
+        // A trigger senses static and kinematic colliders too.
+        for (size_t i = 0; !wake && i < g.colliders.size(); ++i) wake = g.colliders[i]->isTrigger;
         if (!wake && zone) wake = Overlap(g.min + shift, g.max + shift, zmin - pad, zmax + pad);
         if (wake) {
             Unpark(g);
