@@ -70,7 +70,11 @@ void PhysicsModule::RebuildGroups() {
         if (!o.parked) continue;
         auto it = at.find(o.root);
         Group* g = it == at.end() ? nullptr : &groups_[it->second];
-        if (g && g->parkable && g->bodies == o.bodies && g->colliders == o.colliders && ActiveFlags(*g) == o.active) {
+        // Its bodies all still there: new components at the addresses of
+        // destroyed ones are not the same group.
+        auto alive = [this](const Group::Parked& p) { return p.object && world_.IsValid(p.body); };
+        if (g && g->parkable && g->bodies == o.bodies && g->colliders == o.colliders && ActiveFlags(*g) == o.active &&
+            std::all_of(o.out.begin(), o.out.end(), alive)) {
             g->parked = true;
             g->out = std::move(o.out);
             g->active = std::move(o.active);
