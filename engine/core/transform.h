@@ -85,8 +85,9 @@ public:
     static uint64_t ChangeClock() { return clock_; }
     uint64_t changeStamp() const { return stamp_; }
     uint64_t parentStamp() const { return parentStamp_; }
-    // The newest stamp of any transform below this one (0 before any):
-    // whether a subtree moved inside itself, without walking it.
+    // The newest stamp of any transform below this one (0 before any): its
+    // changes of local values or parent and copies put below it, not a child
+    // destroyed. Whether a subtree moved inside itself, without walking it.
     uint64_t descendantStamp() const { return descendantStamp_; }
     // The stamp of the newest change of parent anywhere.
     static uint64_t ReparentClock() { return reparentClock_; }

@@ -6,7 +6,9 @@
 // changed and moved ones: static colliders and kinematic bodies moved by code
 // are pushed here), the worlds step, dynamic bodies write their poses and
 // velocities back to their transforms and fields, and then the contact
-// callbacks are delivered (3D, then 2D).
+// callbacks are delivered (3D, then 2D). Groups of bodies moved by code that
+// lie far from everything dynamic or sensing sit out of the 3D world, parked
+// (see Group below); casts bring them back first.
 //
 // Registered with the engine's module list (Engine::InstallModules adds it);
 // PhysicsModule::Install adds it to one engine by hand (tests, tools).
