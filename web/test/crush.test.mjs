@@ -177,9 +177,11 @@ describe("delivery", () => {
   test("every download comes compressed and the bar counts its bytes", () =>
     withPhone({ dpr: 1 }, async (phone) => {
       const encodings = {};
-      phone.page.on("response", async (r) => {
+      phone.page.on("response", (r) => {
         const name = new URL(r.url()).pathname.split("/").pop();
-        encodings[name] = (await r.allHeaders())["content-encoding"] || "none";
+        // A late response (the service worker filling its cache) may ask for
+        // its headers after the page has closed; that one is not needed here.
+        r.allHeaders().then((h) => { encodings[name] = h["content-encoding"] || "none"; }, () => {});
       });
       await phone.load(query);
       for (const name of ["crush.js", "crush.wasm", "crush.data"]) {
