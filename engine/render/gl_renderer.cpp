@@ -1,7 +1,9 @@
 #include "engine/render/internal/gl_renderer.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "engine/render/internal/shaders.h"
@@ -495,9 +497,37 @@ void GlRenderer::DrawUi(const FramePlan& plan, Resources& res) {
     gl.Enable(GL_DEPTH_TEST);
 }
 
+void GlRenderer::CountCalls(bool on) {
+    counting_ = on && ready_;
+    gl.CountCalls(counting_ ? counts_ : nullptr);
+    std::fill(std::begin(frameCounts_), std::end(frameCounts_), 0u);
+}
+
+GlCallStats GlRenderer::FrameCalls() const {
+    GlCallStats s;
+    if (!counting_) return s;
+    auto n = [&](GlEntry e) { return int(frameCounts_[static_cast<int>(e)]); };
+    for (int i = 0; i < kGlEntryCount; ++i) s.total += int(frameCounts_[i]);
+    s.vertexAttribPointer = n(GlEntry::VertexAttribPointer);
+    s.useProgram = n(GlEntry::UseProgram);
+    s.bindTexture = n(GlEntry::BindTexture);
+    for (GlEntry e : {GlEntry::Uniform1f, GlEntry::Uniform1i, GlEntry::Uniform2f, GlEntry::Uniform3f,
+                      GlEntry::Uniform4f, GlEntry::UniformMatrix4fv})
+        s.uniforms += n(e);
+    s.draws = n(GlEntry::DrawArrays) + n(GlEntry::DrawElementsInstanced);
+    s.bindVertexArray = n(GlEntry::BindVertexArray);
+    s.bufferUploads = n(GlEntry::BufferData) + n(GlEntry::BufferSubData);
+    for (GlEntry e : {GlEntry::Enable, GlEntry::Disable, GlEntry::BlendFuncSeparate, GlEntry::DepthFunc,
+                      GlEntry::DepthMask, GlEntry::ColorMask, GlEntry::CullFace, GlEntry::FrontFace,
+                      GlEntry::PolygonOffset})
+        s.stateChanges += n(e);
+    return s;
+}
+
 int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle white) {
     calls_ = 0;
     if (!ready_) return 0;
+    if (counting_) std::fill(std::begin(counts_), std::end(counts_), 0u);
     int width = std::max(plan.width, 1), height = std::max(plan.height, 1);
     if (!plan.instances.empty()) {
         gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -590,6 +620,7 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
         GLenum err = gl.GetError();
         if (err != GL_NO_ERROR) lastError = "GL error " + std::to_string(err) + " while drawing a frame";
     }
+    if (counting_) std::copy(std::begin(counts_), std::end(counts_), std::begin(frameCounts_));
     return calls_;
 }
 

@@ -55,6 +55,20 @@ struct TextureInfo {
     uint64_t version = 0;         // grows with every pixel change
 };
 
+// GL calls of one frame (Submit) by kind, counted only while
+// RenderDevice::SetGlCallCounting is on; zero otherwise.
+struct GlCallStats {
+    int total = 0;                // every GL call
+    int vertexAttribPointer = 0;  // attribute layouts specified
+    int useProgram = 0;
+    int bindTexture = 0;
+    int uniforms = 0;             // glUniform* uploads
+    int draws = 0;                // glDraw*
+    int bindVertexArray = 0;
+    int bufferUploads = 0;        // glBufferData and glBufferSubData
+    int stateChanges = 0;         // enable / disable, blend, depth, cull and colour state
+};
+
 struct FrameStats {
     int drawCalls = 0;        // every draw command of the frame, shadow and 2D ones included
     int shadowDrawCalls = 0;
@@ -67,6 +81,7 @@ struct FrameStats {
     int uiGlyphs = 0;
     int cameras = 0;
     bool drawn = false;       // the frame really reached a GPU
+    GlCallStats gl;
 };
 
 class RenderDevice {
@@ -150,6 +165,9 @@ public:
     bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
     // Waits until the GPU has finished every command given so far (timing).
     void Finish();
+    // Counts the GL calls of each Submit into FrameStats::gl from now on
+    // (benchmarks, checks); off by default. Without a GPU nothing is counted.
+    void SetGlCallCounting(bool on);
 
 private:
     struct Impl;

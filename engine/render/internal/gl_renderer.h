@@ -41,6 +41,13 @@ public:
     uint32_t PrepareTexture(TextureRecord& texture);
     bool PrepareTarget(RenderTargetRecord& target, Resources& res);
 
+    // Counting the GL calls of each Execute (off by default).
+    void CountCalls(bool on);
+    // The last Execute's calls by kind; zero while not counting.
+    GlCallStats FrameCalls() const;
+    // The last Execute's calls of one entry point (0 while not counting).
+    uint32_t FrameCalls(GlEntry e) const { return counting_ ? frameCounts_[static_cast<int>(e)] : 0; }
+
     std::string lastError;  // the first GL problem met while drawing, for diagnostics
     static constexpr int kFramesBetweenErrorChecks = 120;
 
@@ -79,6 +86,9 @@ private:
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
     int sceneWidth_ = 0, sceneHeight_ = 0;
     int calls_ = 0;
+    bool counting_ = false;
+    uint32_t counts_[kGlEntryCount] = {};       // running, while counting
+    uint32_t frameCounts_[kGlEntryCount] = {};  // of the last Execute
 };
 
 }  // namespace engine::render_internal
