@@ -12,12 +12,6 @@
 
 namespace engine::render_internal {
 
-// Per-instance vertex data: the model matrix and the normal matrix (columns).
-struct InstanceData {
-    float model[16];
-    float normal[9];
-};
-
 // Instances of one mesh with one material (or one skinned draw), one draw call.
 struct DrawBatch {
     MeshHandle mesh;
