@@ -72,6 +72,23 @@ struct FramePlan {
     std::vector<UiBatch> uiBatches;
     FrameStats stats;
 
+    // The 2D pass while it is planned: each item's triangles and screen box,
+    // and the batches being gathered (kept between frames for their memory).
+    struct UiItemSpan {
+        TextureHandle texture;
+        uint32_t firstVertex = 0, vertexCount = 0;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int32_t next = -1;  // the batch's next item
+    };
+    struct UiGathered {
+        TextureHandle texture;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // around all its items
+        int32_t firstItem = -1, lastItem = -1;
+    };
+    std::vector<UiVertex> uiItemVertices;
+    std::vector<UiItemSpan> uiItems;
+    std::vector<UiGathered> uiGathered;
+
     void Clear();
     int DrawCallCount() const;
 };
