@@ -9,7 +9,9 @@
 // FrameStats are what a GPU frame would issue.
 //
 // One device per GL context, used from the thread that owns the context. The
-// context must outlive the device.
+// context must outlive the device. Its GL objects are its own (vertex arrays,
+// which no two contexts share, included): meshes and textures made in
+// another device are made again here (RenderService::Generation).
 #pragma once
 
 #include <memory>
