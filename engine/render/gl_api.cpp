@@ -33,15 +33,4 @@ void GlApi::CountCalls(uint32_t* counts) {
 #undef CRUSH_GL_COUNT
 }
 
-const char* GlEntryName(GlEntry e) {
-    switch (e) {
-#define CRUSH_GL_NAME(U, Name) \
-    case GlEntry::Name: return "gl" #Name;
-        CRUSH_GL_FUNCTIONS(CRUSH_GL_NAME)
-#undef CRUSH_GL_NAME
-        case GlEntry::Count: break;
-    }
-    return "?";
-}
-
 }  // namespace engine::render_internal

@@ -102,7 +102,6 @@ enum class GlEntry : int {
     Count
 };
 inline constexpr int kGlEntryCount = static_cast<int>(GlEntry::Count);
-const char* GlEntryName(GlEntry e);
 
 // One entry point, called like the function it holds. While a counter is
 // attached each call adds one to it: a benchmark can see what a frame asks

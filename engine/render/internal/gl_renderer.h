@@ -45,8 +45,6 @@ public:
     void CountCalls(bool on);
     // The last Execute's calls by kind; zero while not counting.
     GlCallStats FrameCalls() const;
-    // The last Execute's calls of one entry point (0 while not counting).
-    uint32_t FrameCalls(GlEntry e) const { return counting_ ? frameCounts_[static_cast<int>(e)] : 0; }
 
     std::string lastError;  // the first GL problem met while drawing, for diagnostics
     static constexpr int kFramesBetweenErrorChecks = 120;
