@@ -41,7 +41,8 @@ TOKEN = re.compile(
 KEYWORDS = {"const", "constexpr", "static", "inline", "noexcept", "override", "final", "volatile", "mutable",
             "unsigned", "signed", "struct", "class", "enum", "union", "typename", "template", "extern",
             "thread_local", "consteval", "constinit", "auto", "void", "int", "float", "double", "bool", "char",
-            "long", "short", "return", "using", "namespace", "decltype", "requires", "operator", "alignas"}
+            "long", "short", "return", "using", "namespace", "decltype", "requires", "operator", "alignas",
+            "static_assert"}
 
 
 def tokens(text):
