@@ -248,6 +248,7 @@ void World::DestroyObjectNow(GameObject* g) {
         c.erase(std::remove(c.begin(), c.end(), g->transform()), c.end());
         g->transform()->parent_ = nullptr;
         g->transform()->MarkStale();
+        Transform::reparentClock_ = ++Transform::clock_;
     }
     for (GameObject* x : tree) {
         for (size_t i = 0; i < x->components_.size(); ++i) {
@@ -361,6 +362,8 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapCont
     if (parent) {
         t->parent_ = parent;
         parent->children_.push_back(t);
+        Transform::reparentClock_ = t->stamp_;
+        for (Transform* p = parent; p; p = p->parent_) p->descendantStamp_ = t->stamp_;
     }
     remap.map[&src] = g;
     remap.map[src.transform()] = t;
