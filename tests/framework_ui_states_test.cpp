@@ -84,8 +84,9 @@ std::string ScreenEntry(const std::string& type, const std::string& cls) {
     return R"({"name":")" + type + R"( screen","components":[{"class":")" + cls + R"(","type":")" + type +
            R"("}],"children":[{"name":")" + type + R"( view"}]})";
 }
-const std::string kAllScreens = ScreenEntry("Loading", "FlowScreenL") + "," + ScreenEntry("TapToStart", "FlowScreenT") + "," +
-                                ScreenEntry("Game", "FlowScreenG") + "," + ScreenEntry("Finish", "FlowScreenF");
+const std::string kAllScreens = ScreenEntry("Loading", "FlowScreenL") + "," +
+                                ScreenEntry("TapToStart", "FlowScreenT") + "," + ScreenEntry("Game", "FlowScreenG") +
+                                "," + ScreenEntry("Finish", "FlowScreenF");
 
 class UiStates : public testing_support::FrameworkTest {
 protected:

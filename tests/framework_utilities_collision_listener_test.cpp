@@ -104,9 +104,10 @@ protected:
         StepsUntil(2);
         ball->SetActive(true);
         StepsUntil(4);
-        EXPECT_EQ(log_, (ListenerLines{std::string(ev.names[0]) + " Ball +second", std::string(ev.names[1]) + " Ball +second",
-                               std::string(ev.names[2]) + " Ghost +second",
-                               std::string(ev.names[3]) + " Ghost +second"}));
+        EXPECT_EQ(log_, (ListenerLines{std::string(ev.names[0]) + " Ball +second",
+                                       std::string(ev.names[1]) + " Ball +second",
+                                       std::string(ev.names[2]) + " Ghost +second",
+                                       std::string(ev.names[3]) + " Ghost +second"}));
         EXPECT_LT(ghost->transform()->position().y, -1);
     }
 

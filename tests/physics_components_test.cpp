@@ -39,7 +39,8 @@ public:
 private:
     void Note(const char* what, GameObject* other) {
         if (contactJournal)
-            contactJournal->push_back(gameObject()->name() + " " + what + " " + (other ? other->name() : std::string("?")));
+            contactJournal->push_back(gameObject()->name() + " " + what + " " +
+                                      (other ? other->name() : std::string("?")));
     }
 };
 ENGINE_REGISTER(PhysContactLog) {}

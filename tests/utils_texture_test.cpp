@@ -56,7 +56,8 @@ Image Upscaled(const Image& src, int factor) {
 std::vector<TextureScaleCase> TextureCases() {
     using engine::WrapMode;
     return {
-        {"PointUpscaleRepeatsTexels", TextureQuadrants(), WrapMode::Repeat, 4, 4, FilterMode::Point, Upscaled(TextureQuadrants(), 2)},
+        {"PointUpscaleRepeatsTexels", TextureQuadrants(), WrapMode::Repeat, 4, 4, FilterMode::Point,
+         Upscaled(TextureQuadrants(), 2)},
         {"SameSizeCopies", TextureQuadrants(), WrapMode::Repeat, 2, 2, FilterMode::Point, TextureQuadrants()},
         // Texel centres of the result fall a quarter and three quarters between the two texels.
         {"BilinearBlendsNeighbours", Row({0, 255}), WrapMode::Clamp, 4, 1, FilterMode::Bilinear, Row({0, 64, 191, 255})},
