@@ -24,7 +24,24 @@ void Visit(GameObject& g, const ui::UiSpace& space, const std::function<void(Gam
 }  // namespace
 
 void UI::ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
-    std::vector<ui::Canvas*> roots;
+    // A list kept between calls (this runs every frame of touch input); a
+    // call from inside `fn` makes its own.
+    static std::vector<ui::Canvas*> kept;
+    static bool keptInUse = false;
+    std::vector<ui::Canvas*> own;
+    const bool useKept = !keptInUse;
+    std::vector<ui::Canvas*>& roots = useKept ? kept : own;
+    struct InUse {
+        bool on;
+        ~InUse() {
+            if (on) {
+                kept.clear();
+                keptInUse = false;
+            }
+        }
+    } inUse{useKept};
+    keptInUse = true;
+    roots.clear();
     for (ui::Canvas* c : world.Components<ui::Canvas>()) {
         GameObject* g = c->gameObject();
         if (!c->IsActiveAndEnabled()) continue;
@@ -37,6 +54,12 @@ void UI::ForEachElement(World& world, const std::function<void(GameObject&, cons
 
 std::vector<ui::Graphic*> UI::RaycastAll(World& world, Vec2 p) {
     std::vector<ui::Graphic*> hits;
+    RaycastAll(world, p, hits);
+    return hits;
+}
+
+void UI::RaycastAll(World& world, Vec2 p, std::vector<ui::Graphic*>& hits) {
+    hits.clear();
     ForEachElement(world, [&](GameObject& g, const ui::UiSpace& space) {
         Rect r = space.ScreenRect();
         if (!r.Contains(p)) return;
@@ -45,7 +68,6 @@ std::vector<ui::Graphic*> UI::RaycastAll(World& world, Vec2 p) {
                 hits.push_back(gr);
     });
     std::reverse(hits.begin(), hits.end());
-    return hits;
 }
 
 std::vector<ui::Graphic*> UI::RaycastAll(Vec2 p) {

@@ -35,8 +35,8 @@ namespace {
 
 // The button that handles a hit: the first one on the hit object or above it.
 // A hit that isn't on a button is no click, even over a button further down.
-ui::Button* ButtonAt(World& world, Vec2 p) {
-    auto hits = UI::RaycastAll(world, p);
+ui::Button* ButtonAt(World& world, Vec2 p, std::vector<ui::Graphic*>& hits) {
+    UI::RaycastAll(world, p, hits);
     if (hits.empty()) return nullptr;
     for (Transform* t = hits.front()->transform(); t; t = t->parent())
         if (auto* b = t->gameObject()->GetComponent<ui::Button>(); b && b->IsActiveAndEnabled()) return b;
@@ -53,7 +53,7 @@ void UIModule::BeginFrame() {
     ui::Button* over = nullptr;
     bool looked = false;
     auto hit = [&] {
-        if (!looked) over = ButtonAt(world, p);
+        if (!looked) over = ButtonAt(world, p, hits_);
         looked = true;
         return over;
     };
