@@ -196,6 +196,31 @@ TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& 
     return out;
 }
 
+const TextLayout& TextLayoutCache::Get(uint64_t fontKey, const Font& font, std::string_view text,
+                                       const TextStyle& style, Rect rect) {
+    auto same = [&](const Entry& e) {
+        return e.fontKey == fontKey && e.font == &font && e.style == style && e.rect.x == rect.x &&
+               e.rect.y == rect.y && e.rect.width == rect.width && e.rect.height == rect.height && e.text == text;
+    };
+    Entry* free = nullptr;
+    for (Entry& e : entries_) {
+        if (same(e)) {
+            e.lastUsed = frame_;
+            return e.layout;
+        }
+        if (!free && e.lastUsed + 2 <= frame_) free = &e;
+    }
+    if (!free) free = &entries_.emplace_back();
+    free->fontKey = fontKey;
+    free->font = &font;
+    free->text.assign(text);
+    free->style = style;
+    free->rect = rect;
+    free->layout = LayoutText(font, text, style, rect);
+    free->lastUsed = frame_;
+    return free->layout;
+}
+
 Vec2 MeasureText(const Font& font, std::string_view text, float sizePx, float lineSpacing) {
     if (sizePx <= 0) return {};
     FontMetrics m = font.Metrics(sizePx);

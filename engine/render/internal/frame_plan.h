@@ -77,6 +77,8 @@ struct FramePlan {
     std::vector<UiVertex> uiVertices;
     std::vector<UiBatch> uiBatches;
     FrameStats stats;
+    // Emptied batch lists of earlier frames' cameras, taken again by the next.
+    std::vector<std::vector<DrawBatch>> spareBatches;
 
     void Clear();
     int DrawCallCount() const;
