@@ -67,6 +67,7 @@ engine::AnimationState* PlayerControls::SitClip() const {
 }
 
 void PlayerControls::OnInit() {
+    underHips_.reserve(16);  // more than ever fit under her: no growth in play
     if (!game->Player) game->Player = FindInScene(scene_names::kCharacter)->transform();
     Anim = game->Player->gameObject()->GetComponent<engine::Animation>();
     LivesCounter = FindComponentInScene<engine::ui::Image>(scene_names::kLivesCounter);

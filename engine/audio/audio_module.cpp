@@ -27,6 +27,7 @@ AudioModule::AudioModule(Engine& engine) : Module(engine), engine_(&engine) {
     // The setting is read from this engine's preferences.
     EngineScope scope(engine);
     LoadMutedPreference();
+    voices_.reserve(32);  // more than ever play at once: no growth in play
 }
 
 AudioModule::~AudioModule() = default;

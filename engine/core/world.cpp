@@ -43,6 +43,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     auto g = std::make_unique<GameObject>(std::move(name));
     GameObject* p = g.get();
     p->world_ = this;
+    ++objectsMade_;
     owned_.push_back(std::move(g));
     objects_.push_back(p);
     if (parent) p->transform()->SetParent(parent, false);
@@ -243,6 +244,7 @@ void World::DestroyObjectNow(GameObject* g) {
     }
     // Dead first, so nothing in the subtree is found or called while it goes.
     for (GameObject* x : tree) x->MarkDead();
+    objectsDestroyed_ += static_cast<int64_t>(tree.size());
     if (Transform* p = g->transform()->parent(); p && p->IsAlive()) {
         auto& c = p->children_;
         c.erase(std::remove(c.begin(), c.end(), g->transform()), c.end());

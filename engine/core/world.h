@@ -76,6 +76,11 @@ public:
     const std::vector<GameObject*>& objects() const { return objects_; }
     std::vector<GameObject*> RootObjects() const;
     size_t ObjectCount() const;
+    // Objects made (created or copied) and destroyed in this world so far:
+    // frames where these do not move built and removed nothing (allocation
+    // checks, benchmarks).
+    int64_t objectsMade() const { return objectsMade_; }
+    int64_t objectsDestroyed() const { return objectsDestroyed_; }
 
     // While a batch is open, new components wait to be awoken, so a whole scene
     // or copy is wired before any Awake runs. Batches nest.
@@ -125,6 +130,7 @@ private:
     };
     std::vector<Timed> timed_;
     int batchDepth_ = 0;
+    int64_t objectsMade_ = 0, objectsDestroyed_ = 0;
     bool dirty_ = false;  // something died this frame
     uint64_t nextSeq_ = 0;
 };

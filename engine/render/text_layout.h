@@ -63,6 +63,9 @@ std::vector<uint32_t> DecodeUtf8(std::string_view text);
 // (less the style's padding); it spills out of it unless the style wraps or
 // fits it, and is never clipped.
 TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect);
+// The same into `out`, whose memory is reused: laying out a changed text
+// allocates only when it is longer than any laid out before.
+void LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect, TextLayout& out);
 
 // The layouts of the texts drawn lately, so that a text drawn the same way
 // frame after frame is laid out once: the HUD's texts change when a value
@@ -72,6 +75,10 @@ TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& 
 // the font does) together with the font itself.
 class TextLayoutCache {
 public:
+    // Entries made ready in advance, so that a text first shown in play (a
+    // pressed button's smaller label) finds memory waiting.
+    static constexpr size_t kPrepared = 48;
+    TextLayoutCache();
     // The layout LayoutText gives, valid until the next call of Get or NextFrame.
     const TextLayout& Get(uint64_t fontKey, const Font& font, std::string_view text, const TextStyle& style,
                           Rect rect);

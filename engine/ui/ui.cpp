@@ -27,8 +27,8 @@ void Visit(GameObject& g, const ui::UiSpace& space, F& fn) {
 template <class F>
 void ForEach(World& world, F& fn) {
     // A list kept between calls; a call from inside `fn` makes its own.
-    static std::vector<ui::Canvas*> kept;
-    static bool keptInUse = false;
+    thread_local std::vector<ui::Canvas*> kept;
+    thread_local bool keptInUse = false;
     std::vector<ui::Canvas*> own;
     const bool useKept = !keptInUse;
     std::vector<ui::Canvas*>& roots = useKept ? kept : own;

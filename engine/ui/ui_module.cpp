@@ -12,6 +12,7 @@ ENGINE_MODULE(UIModule);
 
 UIModule::UIModule(Engine& engine) : Module(engine) {
     RenderModule::SetUiHook(engine, "ui", [this](DrawList& list, RenderDevice& device) { Draw(list, device); });
+    hits_.reserve(32);  // the first touch on a crowded screen must not grow it
 }
 
 UIModule::~UIModule() { RenderModule::SetUiHook(engine(), "ui", {}); }
