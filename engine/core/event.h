@@ -20,6 +20,14 @@
 
 namespace engine {
 
+namespace detail {
+// One count for lambdas of every type and signature, so no two are equal.
+inline int NextLambdaId() {
+    static int counter = 0;
+    return ++counter;
+}
+}  // namespace detail
+
 template <class... Args>
 class Delegate {
 public:
@@ -49,12 +57,11 @@ public:
     }
     template <class F>
     static Delegate Lambda(F&& f) {
-        static int counter = 0;
         Delegate d;
         d.fn_ = std::forward<F>(f);
         if (d.fn_) d.call_ = [](const Delegate& self, Args... a) { self.fn_(a...); };
         d.target_ = nullptr;
-        int id = ++counter;
+        int id = detail::NextLambdaId();
         std::memcpy(d.key_.data(), &id, sizeof(id));
         d.key_.back() = 1;  // never equal to a bound member
         return d;
