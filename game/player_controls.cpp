@@ -227,7 +227,8 @@ void PlayerControls::Crush() {
     }
     if (d->Hard) {
         if (engine::Transform* pieces = target->transform()->GetChild(0)) {
-            std::vector<engine::Transform*> list = pieces->children();
+            // Setting the pieces loose changes no parent: the list is walked in place.
+            const std::vector<engine::Transform*>& list = pieces->children();
             for (engine::Transform* piece : list) {
                 auto* rb = piece->gameObject()->GetComponent<engine::Rigidbody>();
                 if (!rb) continue;

@@ -54,10 +54,15 @@ void World::BeginBatch() { ++batchDepth_; }
 
 void World::EndBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0) return;
-    std::vector<Component*> list;
+    // Every copy of a template ends a batch: the two lists trade their
+    // memory instead of making a new one each time.
+    std::vector<Component*> list = std::move(awakeSpare_);
+    list.clear();
     list.swap(pendingAwake_);
     for (Component* c : list)
         if (c->IsAlive() && c->gameObject()->activeInHierarchy()) Awaken(c);
+    list.clear();
+    if (list.capacity() > awakeSpare_.capacity()) awakeSpare_ = std::move(list);
 }
 
 ComponentIndex& World::IndexById(int id) const {
@@ -150,9 +155,12 @@ void World::OnDeactivated(GameObject* g) {
 void World::RunPendingStarts() {
     // Starts may create objects whose own starts join the next round.
     for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
-        std::vector<Ref<Component>> list;
+        std::vector<Ref<Component>> list = std::move(startSpare_);
+        list.clear();
         list.swap(pendingStart_);
-        std::stable_sort(list.begin(), list.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+        // Sequence numbers are unique, so this is the stable order, without
+        // std::stable_sort's heap buffer.
+        std::sort(list.begin(), list.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
             Component* ca = a.RawUnchecked();
             Component* cb = b.RawUnchecked();
             return Earlier(ca, cb, ca->seq_, cb->seq_);
@@ -176,6 +184,8 @@ void World::RunPendingStarts() {
             if (!exact || type.overridesFixedUpdate) insertSorted(fixedUpdating_);
             GuardCallback(c, "Start", [&] { c->Start(); });
         }
+        list.clear();
+        if (list.capacity() > startSpare_.capacity()) startSpare_ = std::move(list);
     }
 }
 
@@ -232,8 +242,22 @@ void World::DestroyComponentNow(Component* c) {
 
 void World::DestroyObjectNow(GameObject* g) {
     if (!g->IsAlive()) return;
-    std::vector<GameObject*> tree;
-    std::vector<GameObject*> stack{g};
+    // The lists are kept between destructions; one from inside an
+    // OnDestroy below makes its own.
+    std::vector<GameObject*> ownTree, ownStack;
+    const bool useKept = !destroyListsInUse_;
+    std::vector<GameObject*>& tree = useKept ? destroyTree_ : ownTree;
+    std::vector<GameObject*>& stack = useKept ? destroyStack_ : ownStack;
+    struct InUse {
+        bool& flag;
+        bool on;
+        ~InUse() {
+            if (on) flag = false;
+        }
+    } inUse{destroyListsInUse_, useKept};
+    destroyListsInUse_ = true;
+    tree.clear();
+    stack.assign(1, g);
     while (!stack.empty()) {
         GameObject* x = stack.back();
         stack.pop_back();
@@ -386,7 +410,10 @@ GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
     GameObject* g = nullptr;
     BeginBatch();
     RemapContext remap;
-    std::vector<std::pair<const Component*, Component*>> comps;
+    // Done with before any callback can copy again (the awakes wait for the
+    // end of the batch), so one list serves every copy.
+    std::vector<std::pair<const Component*, Component*>>& comps = cloneComps_;
+    comps.clear();
     g = CloneTree(source, nullptr, remap, comps);
     for (auto& [s, d] : comps)
         for (const FieldInfo* f : s->ClassInfo().AllFields()) {

@@ -124,6 +124,12 @@ private:
     std::vector<Component*> fixedUpdating_;
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<Component>> pendingStart_;
+    // Memory kept for the lists of the next batch, start round and destruction.
+    std::vector<Component*> awakeSpare_;
+    std::vector<Ref<Component>> startSpare_;
+    std::vector<GameObject*> destroyTree_, destroyStack_;
+    bool destroyListsInUse_ = false;
+    std::vector<std::pair<const Component*, Component*>> cloneComps_;
     struct Timed {
         Ref<Object> target;
         float remaining;
