@@ -388,15 +388,15 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapCont
         t->parent_ = parent;
         parent->children_.push_back(t);
     }
-    remap.map[&src] = g;
-    remap.map[src.transform()] = t;
+    remap.Add(&src, g);
+    remap.Add(src.transform(), t);
     for (auto& sc : src.components_) {
         if (!sc->IsAlive() || dynamic_cast<const Transform*>(sc.get())) continue;
         if (!sc->ClassInfo().newObject) continue;
         std::unique_ptr<Component> c(dynamic_cast<Component*>(sc->ClassInfo().newObject()));
         Component* p = c.get();
         g->Attach(std::move(c));
-        remap.map[sc.get()] = p;
+        remap.Add(sc.get(), p);
         comps.emplace_back(sc.get(), p);
     }
     for (Transform* ch : src.transform()->children_)
@@ -410,16 +410,20 @@ GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
     GameObject* g = nullptr;
     BeginBatch();
     RemapContext remap;
+    remap.pairs.swap(clonePairs_);  // the last copy's memory
+    remap.pairs.clear();
     // Done with before any callback can copy again (the awakes wait for the
     // end of the batch), so one list serves every copy.
     std::vector<std::pair<const Component*, Component*>>& comps = cloneComps_;
     comps.clear();
     g = CloneTree(source, nullptr, remap, comps);
+    remap.Seal();
     for (auto& [s, d] : comps)
         for (const FieldInfo* f : s->ClassInfo().AllFields()) {
             if (f->isStatic || !f->type->copy) continue;
             f->type->copy(FieldAddress(d, *f), FieldAddress(const_cast<Component*>(s), *f), remap);
         }
+    clonePairs_.swap(remap.pairs);
     if (parent) {
         g->transform()->SetParent(parent, false);
         g->transform()->localPosition_ = p;

@@ -130,6 +130,7 @@ private:
     std::vector<GameObject*> destroyTree_, destroyStack_;
     bool destroyListsInUse_ = false;
     std::vector<std::pair<const Component*, Component*>> cloneComps_;
+    std::vector<std::pair<const Object*, Object*>> clonePairs_;
     struct Timed {
         Ref<Object> target;
         float remaining;
