@@ -28,6 +28,12 @@ AudioModule::AudioModule(Engine& engine) : Module(engine), engine_(&engine) {
     EngineScope scope(engine);
     LoadMutedPreference();
     voices_.reserve(32);  // more than ever play at once: no growth in play
+    // The record's memory is made here, before any frame: made at the first
+    // sound, it held up the frame right after the voice had started, so a
+    // recording heard that sound early against the frames.
+    played_.reserve(kRecordLimit);
+    spareTexts_.resize(kRecordLimit);
+    for (std::string& t : spareTexts_) t.reserve(kRecordTextBytes);
 }
 
 AudioModule::~AudioModule() = default;
@@ -158,11 +164,6 @@ void AudioModule::Record(const PlayedSound& p, const std::string& clip) {
         text.assign(clip);
         last.clip = std::move(text);
         return;
-    }
-    if (played_.capacity() < kRecordLimit) played_.reserve(kRecordLimit);
-    if (spareTexts_.empty()) {
-        spareTexts_.resize(kRecordLimit);
-        for (std::string& t : spareTexts_) t.reserve(kRecordTextBytes);
     }
     std::string text;
     if (!spareTexts_.empty()) {
