@@ -2,14 +2,13 @@
 // Game code uses Tweens (tweens.h); this is the engine side.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/anim/easing.h"
 #include "engine/core/object.h"
+#include "engine/core/recycling_allocator.h"
 
 namespace engine {
 
@@ -33,45 +32,6 @@ struct TweenData {
     bool finished = false;  // completed or killed
 };
 
-// Hands out blocks of one size from a list of returned ones, so that tweens
-// started and ended over and over reuse the same memory. The list keeps what
-// it is given for the process (as many blocks as tweens ever ran at once).
-// Main thread only, like the tweens.
-template <class T>
-struct RecyclingAllocator {
-    using value_type = T;
-    RecyclingAllocator() = default;
-    template <class U>
-    RecyclingAllocator(const RecyclingAllocator<U>&) {}
-
-    T* allocate(std::size_t n) {
-        if (n == 1 && free_) {
-            Block* b = free_;
-            free_ = b->next;
-            return reinterpret_cast<T*>(b);
-        }
-        return static_cast<T*>(::operator new(Size(n)));
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n != 1) {
-            ::operator delete(p);
-            return;
-        }
-        Block* b = reinterpret_cast<Block*>(p);
-        b->next = free_;
-        free_ = b;
-    }
-    template <class U>
-    bool operator==(const RecyclingAllocator<U>&) const { return true; }
-
-private:
-    struct Block {
-        Block* next;
-    };
-    static std::size_t Size(std::size_t n) { return std::max(n * sizeof(T), sizeof(Block)); }
-    static_assert(alignof(T) <= alignof(std::max_align_t));
-    static inline Block* free_ = nullptr;
-};
 }  // namespace detail
 
 class TweenRunner {

@@ -130,7 +130,7 @@ Tween Start(const char* what, Object* target, bool needsTarget, float duration, 
         Log::Error(std::string("Tweens::") + what + ": the engine has no animation module to run tweens");
         return {};
     }
-    auto d = std::allocate_shared<detail::TweenData>(detail::RecyclingAllocator<detail::TweenData>());
+    auto d = std::allocate_shared<detail::TweenData>(RecyclingAllocator<detail::TweenData>());
     d->target = target;
     d->hasTarget = target != nullptr;
     d->duration = std::max(0.0f, duration);
