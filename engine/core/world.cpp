@@ -375,6 +375,9 @@ void World::DestroyEverything() {
 GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapContext& remap,
                              std::vector<std::pair<const Component*, Component*>>& comps) {
     GameObject* g = CreateObject(src.name());
+    // Room for every component and child at once, not grown one by one.
+    g->components_.reserve(src.components_.size());
+    g->transform()->children_.reserve(src.transform()->children_.size());
     g->tag_ = src.tag_;
     g->layer_ = src.layer_;
     g->activeSelf_ = src.activeSelf_;
