@@ -31,7 +31,9 @@ void BM_GameRestart(benchmark::State& st) {
 // Nobody plays: the plates roll past the standing character and are replaced
 // at the front as in the game. The argument multiplies the scene's plates;
 // the extra ones are built by the game's own conveyor (its plate and object
-// templates, its choice of objects), in line behind the others.
+// templates, its choice of objects), in line behind the others. Every plate
+// moves at every step, as the conveyor's rule has it; the physics parks the
+// bodies of those far from the character.
 void BM_GameConveyor(benchmark::State& st) {
     GameScene g(false);
     for (int i = 0; i < 10; ++i) g.Frame();  // into the Game state, the conveyor initialised

@@ -81,4 +81,41 @@ TEST_F(CoreTransform, CopiesPlacedByInstantiateReadWhereTheyWerePut) {
     ExpectNear(local->transform()->Find("Inner")->position(), {3, 1, 4}, "and its inner part");
 }
 
+// What caches over whole subtrees rely on: a change anywhere below shows in
+// every ancestor's descendant stamp (not in its own), and every change of a
+// chain of parents, by hand, by a copy put under a parent or by destroying a
+// child, moves the reparent clock.
+TEST_F(CoreTransform, StampsShowChangesBelowAndEveryChangeOfParent) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, Transform* root, Transform* mid, Transform* leaf)> change;
+        bool below;     // root's descendant stamp moves
+        bool reparent;  // the reparent clock moves
+    };
+    const Case cases[] = {
+        {"root moved", [](World&, Transform* r, Transform*, Transform*) { r->SetPosition({5, 0, 0}); }, false, false},
+        {"leaf moved", [](World&, Transform*, Transform*, Transform* l) { l->SetLocalPosition({0, 1, 0}); }, true,
+         false},
+        {"leaf scaled", [](World&, Transform*, Transform*, Transform* l) { l->SetLocalScale({2, 2, 2}); }, true, false},
+        {"leaf moved to the root", [](World&, Transform* r, Transform*, Transform* l) { l->SetParent(r); }, true, true},
+        {"a copy put under mid",
+         [](World& w, Transform*, Transform* m, Transform* l) { w.Instantiate(*l->gameObject(), m); }, true, true},
+        {"leaf destroyed", [](World& w, Transform*, Transform*, Transform* l) { w.Destroy(l->gameObject()); }, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        GameObject* root = world().CreateObject("Root");
+        GameObject* mid = world().CreateObject("Mid", root->transform());
+        GameObject* leaf = world().CreateObject("Leaf", mid->transform());
+        Frames(1);
+        const uint64_t below = root->transform()->descendantStamp();
+        const uint64_t reparent = Transform::ReparentClock();
+        c.change(world(), root->transform(), mid->transform(), leaf->transform());
+        EXPECT_EQ(root->transform()->descendantStamp() > below, c.below) << c.what;
+        EXPECT_EQ(Transform::ReparentClock() > reparent, c.reparent) << c.what;
+        world().Destroy(root);
+        Frames(1);
+    }
+}
+
 }  // namespace

@@ -646,3 +646,83 @@ TEST_F(PhysicsScene, WheelCollidersDriveAndBrakeTheirBody) {
     Steps(150);
     EXPECT_LT(rb->velocity.Length(), 0.1f);
 }
+
+// A kinematic bar far from everything dynamic leaves the library's world
+// (it is parked) and comes back, in time, whatever brings it near or changes
+// it: a move, a change inside it, losing its kinematic flag, a cast.
+struct ParkingCase {
+    const char* name;
+    void (*act)(GameObject* bar);
+    // What must follow within 100 steps of the act.
+    enum { HitsTheBox, Falls, SensesThePost } expect;
+};
+
+class PhysicsParking : public PhysicsScene, public testing::WithParamInterface<ParkingCase> {};
+
+TEST_P(PhysicsParking, AFarGroupIsParkedAndComesBackInTime) {
+    Floor();
+    GameObject* box = Box("Box", {0, 0.5f, 0});
+    box->GetComponent<Rigidbody>()->useGravity = false;
+    GameObject* bar = world().CreateObject("Bar");
+    bar->transform()->SetPosition({-40, 0.5f, 0});
+    bar->AddComponent<Rigidbody>()->isKinematic = true;
+    bar->AddComponent<PhysContactLog>();
+    GameObject* arm = world().CreateObject("Arm", bar->transform());
+    arm->AddComponent<BoxCollider>();
+    // A static post where the bar stands: bar and post never meet while both
+    // are solid.
+    Box("Post", {-40, 0.5f, 0}, false);
+    PhysicsModule& physics = *eng().GetModule<PhysicsModule>();
+    Steps(10);
+    Take();
+    ASSERT_EQ(physics.ParkedBodies(), 2u);
+
+    GetParam().act(bar);
+    bool hit = false;
+    for (int i = 0; i < 100 && !hit; ++i) {
+        Steps(1);
+        const char* want = GetParam().expect == ParkingCase::SensesThePost ? "Bar trigger-enter Post" : "Box enter Bar";
+        for (const std::string& l : Take()) hit = hit || l == want;
+        if (GetParam().expect == ParkingCase::Falls) {
+            EXPECT_LT(bar->transform()->position().y, 0.5f) << "falls at the first step";
+            return;
+        }
+    }
+    EXPECT_TRUE(hit);
+    // The bar is back; the post, far from everything, stays out.
+    if (GetParam().expect == ParkingCase::HitsTheBox) {
+        EXPECT_EQ(physics.ParkedBodies(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhysicsParking,
+    testing::Values(
+        ParkingCase{"MovedNearAStepAtATime",
+                    [](GameObject* bar) { bar->AddComponent<PhysMover>()->step = 0.5f; }, ParkingCase::HitsTheBox},
+        ParkingCase{"MovedNearInOneJump",
+                    [](GameObject* bar) { bar->transform()->SetPosition({-0.9f, 0.5f, 0}); }, ParkingCase::HitsTheBox},
+        ParkingCase{"ItsChildMovedOntoTheBox",
+                    [](GameObject* bar) { bar->transform()->GetChild(0)->SetLocalPosition({40.5f, 0, 0}); },
+                    ParkingCase::HitsTheBox},
+        ParkingCase{"MadeDynamic", [](GameObject* bar) { bar->GetComponent<Rigidbody>()->isKinematic = false; },
+                    ParkingCase::Falls},
+        ParkingCase{"ItsColliderMadeATrigger",
+                    [](GameObject* bar) {
+                        bar->transform()->GetChild(0)->gameObject()->GetComponent<BoxCollider>()->isTrigger = true;
+                    },
+                    ParkingCase::SensesThePost}),
+    [](const testing::TestParamInfo<ParkingCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PhysicsScene, CastsFindParkedBodies) {
+    Box("Box", {0, 0.5f, 0});
+    GameObject* wall = Box("Wall", {-40, 0.5f, 0}, false);
+    Steps(10);
+    ASSERT_GT(eng().GetModule<PhysicsModule>()->ParkedBodies(), 0u);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-40, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject(), wall);
+    // Back in the world for the cast; parked again within a few steps.
+    Steps(10);
+    EXPECT_GT(eng().GetModule<PhysicsModule>()->ParkedBodies(), 0u);
+}

@@ -43,5 +43,6 @@ void ReportPhysicsCounters(GameScene& scene, benchmark::State& st) {
     st.counters["layer_per_library"] = t.library > 0 ? t.layer() / t.library : 0;
     st.counters["steps_per_frame"] = static_cast<double>(t.steps) / frames;
     st.counters["bodies"] = static_cast<double>(scene.physics().world().BodyCount());
+    st.counters["parked"] = static_cast<double>(scene.physics().ParkedBodies());
     scene.physics().MeasureSteps(false);
 }

@@ -26,6 +26,7 @@ struct GameScene {
 // Measures the physics steps of `scene` from now on; Report sets the
 // benchmark's counters: microseconds per frame in the whole physics module,
 // in the libraries' own steps, in contact callbacks and in the layer's own
-// work, and the layer's time per unit of the libraries'.
+// work, and the layer's time per unit of the libraries'; the bodies and, of
+// them, those parked at the end.
 void StartPhysicsCounters(GameScene& scene);
 void ReportPhysicsCounters(GameScene& scene, benchmark::State& st);

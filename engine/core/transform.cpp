@@ -73,7 +73,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     Touch();
-    parentStamp_ = stamp_;
+    parentStamp_ = reparentClock_ = stamp_;
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);

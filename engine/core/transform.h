@@ -85,11 +85,18 @@ public:
     static uint64_t ChangeClock() { return clock_; }
     uint64_t changeStamp() const { return stamp_; }
     uint64_t parentStamp() const { return parentStamp_; }
+    // The newest stamp of any transform below this one (0 before any): its
+    // changes of local values or parent and copies put below it, not a child
+    // destroyed. Whether a subtree moved inside itself, without walking it.
+    uint64_t descendantStamp() const { return descendantStamp_; }
+    // The stamp of the newest change of parent anywhere.
+    static uint64_t ReparentClock() { return reparentClock_; }
 
 private:
     void Touch() {
         stamp_ = ++clock_;
         MarkStale();
+        for (Transform* p = parent_; p; p = p->parent_) p->descendantStamp_ = stamp_;
     }
     // The cached world values of this subtree are out of date.
     void MarkStale() {
@@ -99,8 +106,10 @@ private:
     }
     void RefreshWorld() const;
     static inline uint64_t clock_ = 0;
+    static inline uint64_t reparentClock_ = 0;
     uint64_t stamp_ = ++clock_;
     uint64_t parentStamp_ = stamp_;
+    uint64_t descendantStamp_ = 0;
     friend class World;
     friend class GameObject;
     Vec3 localPosition_{};

@@ -274,6 +274,7 @@ void World::DestroyObjectNow(GameObject* g) {
         c.erase(std::remove(c.begin(), c.end(), g->transform()), c.end());
         g->transform()->parent_ = nullptr;
         g->transform()->MarkStale();
+        Transform::reparentClock_ = ++Transform::clock_;
     }
     for (GameObject* x : tree) {
         for (size_t i = 0; i < x->components_.size(); ++i) {
@@ -390,6 +391,8 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapCont
     if (parent) {
         t->parent_ = parent;
         parent->children_.push_back(t);
+        Transform::reparentClock_ = t->stamp_;
+        for (Transform* p = parent; p; p = p->parent_) p->descendantStamp_ = t->stamp_;
     }
     remap.Add(&src, g);
     remap.Add(src.transform(), t);

@@ -80,6 +80,7 @@ private:
     uint64_t syncedAt_ = 0;     // Transform::ChangeClock() at the last sync
     uint64_t ownersEpoch_ = 0;  // the module's owners epoch then
     bool reportedBad_ = false;  // an invalid shape was logged once
+    uint32_t group_ = 0;        // the module's group of its top-level object
 };
 
 class BoxCollider final : public Collider {

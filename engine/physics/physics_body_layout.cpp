@@ -148,10 +148,12 @@ void PhysicsWorld::Impl::Rebuild(uint32_t slot, Vec3 pos, Quat rot) {
     btTransform t = ToBt(pos + rot * b.offset, rot);
     rb.setWorldTransform(t);
     rb.setInterpolationWorldTransform(t);
-    world.addRigidBody(&rb, group, mask);
+    if (!b.parked) world.addRigidBody(&rb, group, mask);
     ApplyGravity(b);
+    LiveChanged();
 
     btTransform bodyT = ToBt(pos, rot);
+    if (b.parked) trig.clear();
     for (uint32_t s : trig) {
         ShapeRec& r = *shapes.At(s);
         r.triggerObject = std::make_unique<btCollisionObject>();

@@ -53,21 +53,37 @@ uint64_t PhysicsModule::SceneVersion() const {
 }
 
 void PhysicsModule::SyncIfChanged() {
+    // Casts must find parked bodies too.
+    if (parkedGroups_ > 0) {
+        if (groupsVersion_ != SceneVersion() || groupsReparent_ != Transform::ReparentClock()) RebuildGroups();
+        WakeParked();
+    }
     if (syncedVersion_ != SceneVersion()) Sync(false);
+    else if (listsStale_) RebuildActiveLists();
 }
 
 void PhysicsModule::Sync(bool poses) {
+    if (groupsVersion_ != SceneVersion() || groupsReparent_ != Transform::ReparentClock()) RebuildGroups();
+    if (poses) WakeGroups();
+    if (listsStale_) RebuildActiveLists();
+    const uint64_t live = world_.LiveVersion();
     syncedVersion_ = SceneVersion();
     SyncBodies(poses);
     SyncColliders();
     SyncWheels();
     SyncImplicitBodies(poses);
     SyncCentersOfMass();
+    if (poses) {
+        // Bodies that came or turned dynamic may be near a parked group.
+        if (world_.LiveVersion() != live) WakeGroups();
+        ParkGroups();
+        if (listsStale_) RebuildActiveLists();
+    }
     Sync2D(poses);
 }
 
 void PhysicsModule::Pull() {
-    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
+    for (Rigidbody* rb : activeBodies_) {
         if (rb->module_ != this || rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
         Vec3 p;
         Quat q;
@@ -219,6 +235,7 @@ void PhysicsModule::MeasureSteps(bool on) {
 void PhysicsModule::PhysicsStep(float dt) {
     ScopedClock clock(measuring_ ? &times_.total : nullptr);
     times_.steps += measuring_;
+    stepDt_ = dt;
     Sync(true);
     world_.Step(dt);
     world2d_.Step(dt);

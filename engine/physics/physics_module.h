@@ -6,7 +6,9 @@
 // changed and moved ones: static colliders and kinematic bodies moved by code
 // are pushed here), the worlds step, dynamic bodies write their poses and
 // velocities back to their transforms and fields, and then the contact
-// callbacks are delivered (3D, then 2D).
+// callbacks are delivered (3D, then 2D). Groups of bodies moved by code that
+// lie far from everything dynamic or sensing sit out of the 3D world, parked
+// (see Group below); casts bring them back first.
 //
 // Registered with the engine's module list (Engine::InstallModules adds it);
 // PhysicsModule::Install adds it to one engine by hand (tests, tools).
@@ -64,6 +66,12 @@ public:
     void Sync(bool poses);
     // Sync(false) when components appeared, went or switched since the last sync.
     void SyncIfChanged();
+    // Puts every parked body back into the world at its object's pose (before
+    // casts, which must find them).
+    void WakeParked();
+    // Bodies out of the library's world now because their group lies far
+    // from everything dynamic or sensing (see Group below).
+    size_t ParkedBodies() const;
 
     // Where the time of the physics steps goes, summed while measuring is on
     // (benchmarks; off by default). Seconds of wall time.
@@ -135,7 +143,7 @@ private:
     PhysicsWorld world_;
     PhysicsWorld2D world2d_;
     std::vector<std::unique_ptr<ImplicitBody>> implicit_;  // by object instance id: creation order
-    size_t movedImplicit_ = 0;    // of them, those marked moved
+    std::vector<ImplicitBody*> movedImplicit_;  // of them, those marked moved
     uint64_t sweptVersion_ = 0;   // SceneVersion() when implicit bodies were last swept
     uint64_t ownersEpoch_ = 0;    // bumped when a Rigidbody gets or loses its body
     bool comStale_ = false;       // shapes changed since centres of mass were read
@@ -143,6 +151,51 @@ private:
     uint64_t syncedVersion_ = 0;
     bool measuring_ = false;
     StepTimes times_;
+
+    // The physics components under one top-level object. While the group only
+    // holds bodies moved by code (kinematic, or static colliders) and lies far
+    // from everything that simulates or senses, its bodies are parked: out of
+    // the library's world, and the layer does not look at them until the
+    // group moves inside itself, turns, changes its components, gets a body
+    // that is no longer kinematic or a collider turned trigger, or comes near.
+    // Other fields changed by code on a parked collider (its size, centre,
+    // material) reach the world when the group comes back.
+    struct Group {
+        Transform* root = nullptr;
+        std::vector<Rigidbody*> bodies;  // in the scene's index order
+        std::vector<Collider*> colliders;
+        bool parkable = true;  // no wheels
+        bool parked = false;
+        // While parked:
+        struct Parked {
+            BodyHandle body;
+            Ref<GameObject> object;
+        };
+        std::vector<Parked> out;
+        std::vector<char> active;  // of bodies, then colliders, when parked
+        Vec3 min, max;             // world bounds then
+        Vec3 rootPosition, rootScale;
+        Quat rootRotation;
+        uint64_t parkedAt = 0;  // Transform::ChangeClock() then
+    };
+    void RebuildGroups();
+    void RebuildActiveLists();
+    void WakeGroups();
+    void ParkGroups();
+    void Park(Group& g);
+    void Unpark(Group& g);
+    std::vector<char> ActiveFlags(const Group& g) const;
+
+    std::vector<Group> groups_;
+    size_t parkedGroups_ = 0;
+    uint64_t groupsVersion_ = UINT64_MAX;  // SceneVersion() when grouped
+    uint64_t groupsReparent_ = 0;          // Transform::ReparentClock() then
+    bool listsStale_ = true;
+    size_t parkPhase_ = 0;  // which share of the groups ParkGroups looks at
+    // The scene's Rigidbodies and Colliders in index order, less the parked.
+    std::vector<Rigidbody*> activeBodies_;
+    std::vector<Collider*> activeColliders_;
+    float stepDt_ = 0.02f;
 };
 
 }  // namespace engine

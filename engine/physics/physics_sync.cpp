@@ -62,7 +62,7 @@ Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
 
 void PhysicsModule::SyncBodies(bool poses) {
     const uint64_t now = Transform::ChangeClock();
-    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
+    for (Rigidbody* rb : activeBodies_) {
         // Registered Rigidbodies are alive; a disabled one still simulates.
         if (!rb->gameObject()->activeInHierarchy()) {
             // Deactivated: its colliders are inactive too, and end their contacts.
@@ -181,7 +181,7 @@ ImplicitBody* PhysicsModule::ImplicitBodyOf(Collider& c) {
 
 void PhysicsModule::ReleaseImplicit(ImplicitBody* s) {
     if (!s || --s->users > 0) return;
-    if (s->moved) --movedImplicit_;
+    if (s->moved) std::erase(movedImplicit_, s);
     world_.RemoveBody(s->body);
     std::erase_if(implicit_, [s](const std::unique_ptr<ImplicitBody>& b) { return b.get() == s; });
 }
@@ -198,7 +198,7 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
 
 void PhysicsModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
-    for (Collider* c : engine().world().Components<Collider>()) {
+    for (Collider* c : activeColliders_) {
         if (!Active(*c)) {
             if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
@@ -211,7 +211,8 @@ void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
     Transform* t = c.transform();
     bool fresh = !world_.IsValid(c.shape_);
     bool changed = fresh || ChangedSince(t, c.syncedAt_);
-    bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ || (changed && ReparentedSince(t, c.syncedAt_));
+    bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ ||
+                  (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_));
     Rigidbody* attached = c.attached_.get();
     Rigidbody* rb = refind ? OwnerOf(c) : attached;
     if (changed || rb != attached) {
@@ -317,7 +318,7 @@ void PhysicsModule::SyncWheels() {
 void PhysicsModule::MarkMoved(ImplicitBody& s) {
     if (s.moved) return;
     s.moved = true;
-    ++movedImplicit_;
+    movedImplicit_.push_back(&s);
 }
 
 void PhysicsModule::SyncImplicitBodies(bool poses) {
@@ -327,18 +328,18 @@ void PhysicsModule::SyncImplicitBodies(bool poses) {
         sweptVersion_ = SceneVersion();
         std::erase_if(implicit_, [this](const std::unique_ptr<ImplicitBody>& s) {
             if (s->users > 0 && s->object) return false;
-            if (s->moved) --movedImplicit_;
+            if (s->moved) std::erase(movedImplicit_, s.get());
             world_.RemoveBody(s->body);
             return true;
         });
     }
-    if (!poses || movedImplicit_ == 0) return;
+    if (!poses || movedImplicit_.empty()) return;
     // In creation order of the objects, so the world sees the same calls in
     // the same order for the same scene.
-    for (const std::unique_ptr<ImplicitBody>& s : implicit_) {
-        if (!s->moved) continue;
+    std::sort(movedImplicit_.begin(), movedImplicit_.end(),
+              [](const ImplicitBody* a, const ImplicitBody* b) { return a->id < b->id; });
+    for (ImplicitBody* s : movedImplicit_) {
         s->moved = false;
-        --movedImplicit_;
         if (!s->object) continue;
         Transform* t = s->object->transform();
         Vec3 p = t->position();
@@ -351,6 +352,7 @@ void PhysicsModule::SyncImplicitBodies(bool poses) {
         s->position = p;
         s->rotation = q;
     }
+    movedImplicit_.clear();
 }
 
 void PhysicsModule::SyncCentersOfMass() {

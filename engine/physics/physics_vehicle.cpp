@@ -77,6 +77,7 @@ void PhysicsWorld::Impl::RebuildVehicle(uint32_t slot) {
 }
 
 void PhysicsWorld::Impl::PrepareWheels(float dt) {
+    if (wheels.Count() == 0) return;
     for (uint32_t i = 0; i < bodies.Capacity(); ++i) {
         BodyRec* b = bodies.At(i);
         if (!b || !b->vehicleDriven) continue;

@@ -78,6 +78,7 @@ BodyHandle PhysicsWorld::AddBody(const BodyDesc& desc) {
 bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
     BodyRec* b = impl_->bodies.Get(h);
     if (!b) return false;
+    impl_->LiveChanged();
     impl_->DropVehicle(*b);
     impl_->Detach(*b);
     for (uint32_t w : b->wheels) impl_->wheels.Remove(impl_->wheels.HandleAt(w));
@@ -254,6 +255,96 @@ uint64_t PhysicsWorld::GetBodyUser(BodyHandle h) const {
     return b ? b->desc.user : 0;
 }
 
+void PhysicsWorld::SetBodyParked(BodyHandle h, bool parked, Vec3 position, Quat rotation) {
+    BodyRec* b = impl_->bodies.Get(h);
+    if (!b || b->parked == parked) return;
+    if (parked) {
+        if (b->desc.type == BodyType::Dynamic || !b->wheels.empty()) return;
+        for (uint32_t s : b->shapes) impl_->ForgetPairs(impl_->shapes.At(s)->serial, true);
+        impl_->DropVehicle(*b);
+        impl_->Detach(*b);
+        b->parked = true;
+        impl_->LiveChanged();
+        return;
+    }
+    b->parked = false;
+    impl_->Rebuild(h.index, position, rotation.Normalized());
+}
+
+bool PhysicsWorld::IsParked(BodyHandle h) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    return b && b->parked;
+}
+
+bool PhysicsWorld::Impl::Bounds(const BodyRec& b, btVector3* mn, btVector3* mx) const {
+    bool any = false;
+    auto add = [&](const btCollisionShape* shape, const btTransform& t) {
+        btVector3 lo, hi;
+        shape->getAabb(t, lo, hi);
+        if (!any) {
+            *mn = lo, *mx = hi;
+            any = true;
+        } else {
+            mn->setMin(lo);
+            mx->setMax(hi);
+        }
+    };
+    if (b.rigid->getCollisionShape() != &emptyShape) add(b.rigid->getCollisionShape(), b.rigid->getWorldTransform());
+    for (uint32_t s : b.triggers)
+        if (const ShapeRec* r = shapes.At(s); r && r->triggerObject)
+            add(r->triggerObject->getCollisionShape(), r->triggerObject->getWorldTransform());
+    return any;
+}
+
+bool PhysicsWorld::GetBodyBounds(BodyHandle h, Vec3* mn, Vec3* mx) const {
+    const BodyRec* b = impl_->bodies.Get(h);
+    btVector3 lo, hi;
+    if (!b || !impl_->Bounds(*b, &lo, &hi)) return false;
+    *mn = FromBt(lo);
+    *mx = FromBt(hi);
+    return true;
+}
+
+const std::vector<uint32_t>& PhysicsWorld::Impl::Live() const {
+    if (liveStale) {
+        liveStale = false;
+        live.clear();
+        for (uint32_t i = 0; i < bodies.Capacity(); ++i)
+            if (const BodyRec* b = bodies.At(i);
+                b && !b->parked && (b->desc.type == BodyType::Dynamic || !b->triggers.empty()))
+                live.push_back(i);
+    }
+    return live;
+}
+
+uint64_t PhysicsWorld::LiveVersion() const { return impl_->liveVersion; }
+
+bool PhysicsWorld::LiveBounds(Vec3* mn, Vec3* mx, float* maxSpeed) const {
+    const Impl& w = *impl_;
+    bool any = false;
+    btVector3 lo, hi, blo, bhi;
+    float fastest = 0;
+    for (uint32_t i : w.Live()) {
+        const BodyRec& b = *w.bodies.At(i);
+        if (b.desc.type == BodyType::Dynamic) fastest = std::max(fastest, b.rigid->getLinearVelocity().length());
+        if (!w.Bounds(b, &blo, &bhi)) {
+            blo = bhi = b.rigid->getWorldTransform().getOrigin();
+        }
+        if (!any) {
+            lo = blo, hi = bhi;
+            any = true;
+        } else {
+            lo.setMin(blo);
+            hi.setMax(bhi);
+        }
+    }
+    if (!any) return false;
+    *mn = FromBt(lo);
+    *mx = FromBt(hi);
+    *maxSpeed = fastest;
+    return true;
+}
+
 // --- stepping -----------------------------------------------------------------
 
 void PhysicsWorld::Step(float dt) {
@@ -268,9 +359,9 @@ void PhysicsWorld::Step(float dt) {
     }
     ++w.steps;
     w.boundsStale = true;
-    for (uint32_t i = 0; i < w.bodies.Capacity(); ++i) {
+    for (uint32_t i : w.Live()) {
         BodyRec* b = w.bodies.At(i);
-        if (b && !b->triggers.empty() && b->desc.type == BodyType::Dynamic && b->rigid->isActive()) w.SyncTriggers(*b, true);
+        if (!b->triggers.empty() && b->desc.type == BodyType::Dynamic && b->rigid->isActive()) w.SyncTriggers(*b, true);
     }
     w.TrackContacts();
 }

@@ -91,6 +91,7 @@ struct BodyRec {
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     bool vehicleDriven = false;  // driven at each step (the chassis is dynamic)
+    bool parked = false;         // kept out of the library's world (SetBodyParked)
 };
 
 // Admits a broadphase pair when the group masks agree and the two objects
@@ -143,11 +144,25 @@ struct PhysicsWorld::Impl {
     // Broadphase bounds lag behind bodies moved by a step or by a kinematic
     // move until refreshed.
     mutable bool boundsStale = false;
+    // Slots of the bodies that simulate or sense (dynamic, or with triggers),
+    // for LiveBounds; made again after bodies changed.
+    mutable std::vector<uint32_t> live;
+    mutable bool liveStale = true;
+    uint64_t liveVersion = 0;  // counts the changes of the set and its bounds' shapes
+    void LiveChanged() {
+        liveStale = true;
+        ++liveVersion;
+    }
 
     ContactDiff<PairState, ContactEvent> contacts;
 
     // --- bodies (physics_world.cpp) ---
     void GetPose(const BodyRec& b, Vec3* p, Quat* q) const;
+    // The world bounds of the body's solid shapes and trigger objects as the
+    // library holds them; false when it has none.
+    bool Bounds(const BodyRec& b, btVector3* mn, btVector3* mx) const;
+    // The slots of `live`, made again first when stale.
+    const std::vector<uint32_t>& Live() const;
     void Detach(BodyRec& b);
     // Rebuilds the body's library objects from its enabled shapes, keeping its pose.
     void Rebuild(uint32_t slot, Vec3 pos, Quat rot);

@@ -160,6 +160,21 @@ public:
     bool IsAwake(BodyHandle b) const;
     void WakeUp(BodyHandle b);
     uint64_t GetBodyUser(BodyHandle b) const;
+    // A parked body is out of the library's world: it costs the step nothing,
+    // meets nothing and no cast finds it, while its handle, shapes and
+    // settings stay. Unparking puts it back at the given pose, at rest.
+    // Dynamic bodies and bodies with wheels are never parked.
+    void SetBodyParked(BodyHandle b, bool parked, Vec3 position = {}, Quat rotation = {});
+    bool IsParked(BodyHandle b) const;
+    // World bounds of the body's enabled shapes as the world holds them;
+    // false for a stale handle or a body without shapes.
+    bool GetBodyBounds(BodyHandle b, Vec3* min, Vec3* max) const;
+    // The union of the bounds of what simulates or senses: dynamic bodies and
+    // trigger shapes (unparked); `maxSpeed` the fastest dynamic body's speed
+    // (m/s). False when there is none.
+    bool LiveBounds(Vec3* min, Vec3* max, float* maxSpeed) const;
+    // Changes whenever bodies are added, removed, parked, rebuilt or change type.
+    uint64_t LiveVersion() const;
 
     // --- shapes ---
     // A terrain shape needs a valid grid (HeightField::Validate) and a static

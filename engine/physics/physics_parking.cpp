@@ -1,0 +1,244 @@
+// Groups of physics components by top-level object, and parking: a group of
+// bodies moved by code that lies far from everything that simulates or
+// senses is taken out of the library's world, so that a long queue of
+// objects moved in step (a conveyor) costs the step nothing until its front
+// comes near. Kinematic and static bodies only ever meet dynamic bodies and
+// triggers, so a group farther than kParkDistance from all of them has no
+// contact to lose while it is out.
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_module.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
+
+namespace engine {
+namespace {
+
+// m between a parked group's bounds and those of anything dynamic or sensing,
+// on top of twice the fastest dynamic body's travel in a step. A body would
+// have to cross it within one step to touch a parked one unseen.
+constexpr float kParkDistance = 10.0f;
+constexpr size_t kParkCheckEvery = 8;
+
+bool Active(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
+
+bool Overlap(Vec3 amin, Vec3 amax, Vec3 bmin, Vec3 bmax) {
+    return amin.x <= bmax.x && bmin.x <= amax.x && amin.y <= bmax.y && bmin.y <= amax.y && amin.z <= bmax.z &&
+           bmin.z <= amax.z;
+}
+
+}  // namespace
+
+std::vector<char> PhysicsModule::ActiveFlags(const Group& g) const {
+    std::vector<char> f;
+    f.reserve(g.bodies.size() + g.colliders.size());
+    for (const Rigidbody* rb : g.bodies) f.push_back(rb->gameObject()->activeInHierarchy());
+    for (const Collider* c : g.colliders) f.push_back(Active(*c));
+    return f;
+}
+
+void PhysicsModule::RebuildGroups() {
+    groupsVersion_ = SceneVersion();
+    groupsReparent_ = Transform::ReparentClock();
+    std::vector<Group> old = std::move(groups_);
+    groups_.clear();
+    std::unordered_map<const Transform*, uint32_t> at;
+    auto groupOf = [&](Component& c) -> uint32_t {
+        Transform* root = c.transform()->root();
+        auto [it, fresh] = at.try_emplace(root, static_cast<uint32_t>(groups_.size()));
+        if (fresh) groups_.emplace_back().root = root;
+        return it->second;
+    };
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
+        rb->group_ = groupOf(*rb);
+        groups_[rb->group_].bodies.push_back(rb);
+    }
+    for (Collider* c : engine().world().Components<Collider>()) {
+        c->group_ = groupOf(*c);
+        groups_[c->group_].colliders.push_back(c);
+    }
+    for (WheelCollider* w : engine().world().Components<WheelCollider>())
+        groups_[groupOf(*w)].parkable = false;
+
+    // A parked group stays out while it holds the same components, switched
+    // the same way; otherwise its bodies come back and it is looked at anew.
+    parkedGroups_ = 0;
+    for (Group& o : old) {
+        if (!o.parked) continue;
+        auto it = at.find(o.root);
+        Group* g = it == at.end() ? nullptr : &groups_[it->second];
+        // Its bodies all still there: new components at the addresses of
+        // destroyed ones are not the same group.
+        auto alive = [this](const Group::Parked& p) { return p.object && world_.IsValid(p.body); };
+        if (g && g->parkable && g->bodies == o.bodies && g->colliders == o.colliders && ActiveFlags(*g) == o.active &&
+            std::all_of(o.out.begin(), o.out.end(), alive)) {
+            g->parked = true;
+            g->out = std::move(o.out);
+            g->active = std::move(o.active);
+            g->min = o.min, g->max = o.max;
+            g->rootPosition = o.rootPosition, g->rootScale = o.rootScale, g->rootRotation = o.rootRotation;
+            g->parkedAt = o.parkedAt;
+            ++parkedGroups_;
+        } else {
+            // Only the handles and objects are used: the components may be gone.
+            o.bodies.clear();
+            o.colliders.clear();
+            Unpark(o);
+        }
+    }
+    listsStale_ = true;
+}
+
+void PhysicsModule::RebuildActiveLists() {
+    listsStale_ = false;
+    activeBodies_.clear();
+    activeColliders_.clear();
+    for (Rigidbody* rb : engine().world().Components<Rigidbody>())
+        if (!groups_[rb->group_].parked) activeBodies_.push_back(rb);
+    for (Collider* c : engine().world().Components<Collider>())
+        if (!groups_[c->group_].parked) activeColliders_.push_back(c);
+}
+
+void PhysicsModule::Unpark(Group& g) {
+    const uint64_t now = Transform::ChangeClock();
+    for (const Group::Parked& p : g.out) {
+        if (!p.object || !world_.IsValid(p.body)) continue;
+        Transform* t = p.object->transform();
+        world_.SetBodyParked(p.body, false, t->position(), t->rotation());
+    }
+    g.out.clear();
+    g.parked = false;
+    // What the world now holds is where the transforms are.
+    for (Rigidbody* rb : g.bodies) {
+        if (rb->module_ != this || !world_.IsValid(rb->body_)) continue;
+        rb->pose_ = rb->transform()->position();
+        rb->rotation_ = rb->transform()->rotation();
+        rb->syncedAt_ = now;
+    }
+    for (Collider* c : g.colliders)
+        if (ImplicitBody* s = c->implicit_) {
+            s->position = s->object ? s->object->transform()->position() : s->position;
+            s->rotation = s->object ? s->object->transform()->rotation() : s->rotation;
+        }
+    listsStale_ = true;
+}
+
+void PhysicsModule::Park(Group& g) {
+    g.out.clear();
+    for (Rigidbody* rb : g.bodies)
+        if (world_.IsValid(rb->body_)) g.out.push_back({rb->body_, Ref<GameObject>(rb->gameObject())});
+    for (Collider* c : g.colliders)
+        if (ImplicitBody* s = c->implicit_) {
+            auto same = [&](const Group::Parked& p) { return p.body == s->body; };
+            if (std::none_of(g.out.begin(), g.out.end(), same)) g.out.push_back({s->body, s->object});
+        }
+    for (const Group::Parked& p : g.out) world_.SetBodyParked(p.body, true);
+    g.parked = true;
+    g.active = ActiveFlags(g);
+    g.rootPosition = g.root->localPosition();
+    g.rootRotation = g.root->localRotation();
+    g.rootScale = g.root->localScale();
+    g.parkedAt = Transform::ChangeClock();
+    ++parkedGroups_;
+    listsStale_ = true;
+}
+
+void PhysicsModule::WakeGroups() {
+    if (parkedGroups_ == 0) return;
+    Vec3 zmin, zmax;
+    float speed = 0;
+    bool zone = world_.LiveBounds(&zmin, &zmax, &speed);
+    float reach = kParkDistance + 2 * speed * stepDt_;
+    Vec3 pad{reach, reach, reach};
+    for (Group& g : groups_) {
+        if (!g.parked) continue;
+        bool wake = g.root->descendantStamp() > g.parkedAt;
+        Vec3 shift;
+        if (!wake && g.root->changeStamp() > g.parkedAt) {
+            // Moved as a whole: the bounds follow a move, not a turn or a
+            // scaling. A top-level transform's local values are its world ones.
+            wake = !(g.root->localRotation() == g.rootRotation) || g.root->localScale() != g.rootScale;
+            shift = g.root->localPosition() - g.rootPosition;
+        }
+        for (size_t i = 0; !wake && i < g.bodies.size(); ++i) wake = !g.bodies[i]->isKinematic;
+        // A trigger senses static and kinematic colliders too.
+        for (size_t i = 0; !wake && i < g.colliders.size(); ++i) wake = g.colliders[i]->isTrigger;
+        if (!wake && zone) wake = Overlap(g.min + shift, g.max + shift, zmin - pad, zmax + pad);
+        if (wake) {
+            Unpark(g);
+            --parkedGroups_;
+        }
+    }
+}
+
+void PhysicsModule::ParkGroups() {
+    Vec3 zmin, zmax;
+    float speed = 0;
+    int zone = -1;  // not asked yet
+    Vec3 pad;
+    // Parking later than possible loses nothing, so each step looks at one
+    // group in kParkCheckEvery: the groups near the action, which never
+    // park, cost little.
+    const size_t phase = parkPhase_++ % kParkCheckEvery;
+    for (size_t gi = phase; gi < groups_.size(); gi += kParkCheckEvery) {
+        Group& g = groups_[gi];
+        if (g.parked || !g.parkable) continue;
+        bool ok = true;
+        bool any = false;
+        Vec3 mn, mx;
+        auto add = [&](BodyHandle b) {
+            Vec3 lo, hi;
+            if (!world_.GetBodyBounds(b, &lo, &hi)) return;
+            if (!any) {
+                mn = lo, mx = hi;
+                any = true;
+            } else {
+                mn = Min(mn, lo);
+                mx = Max(mx, hi);
+            }
+        };
+        for (Rigidbody* rb : g.bodies) {
+            if (!rb->gameObject()->activeInHierarchy()) continue;
+            if (rb->module_ != this || !world_.IsValid(rb->body_) || !rb->isKinematic || !rb->synced_.kinematic ||
+                !rb->pendingForces_.empty()) {
+                ok = false;
+                break;
+            }
+            add(rb->body_);
+        }
+        for (size_t i = 0; ok && i < g.colliders.size(); ++i) {
+            Collider* c = g.colliders[i];
+            if (!Active(*c)) continue;
+            if (c->isTrigger || !world_.IsValid(c->shape_)) ok = false;
+            else if (c->implicit_) add(c->implicit_->body);
+        }
+        if (!ok || !any) continue;
+        if (zone < 0) {
+            zone = world_.LiveBounds(&zmin, &zmax, &speed) ? 1 : 0;
+            float reach = kParkDistance + 2 * speed * stepDt_;
+            pad = {reach, reach, reach};
+        }
+        if (zone && Overlap(mn, mx, zmin - pad, zmax + pad)) continue;
+        g.min = mn, g.max = mx;
+        Park(g);
+    }
+}
+
+size_t PhysicsModule::ParkedBodies() const {
+    size_t n = 0;
+    for (const Group& g : groups_)
+        if (g.parked) n += g.out.size();
+    return n;
+}
+
+void PhysicsModule::WakeParked() {
+    if (parkedGroups_ == 0) return;
+    for (Group& g : groups_)
+        if (g.parked) Unpark(g);
+    parkedGroups_ = 0;
+}
+
+}  // namespace engine
