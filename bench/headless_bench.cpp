@@ -22,7 +22,7 @@
 
 namespace {
 
-void PlayFrames(benchmark::State& st, bool drawing) {
+void PlayHeadlessFrames(benchmark::State& st, bool drawing) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     Brastel::Bootstrap::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
@@ -88,8 +88,8 @@ void PlayFrames(benchmark::State& st, bool drawing) {
     std::filesystem::remove_all(dir);
 }
 
-void BM_HeadlessPlayFrame(benchmark::State& st) { PlayFrames(st, false); }
-void BM_HeadlessDrawnFrame(benchmark::State& st) { PlayFrames(st, true); }
+void BM_HeadlessPlayFrame(benchmark::State& st) { PlayHeadlessFrames(st, false); }
+void BM_HeadlessDrawnFrame(benchmark::State& st) { PlayHeadlessFrames(st, true); }
 
 }  // namespace
 

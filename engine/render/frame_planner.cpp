@@ -82,13 +82,13 @@ struct Resolved {
 };
 
 // Lists the planner fills every frame, kept so that a frame allocates nothing.
-struct Scratch {
+struct PlannerScratch {
     std::vector<Resolved> draws;
     std::vector<const CameraDesc*> cams;
     std::vector<const Resolved*> order, opaque, transparent;
 };
-Scratch& scratch() {
-    thread_local Scratch s;
+PlannerScratch& plannerScratch() {
+    thread_local PlannerScratch s;
     return s;
 }
 
@@ -228,7 +228,7 @@ void PlanShadow(const std::vector<Resolved>& draws, const PlannedCamera& cam, co
     s.towardsLight = -dir;
     s.texelWorld = texel;
     Frustum volume = Frustum::FromMatrix(s.viewProjection);
-    std::vector<const Resolved*>& order = scratch().order;
+    std::vector<const Resolved*>& order = plannerScratch().order;
     order.clear();
     for (const Resolved& rd : draws)
         if (!rd.transparent && rd.draw->castShadows && (cam.desc.cullingMask & (1u << (rd.draw->layer & 31))) &&
@@ -257,7 +257,7 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
     FrameStats& st = plan.stats;
     st.meshDraws = static_cast<int>(list.draws.size());
 
-    Scratch& s = scratch();
+    PlannerScratch& s = plannerScratch();
     std::vector<Resolved>& draws = s.draws;
     draws.clear();
     draws.reserve(list.draws.size());

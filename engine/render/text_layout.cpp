@@ -60,18 +60,18 @@ struct Lines {
 };
 
 // Buffers of the layout in progress, kept between layouts.
-struct Scratch {
+struct LayoutScratch {
     std::vector<uint32_t> codepoints;
     Lines split, wrapped;
 };
-Scratch& scratch() {
-    thread_local Scratch s;
+LayoutScratch& layoutScratch() {
+    thread_local LayoutScratch s;
     return s;
 }
 
 void SplitAndMeasure(const Font& font, std::string_view text, float sizePx, Lines& lines) {
     lines.Clear();
-    std::vector<uint32_t>& codepoints = scratch().codepoints;
+    std::vector<uint32_t>& codepoints = layoutScratch().codepoints;
     DecodeUtf8Into(text, codepoints);
     lines.spans.push_back({});
     uint32_t prev = 0;
@@ -150,7 +150,7 @@ struct Block {
 };
 
 Block LayOutLines(const Font& font, std::string_view text, const TextStyle& style, float sizePx, float boxWidth) {
-    Scratch& s = scratch();
+    LayoutScratch& s = layoutScratch();
     Block b;
     SplitAndMeasure(font, text, sizePx, s.split);
     b.lines = &s.split;
@@ -281,7 +281,7 @@ const TextLayout& TextLayoutCache::Get(uint64_t fontKey, const Font& font, std::
 Vec2 MeasureText(const Font& font, std::string_view text, float sizePx, float lineSpacing) {
     if (sizePx <= 0) return {};
     FontMetrics m = font.Metrics(sizePx);
-    Lines& raw = scratch().split;
+    Lines& raw = layoutScratch().split;
     SplitAndMeasure(font, text, sizePx, raw);
     float widest = 0;
     for (const Lines::Span& r : raw.spans) widest = std::max(widest, r.width);
