@@ -38,13 +38,13 @@ struct Played {
     double scene, buffer, lastMs;
 };
 
-Played Play(RenderScale& rs, const Gpu& gpu, int frames) {
+Played PlayFrames(RenderScale& rs, const Gpu& gpu, int frames) {
     double ms = 0;
     for (int i = 0; i < frames; ++i) rs.Frame(ms = gpu(rs.scale(), rs.bufferScale()));
     return {rs.scale(), rs.bufferScale(), ms};
 }
 
-struct Case {
+struct RenderScaleCase {
     std::string name;
     double deviceRatio;
     Gpu gpu;
@@ -53,14 +53,14 @@ struct Case {
     bool holdsThirty;        // whether frames come 30 a second there
 };
 
-class RenderScaleSettles : public ::testing::TestWithParam<Case> {};
+class RenderScaleSettles : public ::testing::TestWithParam<RenderScaleCase> {};
 
 TEST_P(RenderScaleSettles, WithinTheDevicesRatioAndTheFloors) {
-    const Case& c = GetParam();
+    const RenderScaleCase& c = GetParam();
     RenderScale rs(c.deviceRatio);
     EXPECT_DOUBLE_EQ(rs.scale(), c.deviceRatio) << "starts at full size";
     EXPECT_DOUBLE_EQ(rs.bufferScale(), c.deviceRatio);
-    Played p = Play(rs, c.gpu, 60 * 30);
+    Played p = PlayFrames(rs, c.gpu, 60 * 30);
     EXPECT_GE(p.scene, c.lowest);
     EXPECT_LE(p.scene, c.highest);
     EXPECT_NEAR(p.buffer, c.buffer, 1e-9);
@@ -78,31 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
     Gpus, RenderScaleSettles,
     ::testing::Values(
         // Software rendering of a phone-sized page: 9 frames per second at ratio 3.
-        Case{"SlowGpuShrinksUntilFramesAreQuickEnough", 3, FillBound(8, 12), 0.75, 1.3, 3, true},
+        RenderScaleCase{"SlowGpuShrinksUntilFramesAreQuickEnough", 3, FillBound(8, 12), 0.75, 1.3, 3, true},
         // Most of the frame does not go with the scene's pixels: each shrink
         // buys a little, and it goes on shrinking until 30 a second are
         // reached, no further (26 + 1.5 s² ms is 33.8 ms at 2.28).
-        Case{"MostlyFixedCostsStillShrinkToThirty", 3, Software(17, 1, 1.5), 1.8, 2.28, 3, true},
+        RenderScaleCase{"MostlyFixedCostsStillShrinkToThirty", 3, Software(17, 1, 1.5), 1.8, 2.28, 3, true},
         // The scene at its floor is not enough: the buffer gives way too, to 2.
-        Case{"FullSizePassesGiveWayOnceTheSceneIsAtItsFloor", 3, Software(22, 1.6, 1.5), 0.75, 0.75, 2, true},
+        RenderScaleCase{"FullSizePassesGiveWayOnceTheSceneIsAtItsFloor", 3, Software(22, 1.6, 1.5), 0.75, 0.75, 2, true},
         // At ratio 2 the buffer is already at its floor.
-        Case{"RatioTwoKeepsItsBuffer", 2, Software(22, 4, 1.5), 0.75, 0.75, 2, false},
+        RenderScaleCase{"RatioTwoKeepsItsBuffer", 2, Software(22, 4, 1.5), 0.75, 0.75, 2, false},
         // So slow that even the floors are not enough: the floors hold.
-        Case{"HopelessGpuStopsAtTheFloors", 3, Software(40, 2, 40), 0.75, 0.75, 2, false},
-        Case{"FastGpuKeepsFullSize", 3, FillBound(2, 1), 3, 3, 3, true},
+        RenderScaleCase{"HopelessGpuStopsAtTheFloors", 3, Software(40, 2, 40), 0.75, 0.75, 2, false},
+        RenderScaleCase{"FastGpuKeepsFullSize", 3, FillBound(2, 1), 3, 3, 3, true},
         // Thirty a second at full size is enough: no shrinking for sixty.
-        Case{"ThirtyPerSecondIsEnough", 3, FillBound(2, 3), 3, 3, 3, true},
-        Case{"RatioOneShrinksOnlyToTheFloor", 1, FillBound(20, 40), 0.75, 0.75, 1, false},
+        RenderScaleCase{"ThirtyPerSecondIsEnough", 3, FillBound(2, 3), 3, 3, 3, true},
+        RenderScaleCase{"RatioOneShrinksOnlyToTheFloor", 1, FillBound(20, 40), 0.75, 0.75, 1, false},
         // A display (or a power saver) that shows 30 frames a second whatever is drawn.
-        Case{"CappedFrameRateIsNotMistakenForASlowGpu", 2, [](double, double) { return 1000.0 / 30; }, 2, 2, 2,
+        RenderScaleCase{"CappedFrameRateIsNotMistakenForASlowGpu", 2, [](double, double) { return 1000.0 / 30; }, 2, 2, 2,
              true},
         // One that shows 24: slower than the aim, but fewer pixels do not help, so it keeps them.
-        Case{"LowerCapKeepsFullSize", 3, [](double, double) { return 1000.0 / 24; }, 3, 3, 3, false}),
+        RenderScaleCase{"LowerCapKeepsFullSize", 3, [](double, double) { return 1000.0 / 24; }, 3, 3, 3, false}),
     [](const auto& p) { return p.param.name; });
 
 TEST(RenderScale, GrowsBackWhenTheLoadGoesTheBufferFirst) {
     RenderScale rs(3);
-    Played shrunk = Play(rs, Software(22, 1.6, 1.5), 60 * 20);
+    Played shrunk = PlayFrames(rs, Software(22, 1.6, 1.5), 60 * 20);
     ASSERT_DOUBLE_EQ(shrunk.buffer, 2);
     ASSERT_DOUBLE_EQ(shrunk.scene, 0.75);
     Gpu fast = FillBound(2, 1);
@@ -119,7 +119,7 @@ TEST(RenderScale, DoesNotSwingBetweenTwoSizes) {
     // Full size just misses the aim; a step down just makes it.
     RenderScale rs(2);
     Gpu gpu = [](double s, double) { return s > 1.9 ? 1000.0 / 20 : 1000.0 / 60; };
-    Play(rs, gpu, 60 * 10);
+    PlayFrames(rs, gpu, 60 * 10);
     int changes = 0;
     for (int i = 0; i < 60 * 120; ++i) changes += rs.Frame(gpu(rs.scale(), rs.bufferScale())) ? 1 : 0;
     EXPECT_LE(changes, 12) << "two minutes of resizing back and forth";
@@ -130,9 +130,9 @@ TEST(RenderScale, ShrinksAgainAfterAHoldOnceFewerPixelsHelp) {
     // machine): shrinks are taken back. Then the GPU is what holds frames
     // back, though not much slower than before: the governor tries again.
     RenderScale rs(3);
-    Played held = Play(rs, [](double, double) { return 45.0; }, 22 * 20);
+    Played held = PlayFrames(rs, [](double, double) { return 45.0; }, 22 * 20);
     ASSERT_DOUBLE_EQ(held.scene, 3);
-    Played p = Play(rs, Software(20, 0, 3), 30 * 60);
+    Played p = PlayFrames(rs, Software(20, 0, 3), 30 * 60);
     EXPECT_LT(p.scene, 3);
     EXPECT_LE(p.lastMs, kThirtyPerSecondMs);
 }
@@ -141,7 +141,7 @@ TEST(RenderScale, PausesAndNewRatiosStartNothing) {
     RenderScale rs(2);
     for (int i = 0; i < 200; ++i) EXPECT_FALSE(rs.Frame(i % 2 ? 5000 : 16.7)) << "frame " << i;
     EXPECT_DOUBLE_EQ(rs.scale(), 2);
-    Play(rs, FillBound(10, 30), 600);
+    PlayFrames(rs, FillBound(10, 30), 600);
     ASSERT_LT(rs.scale(), 2);
     rs.SetDeviceRatio(3);
     EXPECT_DOUBLE_EQ(rs.scale(), 3);
