@@ -97,9 +97,9 @@ void PhysicsModule::RebuildActiveLists() {
     activeBodies_.clear();
     activeColliders_.clear();
     for (Rigidbody* rb : engine().world().Components<Rigidbody>())
-        if (!groups_[rb->group_].parked) activeBodies_.push_back(rb);
+        if (!groups_[rb->group_].parked) activeBodies_.push_back({rb, rb->gameObject(), rb->transform()});
     for (Collider* c : engine().world().Components<Collider>())
-        if (!groups_[c->group_].parked) activeColliders_.push_back(c);
+        if (!groups_[c->group_].parked) activeColliders_.push_back({c, c->gameObject(), c->transform()});
 }
 
 void PhysicsModule::Unpark(Group& g) {
