@@ -193,10 +193,8 @@ private:
     bool listsStale_ = true;
     size_t parkPhase_ = 0;  // which share of the groups ParkGroups looks at
     // The scene's Rigidbodies and Colliders in index order, less the parked,
-    // with their objects and transforms (fixed for a component's life): the
-    // per-step passes read them from one dense array and fetch the next
-    // component's memory while working on this one, instead of chasing
-    // component -> object -> transform pointers one miss after the other.
+    // with their objects and transforms (fixed for a component's life), so
+    // the per-step passes need no out-of-line look-up of either.
     template <class C>
     struct Slot {
         C* component;

@@ -70,23 +70,6 @@ void Blank(ShapeDesc& d) {
     d.user = fresh.user;
 }
 
-// Asks for the memory a sync of the slot's component reads first (its
-// fields, its object's flags and layer, its transform's stamps, parent and
-// cached world values) while the previous component is worked on: scattered
-// components otherwise cost one cache miss after the other. Registered
-// components are alive (they leave the registry when destroyed), so reading
-// them needs none of Component::IsActiveAndEnabled's liveness checks.
-template <class S>
-void Prefetch(const S& s) {
-    const char* c = reinterpret_cast<const char*>(s.component);
-    const char* g = reinterpret_cast<const char*>(s.object);
-    const char* t = reinterpret_cast<const char*>(s.transform);
-    for (int line = 0; line < 4; ++line) __builtin_prefetch(c + 64 * line);
-    __builtin_prefetch(g);
-    __builtin_prefetch(g + 64);
-    for (int line = 1; line < 4; ++line) __builtin_prefetch(t + 64 * line);
-}
-
 }  // namespace
 
 Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
@@ -97,10 +80,7 @@ Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
 
 void PhysicsModule::SyncBodies(bool poses) {
     const uint64_t now = Transform::ChangeClock();
-    const size_t n = activeBodies_.size();
-    for (size_t i = 0; i < n; ++i) {
-        const Slot<Rigidbody>& slot = activeBodies_[i];
-        if (i + 1 < n) Prefetch(activeBodies_[i + 1]);
+    for (const Slot<Rigidbody>& slot : activeBodies_) {
         Rigidbody* rb = slot.component;
         // Registered Rigidbodies are alive; a disabled one still simulates.
         if (!slot.object->activeInHierarchy()) {
@@ -238,11 +218,11 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
 
 void PhysicsModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
-    const size_t n = activeColliders_.size();
-    for (size_t i = 0; i < n; ++i) {
-        const Slot<Collider>& slot = activeColliders_[i];
-        if (i + 1 < n) Prefetch(activeColliders_[i + 1]);
+    for (const Slot<Collider>& slot : activeColliders_) {
         Collider* c = slot.component;
+        // Component::IsActiveAndEnabled without its liveness checks (a look at
+        // two more blocks of memory per collider and step): registered
+        // components are alive, they leave the registry when destroyed.
         if (!c->enabled || !slot.object->activeInHierarchy()) {
             if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
