@@ -1,7 +1,7 @@
 // One frame of a game-sized scene, offscreen at 1080 x 1920: 60 meshes of five
 // shapes in four materials over a floor, a shadowing sun, five 2D images and
-// three texts. Reports the frame time and the draw calls issued (the goal is
-// under 100). Runs on an EGL context (Mesa's software renderer here); without
+// three texts. Reports the frame time, the draw calls issued (the goal is
+// under 100) and the last frame's GL calls by kind. Runs on an EGL context (Mesa's software renderer here); without
 // one the GPU case is skipped and only the CPU side is measured.
 #include <benchmark/benchmark.h>
 
@@ -121,6 +121,16 @@ void ReportStats(benchmark::State& state, const FrameStats& st) {
     state.counters["ui_calls"] = st.uiDrawCalls;
     state.counters["meshes"] = st.meshDraws;
     state.counters["triangles"] = st.triangles;
+    if (st.drawn) {
+        state.counters["gl_calls"] = st.gl.total;
+        state.counters["attrib_ptr"] = st.gl.vertexAttribPointer;
+        state.counters["use_program"] = st.gl.useProgram;
+        state.counters["bind_texture"] = st.gl.bindTexture;
+        state.counters["uniforms"] = st.gl.uniforms;
+        state.counters["bind_vao"] = st.gl.bindVertexArray;
+        state.counters["buffer_uploads"] = st.gl.bufferUploads;
+        state.counters["state_changes"] = st.gl.stateChanges;
+    }
 }
 
 void BM_RenderFrameOffscreen(benchmark::State& state) {
@@ -140,6 +150,7 @@ void BM_RenderFrameOffscreen(benchmark::State& state) {
             RenderService::Shutdown();
             return;
         }
+        RenderService::Device().SetGlCallCounting(true);
         float t = 0;
         scene.Frame(t);  // first uploads out of the measurement
         RenderService::Device().Finish();

@@ -2,6 +2,9 @@
 // the culling, batching and draw-call figures of submitted frames.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/render/render_device.h"
 
 namespace engine {
@@ -326,6 +329,60 @@ TEST_F(RenderDeviceTest, UiBatchesByTextureInOrder) {
     EXPECT_EQ(st.uiDrawCalls, 4);
     EXPECT_EQ(st.drawCalls, 4);      // the camera sees no meshes
 }
+
+// Items of the 2D pass that share no pixels may be drawn out of order, so a
+// later image joins an earlier batch of its texture unless something drawn
+// in between overlaps it.
+struct UiOrderCase {
+    const char* what;
+    struct Item {
+        int texture;  // 0, 1 or 2
+        Rect rect;
+    };
+    std::vector<Item> items;
+    int expectedCalls;
+};
+
+class UiOrderTest : public RenderDeviceTest, public ::testing::WithParamInterface<UiOrderCase> {};
+
+TEST_P(UiOrderTest, MergesOnlyWhatOverlapsNothingBetween) {
+    TextureHandle tex[3];
+    for (TextureHandle& t : tex) t = device.CreateTexture(Image(4, 4, {255, 255, 255, 255}));
+    DrawList list = FrameWithCamera();
+    for (const UiOrderCase::Item& item : GetParam().items) {
+        UiQuad q;
+        q.rect = item.rect;
+        q.texture = tex[item.texture];
+        list.AddQuad(q);
+    }
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.uiQuads, static_cast<int>(GetParam().items.size()));
+    EXPECT_EQ(st.uiDrawCalls, GetParam().expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UiOrderTest,
+    ::testing::Values(
+        UiOrderCase{"apart", {{0, {0, 0, 10, 10}}, {1, {20, 0, 10, 10}}, {0, {40, 0, 10, 10}}, {1, {60, 0, 10, 10}}}, 2},
+        UiOrderCase{"stacked", {{0, {0, 0, 10, 10}}, {1, {0, 0, 10, 10}}, {0, {0, 0, 10, 10}}, {1, {0, 0, 10, 10}}}, 4},
+        // Edges that only touch count as overlapping.
+        UiOrderCase{"touching", {{0, {0, 0, 10, 10}}, {1, {10, 0, 10, 10}}, {0, {20, 0, 10, 10}}}, 3},
+        UiOrderCase{"over one, beside the other", {{0, {0, 0, 10, 10}}, {1, {5, 5, 10, 10}}, {0, {40, 0, 10, 10}}}, 2},
+        UiOrderCase{"over what came between", {{0, {0, 0, 10, 10}}, {1, {5, 0, 40, 10}}, {0, {40, 0, 10, 10}}}, 3},
+        // A new texture goes as early as it can, so what follows it may
+        // still join the batch it passed.
+        UiOrderCase{"a new texture goes early", {{0, {0, 0, 10, 10}}, {1, {40, 0, 10, 10}}, {0, {45, 5, 10, 10}}}, 2},
+        // Labels (texture 2) over their icons: the second icon goes before
+        // the first label, so both labels share a batch.
+        UiOrderCase{"labels over icons",
+                    {{0, {0, 0, 20, 20}}, {2, {10, 0, 20, 10}}, {1, {0, 40, 20, 20}}, {2, {10, 40, 20, 10}}},
+                    3}),
+    [](const auto& p) {
+        std::string s = p.param.what;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
 
 }  // namespace
 }  // namespace engine

@@ -244,6 +244,102 @@ TEST_P(RenderGpuTest, SkinnedVerticesFollowTheirBones) {
     EXPECT_EQ(img.GetPixel(kWidth / 2 + 28, kHeight / 2), (Color32{255, 255, 0, 255}));
 }
 
+// Images that share pixels blend in the order given even when a later one
+// of the same texture joins an earlier batch elsewhere.
+TEST_P(RenderGpuTest, OverlappingImagesBlendInTheirOrder) {
+    TextureHandle red = device_->CreateTexture(Image(2, 2, {255, 0, 0, 255}));
+    TextureHandle blue = device_->CreateTexture(Image(2, 2, {0, 0, 255, 255}));
+    DrawList list = Frame();
+    UiQuad a;
+    a.rect = {10, 10, 20, 20};
+    a.texture = red;
+    list.AddQuad(a);
+    UiQuad b = a;
+    b.rect = {20, 10, 20, 20};
+    b.texture = blue;
+    b.color.a = 0.5f;
+    list.AddQuad(b);
+    UiQuad c = b;
+    c.rect = {30, 10, 20, 20};  // over the blue one
+    c.texture = red;
+    list.AddQuad(c);
+    UiQuad d = a;
+    d.rect = {60, 10, 10, 10};  // apart: joins the batch before it
+    list.AddQuad(d);
+    const FrameStats& st = device_->Submit(list);
+    EXPECT_EQ(st.uiDrawCalls, 3);
+    Image img = Capture();
+    Color32 redOverBlue = img.GetPixel(35, 20);
+    EXPECT_GT(redOverBlue.r, redOverBlue.b + 30);  // blue last would leave it bluer than red
+    Color32 blueOverRed = img.GetPixel(25, 20);
+    EXPECT_NEAR(blueOverRed.r, blueOverRed.b, 2);
+    EXPECT_EQ(img.GetPixel(65, 15), (Color32{255, 0, 0, 255}));
+}
+
+// A frame like the last one only binds and draws: attributes stay in the
+// meshes' vertex arrays, uniforms and buffers in the programs and the GPU.
+TEST_P(RenderGpuTest, AnUnchangedFrameSpecifiesAndUploadsNothing) {
+    MaterialDesc checked;
+    checked.color = {0.9f, 0.6f, 0.4f, 1};
+    Image tiles(4, 4, {255, 255, 255, 255});
+    tiles.SetPixel(0, 0, {0, 0, 0, 255});
+    checked.SetTexture(kMainTexture, device_->CreateTexture(tiles));
+    MaterialHandle mat = device_->CreateMaterial(checked);
+    auto frame = [&] {
+        DrawList list = Frame({0, 3, -5}, Quat::Euler(30, 0, 0));
+        list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Plane), mat, Mat4());
+        for (int i = 0; i < 3; ++i)
+            list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Box), mat,
+                         Mat4::TRS({float(i) - 1, 0.5f, 0}, Quat::Euler(0, 20.0f * i, 0), {0.5f, 0.5f, 0.5f}));
+        list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Sphere), mat, Mat4::TRS({0, 1.2f, 0}, {}, {0.4f, 0.4f, 0.4f}));
+        UiQuad q;
+        q.rect = {4, 4, 20, 10};
+        list.AddQuad(q);
+        return device_->Submit(list);
+    };
+    device_->SetGlCallCounting(true);
+    const FrameStats first = frame();
+    EXPECT_GT(first.gl.vertexAttribPointer, 0);
+    Image before = Capture();
+    const FrameStats again = frame();
+    EXPECT_EQ(again.drawCalls, first.drawCalls);
+    EXPECT_EQ(again.gl.draws, again.drawCalls);
+    EXPECT_EQ(again.gl.vertexAttribPointer, 0);
+    EXPECT_EQ(again.gl.uniforms, 0);
+    EXPECT_EQ(again.gl.bufferUploads, 0);
+    EXPECT_LE(again.gl.useProgram, 3);  // the shadow map's, the meshes', the 2D pass's
+    Image after = Capture();
+    EXPECT_EQ(after.pixels, before.pixels);
+    device_->SetGlCallCounting(false);
+    EXPECT_EQ(frame().gl.total, 0);
+}
+
+// A mesh made after another was destroyed may get its GL names back; it
+// draws its own vertices, never the old mesh's.
+TEST_P(RenderGpuTest, AMeshAfterADestroyedOneDrawsItself) {
+    MaterialDesc flat;
+    flat.shading = Shading::Unlit;
+    flat.color = {1, 1, 0, 1};
+    MaterialHandle mat = device_->CreateMaterial(flat);
+    auto draw = [&](MeshHandle mesh) {
+        DrawList list = Frame();
+        list.hasLight = false;
+        list.AddMesh(mesh, mat, Mat4());
+        device_->Submit(list);
+        return Capture();
+    };
+    const Color32 yellow{255, 255, 0, 255};
+    MeshHandle big = device_->CreateMesh(MakeBox({2, 2, 2}));
+    EXPECT_EQ(draw(big).GetPixel(kWidth / 2, kHeight / 2), yellow);
+    device_->DestroyMesh(big);
+    MeshData small = MakeBox({0.5f, 0.5f, 0.5f});
+    for (Vec3& p : small.positions) p += Vec3{1, 0, 0};  // right of the centre
+    MeshHandle moved = device_->CreateMesh(small);
+    Image img = draw(moved);
+    EXPECT_TRUE(Near(img.GetPixel(kWidth / 2, kHeight / 2), ToColor32(kClear)));
+    EXPECT_EQ(img.GetPixel(kWidth / 2 + 28, kHeight / 2), yellow);
+}
+
 INSTANTIATE_TEST_SUITE_P(Api, RenderGpuTest, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "GLES30" : "OpenGL33"; });
 

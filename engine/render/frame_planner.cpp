@@ -105,6 +105,11 @@ void AppendBatches(FramePlan& plan, const std::vector<const Resolved*>& order, s
     }
 }
 
+// By program (skinned or not), then by material, then by mesh: what a batch
+// shares with the next stays bound. Opaque meshes that meet at the same depth
+// show the one drawn last, so this order is also what the picture is made
+// of: reordering by anything else (a material's texture first, say) moves a
+// few such pixels for the one bind it saves.
 bool BatchOrder(const Resolved* a, const Resolved* b, bool byMaterial) {
     if (a->skinned != b->skinned) return a->skinned < b->skinned;
     if (byMaterial && a->draw->material.Key() != b->draw->material.Key())

@@ -1,7 +1,10 @@
 #include "engine/render/internal/gl_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/render/internal/shaders.h"
@@ -48,15 +51,99 @@ GlRenderer::~GlRenderer() {
     if (!ready_) return;
     for (const Program* p : {&lit_, &litSkinned_, &depth_, &depthSkinned_, &ui_})
         if (p->id) gl.DeleteProgram(p->id);
-    GLuint buffers[] = {instanceBuffer_, boneBuffer_, uiBuffer_};
+    GLuint buffers[] = {boneBuffer_, uiBuffer_, quadBuffer_};
     gl.DeleteBuffers(3, buffers);
-    gl.DeleteVertexArrays(1, &uiVao_);
+    GLuint vaos[] = {uiVao_, quadVao_};
+    gl.DeleteVertexArrays(2, vaos);
     GLuint textures[] = {shadowTexture_, screenColor_, sceneColor_};
     gl.DeleteTextures(3, textures);
     GLuint fbos[] = {shadowFbo_, screenFbo_, sceneFbo_};
     gl.DeleteFramebuffers(3, fbos);
     GLuint depths[] = {screenDepth_, sceneDepth_};
     gl.DeleteRenderbuffers(2, depths);
+}
+
+// ---- the state cache
+
+void GlRenderer::Use(const Program& p) {
+    if (state_.program == p.id) return;
+    gl.UseProgram(p.id);
+    state_.program = p.id;
+}
+
+void GlRenderer::BindVao(GLuint vao) {
+    if (state_.vao == vao) return;
+    gl.BindVertexArray(vao);
+    state_.vao = vao;
+}
+
+void GlRenderer::BindArrayBuffer(GLuint buffer) {
+    if (state_.arrayBuffer == buffer) return;
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    state_.arrayBuffer = buffer;
+}
+
+void GlRenderer::BindFramebuffer(GLuint fbo) {
+    if (state_.framebuffer == fbo) return;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    state_.framebuffer = fbo;
+}
+
+void GlRenderer::BindTexture(int unit, GLuint texture) {
+    if (state_.texture[unit] == texture) return;
+    if (state_.unit != unit) {
+        gl.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        state_.unit = unit;
+    }
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    state_.texture[unit] = texture;
+}
+
+void GlRenderer::SetViewport(int x, int y, int w, int h) {
+    int* v = state_.viewport;
+    if (v[0] == x && v[1] == y && v[2] == w && v[3] == h) return;
+    gl.Viewport(x, y, w, h);
+    v[0] = x, v[1] = y, v[2] = w, v[3] = h;
+}
+
+void GlRenderer::SetCap(Cap cap, bool on) {
+    static constexpr GLenum kCaps[] = {GL_DEPTH_TEST, GL_BLEND, GL_CULL_FACE, GL_SCISSOR_TEST, GL_POLYGON_OFFSET_FILL};
+    int8_t& known = state_.cap[cap];
+    if (known == int8_t(on)) return;
+    if (on)
+        gl.Enable(kCaps[cap]);
+    else
+        gl.Disable(kCaps[cap]);
+    known = int8_t(on);
+}
+
+void GlRenderer::SetDepthMask(bool on) {
+    if (state_.depthMask == int8_t(on)) return;
+    gl.DepthMask(on ? GL_TRUE : GL_FALSE);
+    state_.depthMask = int8_t(on);
+}
+
+void GlRenderer::SetAlphaBlendFunc() {
+    if (state_.blendFunc) return;
+    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    state_.blendFunc = true;
+}
+
+void GlRenderer::SetUniform(Program& p, Uniform u, const float* v, int n) {
+    const GLint loc = p.location[u];
+    if (loc < 0) return;
+    // Programs are this renderer's own, so what they hold outlives frames.
+    if (p.known[u] && std::memcmp(p.value[u], v, sizeof(float) * size_t(n)) == 0) return;
+    std::memcpy(p.value[u], v, sizeof(float) * size_t(n));
+    p.known[u] = true;
+    Use(p);
+    switch (n) {
+        case 1: gl.Uniform1f(loc, v[0]); break;
+        case 2: gl.Uniform2f(loc, v[0], v[1]); break;
+        case 3: gl.Uniform3f(loc, v[0], v[1], v[2]); break;
+        case 4: gl.Uniform4f(loc, v[0], v[1], v[2], v[3]); break;
+        default: gl.UniformMatrix4fv(loc, 1, GL_FALSE, v); break;
+    }
 }
 
 bool GlRenderer::BuildProgram(Program& p, const char* vs, const char* fs, const char* defines, std::string* error) {
@@ -102,28 +189,21 @@ bool GlRenderer::BuildProgram(Program& p, const char* vs, const char* fs, const 
         return false;
     }
     auto loc = [&](const char* name) { return gl.GetUniformLocation(p.id, name); };
-    p.viewProj = loc("uViewProj");
-    p.shadowMatrix = loc("uShadowMatrix");
-    p.uvTransform = loc("uUvTransform");
-    p.lightDir = loc("uLightDir");
-    p.normalOffset = loc("uNormalOffset");
+    static constexpr const char* kNames[kUniformCount] = {
+        "uViewProj", "uShadowMatrix", "uUvTransform", "uLightDir", "uNormalOffset", "uColor",
+        "uLightColor", "uSkyColor", "uGroundColor", "uCameraPos", "uRim", "uUnlit",
+        "uShadowOn", "uShadowStrength", "uShadowTexel", "uTargetSize"};
+    for (int u = 0; u < kUniformCount; ++u) {
+        p.location[u] = loc(kNames[u]);
+        p.known[u] = false;
+    }
     p.mainTex = loc("uMainTex");
     p.shadowMap = loc("uShadowMap");
-    p.color = loc("uColor");
-    p.lightColor = loc("uLightColor");
-    p.skyColor = loc("uSkyColor");
-    p.groundColor = loc("uGroundColor");
-    p.cameraPos = loc("uCameraPos");
-    p.rim = loc("uRim");
-    p.unlit = loc("uUnlit");
-    p.shadowOn = loc("uShadowOn");
-    p.shadowStrength = loc("uShadowStrength");
-    p.shadowTexel = loc("uShadowTexel");
-    p.targetSize = loc("uTargetSize");
     p.texture = loc("uTexture");
     GLuint block = gl.GetUniformBlockIndex(p.id, "Bones");
     if (block != GL_INVALID_INDEX) gl.UniformBlockBinding(p.id, block, 0);
     gl.UseProgram(p.id);
+    state_.program = p.id;
     if (p.mainTex >= 0) gl.Uniform1i(p.mainTex, 0);
     if (p.shadowMap >= 0) gl.Uniform1i(p.shadowMap, 1);
     if (p.texture >= 0) gl.Uniform1i(p.texture, 0);
@@ -150,6 +230,7 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
               BuildProgram(depthSkinned_, kDepthVertexShader, kDepthFragmentShader, skinned, &why) &&
               BuildProgram(ui_, kUiVertexShader, kUiFragmentShader, "", &why);
     ready_ = true;  // from here the destructor cleans up whatever was made
+    ForgetState();
     if (!ok) {
         if (error) *error = why;
         return false;
@@ -157,24 +238,31 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
 
     GLuint buffers[3];
     gl.GenBuffers(3, buffers);
-    instanceBuffer_ = buffers[0];
-    boneBuffer_ = buffers[1];
-    uiBuffer_ = buffers[2];
+    boneBuffer_ = buffers[0];
+    uiBuffer_ = buffers[1];
+    quadBuffer_ = buffers[2];
     gl.BindBuffer(GL_UNIFORM_BUFFER, boneBuffer_);
     gl.BufferData(GL_UNIFORM_BUFFER, kMaxBones * 64, nullptr, GL_DYNAMIC_DRAW);
     gl.BindBuffer(GL_UNIFORM_BUFFER, 0);
 
-    gl.GenVertexArrays(1, &uiVao_);
-    gl.BindVertexArray(uiVao_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(0));
-    gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(8));
-    gl.EnableVertexAttribArray(2);
-    gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), Offset(16));
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(20));
+    // The 2D pass and the full-target quad (scene stretch, blits) each keep
+    // their own buffer, so neither overwrites what the other holds.
+    GLuint vaos[2];
+    gl.GenVertexArrays(2, vaos);
+    uiVao_ = vaos[0];
+    quadVao_ = vaos[1];
+    for (auto [vao, buffer] : {std::pair{uiVao_, uiBuffer_}, std::pair{quadVao_, quadBuffer_}}) {
+        gl.BindVertexArray(vao);
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.EnableVertexAttribArray(0);
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(0));
+        gl.EnableVertexAttribArray(1);
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(8));
+        gl.EnableVertexAttribArray(2);
+        gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), Offset(16));
+        gl.EnableVertexAttribArray(3);
+        gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(20));
+    }
     gl.BindVertexArray(0);
 
     shadowSize_ = std::max(shadowMapSize, 16);
@@ -205,18 +293,52 @@ bool GlRenderer::Init(const RenderContext& context, int shadowMapSize, std::stri
         if (error) *error = "GL error " + std::to_string(err) + " while setting up";
         return false;
     }
+    ForgetState();
+    return true;
+}
+
+bool GlRenderer::AddBinding(MeshRecord& mesh) {
+    InstanceBinding b;
+    gl.GenVertexArrays(1, &b.vao);
+    gl.GenBuffers(1, &b.buffer);
+    if (!b.vao || !b.buffer) return false;
+    BindVao(b.vao);
+    BindArrayBuffer(mesh.vbo);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, Offset(0));
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexStride, Offset(12));
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride, Offset(24));
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kVertexStride, Offset(32));
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+    BindArrayBuffer(b.buffer);
+    for (GLuint i = 0; i < 4; ++i) {
+        gl.EnableVertexAttribArray(4 + i);
+        gl.VertexAttribDivisor(4 + i, 1);
+        gl.VertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(i * 16));
+    }
+    for (GLuint i = 0; i < 3; ++i) {
+        gl.EnableVertexAttribArray(8 + i);
+        gl.VertexAttribDivisor(8 + i, 1);
+        gl.VertexAttribPointer(8 + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(64 + i * 12));
+    }
+    mesh.bindings.push_back(std::move(b));
     return true;
 }
 
 bool GlRenderer::PrepareMesh(MeshRecord& mesh) {
-    if (!mesh.uploadPending) return mesh.vao != 0;
-    if (!mesh.vao) {
-        gl.GenVertexArrays(1, &mesh.vao);
+    if (!mesh.uploadPending) return !mesh.bindings.empty();
+    if (!mesh.vbo) {
         GLuint b[2];
         gl.GenBuffers(2, b);
         mesh.vbo = b[0];
         mesh.ibo = b[1];
     }
+    // The element buffer is vertex array state: its data goes in with one
+    // of the mesh's own arrays bound.
+    if (mesh.bindings.empty() && !AddBinding(mesh)) return false;
     const MeshData& d = mesh.data;
     std::vector<float> v;
     v.reserve(d.positions.size() * 9);
@@ -227,48 +349,31 @@ bool GlRenderer::PrepareMesh(MeshRecord& mesh) {
         float bone = d.boneIndices.empty() ? 0.0f : float(d.boneIndices[i]);
         v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, bone});
     }
-    gl.BindVertexArray(mesh.vao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+    BindVao(mesh.bindings.front().vao);
+    BindArrayBuffer(mesh.vbo);
     gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, Offset(0));
-    gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexStride, Offset(12));
-    gl.EnableVertexAttribArray(2);
-    gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride, Offset(24));
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kVertexStride, Offset(32));
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
                   GL_STATIC_DRAW);
-    // Per-instance attributes; their offsets are set for each batch.
-    gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    for (GLuint a = 4; a <= 10; ++a) {
-        gl.EnableVertexAttribArray(a);
-        gl.VertexAttribDivisor(a, 1);
-    }
-    BindInstances(0);
-    gl.BindVertexArray(0);
     mesh.uploadPending = false;
     mesh.data = {};  // the GPU has it now
     return true;
 }
 
-void GlRenderer::BindInstances(uint32_t firstInstance) {
-    size_t base = size_t(firstInstance) * kInstanceStride;
-    gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    for (GLuint i = 0; i < 4; ++i)
-        gl.VertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(base + i * 16));
-    for (GLuint i = 0; i < 3; ++i)
-        gl.VertexAttribPointer(8 + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(base + 64 + i * 12));
+InstanceBinding* GlRenderer::NextBinding(MeshRecord& mesh) {
+    if (mesh.bindingFrame != frame_) {
+        mesh.bindingFrame = frame_;
+        mesh.bindingsUsed = 0;
+    }
+    if (mesh.bindingsUsed == mesh.bindings.size() && !AddBinding(mesh)) return nullptr;
+    return &mesh.bindings[mesh.bindingsUsed++];
 }
 
 uint32_t GlRenderer::PrepareTexture(TextureRecord& t) {
     if (t.owner) return t.gl;  // a render target's colour, made with the target
     if (t.pixels.Empty()) return 0;
     if (!t.gl) gl.GenTextures(1, &t.gl);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, t.gl);
+    BindTexture(0, t.gl);
     if (t.info.uploadPending) {
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.pixels.width, t.pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -289,20 +394,19 @@ uint32_t GlRenderer::PrepareTexture(TextureRecord& t) {
     return t.gl;
 }
 
-bool GlRenderer::PrepareTarget(RenderTargetRecord& target, Resources& res) {
+bool GlRenderer::MakeTarget(RenderTargetRecord& target, Resources& res) {
     if (target.fbo) return true;
     TextureRecord* color = res.textures.Get(target.color);
     if (!color) return false;
     gl.GenTextures(1, &color->gl);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, color->gl);
+    BindTexture(0, color->gl);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.GenFramebuffers(1, &target.fbo);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    BindFramebuffer(target.fbo);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color->gl, 0);
     if (target.depth) {
         gl.GenRenderbuffers(1, &target.depthBuffer);
@@ -317,7 +421,7 @@ bool GlRenderer::PrepareTarget(RenderTargetRecord& target, Resources& res) {
 
 void GlRenderer::BindScreen(int width, int height) {
     if (defaultFramebuffer_) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        BindFramebuffer(0);
         screenWidth_ = width;
         screenHeight_ = height;
         return;
@@ -328,20 +432,19 @@ void GlRenderer::BindScreen(int width, int height) {
             gl.GenTextures(1, &screenColor_);
             gl.GenRenderbuffers(1, &screenDepth_);
         }
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, screenColor_);
+        BindTexture(0, screenColor_);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl.BindRenderbuffer(GL_RENDERBUFFER, screenDepth_);
         gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+        BindFramebuffer(screenFbo_);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenColor_, 0);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, screenDepth_);
         screenWidth_ = width;
         screenHeight_ = height;
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    BindFramebuffer(screenFbo_);
 }
 
 void GlRenderer::BindScene(int width, int height) {
@@ -351,8 +454,7 @@ void GlRenderer::BindScene(int width, int height) {
             gl.GenTextures(1, &sceneColor_);
             gl.GenRenderbuffers(1, &sceneDepth_);
         }
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, sceneColor_);
+        BindTexture(0, sceneColor_);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         // Stretched over the screen: filtered, so the edges do not turn to steps.
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -361,7 +463,7 @@ void GlRenderer::BindScene(int width, int height) {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl.BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
         gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        gl.BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        BindFramebuffer(sceneFbo_);
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && lastError.empty())
@@ -369,7 +471,7 @@ void GlRenderer::BindScene(int width, int height) {
         sceneWidth_ = width;
         sceneHeight_ = height;
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    BindFramebuffer(sceneFbo_);
 }
 
 void GlRenderer::DrawTextureQuad(GLuint texture, int width, int height) {
@@ -377,92 +479,108 @@ void GlRenderer::DrawTextureQuad(GLuint texture, int width, int height) {
     const UiVertex quad[6] = {{0, 0, 0, 0, {255, 255, 255, 255}, -1}, {w, 0, 1, 0, {255, 255, 255, 255}, -1},
                               {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, 0, 0, 0, {255, 255, 255, 255}, -1},
                               {w, h, 1, 1, {255, 255, 255, 255}, -1}, {0, h, 0, 1, {255, 255, 255, 255}, -1}};
-    gl.Viewport(0, 0, width, height);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.Disable(GL_DEPTH_TEST);
-    gl.Disable(GL_BLEND);
-    gl.Disable(GL_CULL_FACE);
-    gl.UseProgram(ui_.id);
-    gl.Uniform2f(ui_.targetSize, w, h);
-    gl.BindVertexArray(uiVao_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
+    SetViewport(0, 0, width, height);
+    SetCap(kScissorTest, false);
+    SetCap(kDepthTest, false);
+    SetCap(kBlend, false);
+    SetCap(kCullFace, false);
+    SetUniform(ui_, kTargetSize, w, h);
+    Use(ui_);
+    BindVao(quadVao_);
+    if (quadContents_.size() != 6 || std::memcmp(quadContents_.data(), quad, sizeof quad) != 0) {
+        BindArrayBuffer(quadBuffer_);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        quadContents_.assign(quad, quad + 6);
+    }
+    BindTexture(0, texture);
     gl.DrawArrays(GL_TRIANGLES, 0, 6);
-    gl.BindVertexArray(0);
-    gl.Enable(GL_DEPTH_TEST);
+    SetCap(kDepthTest, true);
     ++calls_;
 }
 
-void GlRenderer::SetFrameUniforms(const Program& p, const FramePlan& plan, const PlannedCamera& cam) {
-    gl.UseProgram(p.id);
-    gl.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, cam.viewProjection.m);
-    gl.Uniform3f(p.cameraPos, cam.desc.position.x, cam.desc.position.y, cam.desc.position.z);
+void GlRenderer::SetFrameUniforms(Program& p, const FramePlan& plan, const PlannedCamera* cam) {
+    p.pass = pass_;
+    if (!cam) {
+        SetUniformMatrix(p, kViewProj, plan.shadow.viewProjection.m);
+        return;
+    }
+    SetUniformMatrix(p, kViewProj, cam->viewProjection.m);
+    SetUniform(p, kCameraPos, cam->desc.position.x, cam->desc.position.y, cam->desc.position.z);
     if (plan.hasLight) {
         const LightDesc& l = plan.light;
         Vec3 towards = -l.direction.Normalized();
-        gl.Uniform3f(p.lightDir, towards.x, towards.y, towards.z);
-        gl.Uniform3f(p.lightColor, ToLinear(l.color.r) * l.intensity, ToLinear(l.color.g) * l.intensity,
-                     ToLinear(l.color.b) * l.intensity);
-        gl.Uniform3f(p.skyColor, ToLinear(l.ambientSky.r), ToLinear(l.ambientSky.g), ToLinear(l.ambientSky.b));
-        gl.Uniform3f(p.groundColor, ToLinear(l.ambientGround.r), ToLinear(l.ambientGround.g),
-                     ToLinear(l.ambientGround.b));
-        gl.Uniform1f(p.shadowStrength, std::clamp(l.shadowStrength, 0.0f, 1.0f));
+        SetUniform(p, kLightDir, towards.x, towards.y, towards.z);
+        SetUniform(p, kLightColor, ToLinear(l.color.r) * l.intensity, ToLinear(l.color.g) * l.intensity,
+                   ToLinear(l.color.b) * l.intensity);
+        SetUniform(p, kSkyColor, ToLinear(l.ambientSky.r), ToLinear(l.ambientSky.g), ToLinear(l.ambientSky.b));
+        SetUniform(p, kGroundColor, ToLinear(l.ambientGround.r), ToLinear(l.ambientGround.g),
+                   ToLinear(l.ambientGround.b));
+        SetUniform(p, kShadowStrength, std::clamp(l.shadowStrength, 0.0f, 1.0f));
     } else {
         // No light in the scene: an even, bright ambient so nothing goes black.
-        gl.Uniform3f(p.lightDir, 0, 1, 0);
-        gl.Uniform3f(p.lightColor, 0, 0, 0);
-        gl.Uniform3f(p.skyColor, 0.9f, 0.9f, 0.9f);
-        gl.Uniform3f(p.groundColor, 0.7f, 0.7f, 0.7f);
-        gl.Uniform1f(p.shadowStrength, 0);
+        SetUniform(p, kLightDir, 0, 1, 0);
+        SetUniform(p, kLightColor, 0, 0, 0);
+        SetUniform(p, kSkyColor, 0.9f, 0.9f, 0.9f);
+        SetUniform(p, kGroundColor, 0.7f, 0.7f, 0.7f);
+        SetUniform(p, kShadowStrength, 0);
     }
     // Shadow map texture space: clip space scaled and moved into 0..1.
     Mat4 bias;
     bias.at(0, 0) = bias.at(1, 1) = bias.at(2, 2) = 0.5f;
     bias.at(0, 3) = bias.at(1, 3) = bias.at(2, 3) = 0.5f;
     Mat4 shadowMatrix = bias * plan.shadow.viewProjection;
-    gl.UniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMatrix.m);
-    gl.Uniform2f(p.shadowTexel, 1.0f / shadowSize_, 1.0f / shadowSize_);
-    gl.Uniform1f(p.normalOffset, plan.shadow.texelWorld);
+    SetUniformMatrix(p, kShadowMatrix, shadowMatrix.m);
+    SetUniform(p, kShadowTexel, 1.0f / shadowSize_, 1.0f / shadowSize_);
+    SetUniform(p, kNormalOffset, plan.shadow.texelWorld);
 }
 
 void GlRenderer::DrawMeshBatch(const DrawBatch& b, const FramePlan& plan, Resources& res, bool depthOnly,
-                           TextureHandle white) {
+                               TextureHandle white) {
     MeshRecord* mesh = res.meshes.Get(b.mesh);
     if (!mesh || !PrepareMesh(*mesh)) return;
-    bool skinned = b.firstBone >= 0;
-    const Program& p = depthOnly ? (skinned ? depthSkinned_ : depth_) : (skinned ? litSkinned_ : lit_);
-    gl.UseProgram(p.id);
-    if (depthOnly) {
-        gl.UniformMatrix4fv(p.viewProj, 1, GL_FALSE, plan.shadow.viewProjection.m);
-    } else {
-        const MaterialDesc* mat = res.materials.Get(b.material);
+    const MaterialDesc* mat = nullptr;
+    if (!depthOnly) {
+        mat = res.materials.Get(b.material);
         if (!mat) return;
-        gl.Uniform4f(p.color, mat->color.r, mat->color.g, mat->color.b, mat->color.a);
-        gl.Uniform4f(p.uvTransform, mat->textureScale.x, mat->textureScale.y, mat->textureOffset.x,
-                     mat->textureOffset.y);
-        gl.Uniform1f(p.rim, mat->rim);
-        gl.Uniform1f(p.unlit, mat->shading == Shading::Unlit ? 1.0f : 0.0f);
-        gl.Uniform1f(p.shadowOn, plan.shadow.active && b.receiveShadows ? 1.0f : 0.0f);
-        if (mat->doubleSided)
-            gl.Disable(GL_CULL_FACE);
-        else
-            gl.Enable(GL_CULL_FACE);
+    }
+    InstanceBinding* binding = NextBinding(*mesh);
+    if (!binding) return;
+    bool skinned = b.firstBone >= 0;
+    Program& p = depthOnly ? (skinned ? depthSkinned_ : depth_) : (skinned ? litSkinned_ : lit_);
+    if (p.pass != pass_) SetFrameUniforms(p, plan, passCamera_);
+    if (mat) {
+        SetUniform(p, kColor, mat->color.r, mat->color.g, mat->color.b, mat->color.a);
+        SetUniform(p, kUvTransform, mat->textureScale.x, mat->textureScale.y, mat->textureOffset.x,
+                   mat->textureOffset.y);
+        SetUniform(p, kRim, mat->rim);
+        SetUniform(p, kUnlit, mat->shading == Shading::Unlit ? 1.0f : 0.0f);
+        SetUniform(p, kShadowOn, plan.shadow.active && b.receiveShadows ? 1.0f : 0.0f);
+        SetCap(kCullFace, !mat->doubleSided);
         uint32_t tex = 0;
         if (TextureRecord* t = res.textures.Get(mat->Texture(kMainTexture))) tex = PrepareTexture(*t);
         if (!tex)
             if (TextureRecord* w = res.textures.Get(white)) tex = PrepareTexture(*w);
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, tex);
+        BindTexture(0, tex);
     }
+    Use(p);
     if (skinned && plan.bones) {
-        gl.BindBuffer(GL_UNIFORM_BUFFER, boneBuffer_);
+        if (!state_.bonesBound) {
+            // Also the generic binding the data goes through.
+            gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, boneBuffer_);
+            state_.bonesBound = true;
+        }
         gl.BufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(b.boneCount * sizeof(Mat4)), &(*plan.bones)[size_t(b.firstBone)]);
-        gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, boneBuffer_);
     }
-    gl.BindVertexArray(mesh->vao);
-    BindInstances(b.firstInstance);
+    const InstanceData* first = plan.instances.data() + b.firstInstance;
+    const size_t bytes = size_t(b.instanceCount) * sizeof(InstanceData);
+    std::vector<InstanceData>& held = binding->contents;
+    if (held.size() != b.instanceCount || std::memcmp(held.data(), first, bytes) != 0) {
+        BindArrayBuffer(binding->buffer);
+        // New storage each time: the driver need not wait for draws still reading the old.
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), first, GL_STREAM_DRAW);
+        held.assign(first, first + b.instanceCount);
+    }
+    BindVao(binding->vao);
     gl.DrawElementsInstanced(GL_TRIANGLES, GLsizei(mesh->info.indexCount), GL_UNSIGNED_INT, nullptr,
                              GLsizei(b.instanceCount));
     ++calls_;
@@ -471,61 +589,88 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const FramePlan& plan, Resour
 void GlRenderer::DrawUi(const FramePlan& plan, Resources& res) {
     if (plan.uiBatches.empty()) return;
     BindScreen(plan.width, plan.height);
-    gl.Viewport(0, 0, plan.width, plan.height);
-    gl.Disable(GL_DEPTH_TEST);
-    gl.Disable(GL_CULL_FACE);
-    gl.Enable(GL_BLEND);
-    gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl.UseProgram(ui_.id);
-    gl.Uniform2f(ui_.targetSize, float(plan.width), float(plan.height));
-    gl.BindVertexArray(uiVao_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(plan.uiVertices.size() * sizeof(UiVertex)), plan.uiVertices.data(),
-                  GL_STREAM_DRAW);
+    SetViewport(0, 0, plan.width, plan.height);
+    SetCap(kDepthTest, false);
+    SetCap(kCullFace, false);
+    SetCap(kBlend, true);
+    SetAlphaBlendFunc();
+    SetUniform(ui_, kTargetSize, float(plan.width), float(plan.height));
+    Use(ui_);
+    BindVao(uiVao_);
+    const std::vector<UiVertex>& v = plan.uiVertices;
+    if (uiContents_.size() != v.size() || v.empty() || std::memcmp(uiContents_.data(), v.data(), v.size() * sizeof(UiVertex)) != 0) {
+        BindArrayBuffer(uiBuffer_);
+        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(UiVertex)), v.data(), GL_STREAM_DRAW);
+        uiContents_ = v;
+    }
     for (const UiBatch& b : plan.uiBatches) {
         TextureRecord* t = res.textures.Get(b.texture);
         uint32_t tex = t ? PrepareTexture(*t) : 0;
         if (!tex) continue;
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, tex);
+        BindTexture(0, tex);
         gl.DrawArrays(GL_TRIANGLES, GLint(b.firstVertex), GLsizei(b.vertexCount));
         ++calls_;
     }
-    gl.Disable(GL_BLEND);
-    gl.Enable(GL_DEPTH_TEST);
+    SetCap(kBlend, false);
+    SetCap(kDepthTest, true);
+}
+
+void GlRenderer::CountCalls(bool on) {
+    counting_ = on && ready_;
+    gl.CountCalls(counting_ ? counts_ : nullptr);
+    std::fill(std::begin(frameCounts_), std::end(frameCounts_), 0u);
+}
+
+GlCallStats GlRenderer::FrameCalls() const {
+    GlCallStats s;
+    if (!counting_) return s;
+    auto n = [&](GlEntry e) { return int(frameCounts_[static_cast<int>(e)]); };
+    for (int i = 0; i < kGlEntryCount; ++i) s.total += int(frameCounts_[i]);
+    s.vertexAttribPointer = n(GlEntry::VertexAttribPointer);
+    s.useProgram = n(GlEntry::UseProgram);
+    s.bindTexture = n(GlEntry::BindTexture);
+    for (GlEntry e : {GlEntry::Uniform1f, GlEntry::Uniform1i, GlEntry::Uniform2f, GlEntry::Uniform3f,
+                      GlEntry::Uniform4f, GlEntry::UniformMatrix4fv})
+        s.uniforms += n(e);
+    s.draws = n(GlEntry::DrawArrays) + n(GlEntry::DrawElementsInstanced);
+    s.bindVertexArray = n(GlEntry::BindVertexArray);
+    s.bufferUploads = n(GlEntry::BufferData) + n(GlEntry::BufferSubData);
+    for (GlEntry e : {GlEntry::Enable, GlEntry::Disable, GlEntry::BlendFuncSeparate, GlEntry::DepthFunc,
+                      GlEntry::DepthMask, GlEntry::ColorMask, GlEntry::CullFace, GlEntry::FrontFace,
+                      GlEntry::PolygonOffset})
+        s.stateChanges += n(e);
+    return s;
 }
 
 int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle white) {
     calls_ = 0;
     if (!ready_) return 0;
+    if (counting_) std::fill(std::begin(counts_), std::end(counts_), 0u);
+    ForgetState();
+    ++frame_;
     int width = std::max(plan.width, 1), height = std::max(plan.height, 1);
-    if (!plan.instances.empty()) {
-        gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(plan.instances.size() * sizeof(InstanceData)),
-                      plan.instances.data(), GL_STREAM_DRAW);
-    }
-    gl.Enable(GL_DEPTH_TEST);
+    SetCap(kDepthTest, true);
     gl.DepthFunc(GL_LEQUAL);
     gl.FrontFace(GL_CW);  // meshes wind clockwise seen from the front
     gl.CullFace(GL_BACK);
-    gl.Disable(GL_BLEND);
+    SetCap(kBlend, false);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.DepthMask(GL_TRUE);
+    SetDepthMask(true);
 
     if (plan.shadow.active) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        gl.Viewport(0, 0, shadowSize_, shadowSize_);
+        BindFramebuffer(shadowFbo_);
+        SetViewport(0, 0, shadowSize_, shadowSize_);
         gl.Clear(GL_DEPTH_BUFFER_BIT);
         // Both faces, so open meshes (planes, quads) cast too; the slope offset keeps lit faces clean.
-        gl.Disable(GL_CULL_FACE);
-        gl.Enable(GL_POLYGON_OFFSET_FILL);
+        SetCap(kCullFace, false);
+        SetCap(kPolygonOffset, true);
         gl.PolygonOffset(1.5f, 2.0f);
+        ++pass_;
+        passCamera_ = nullptr;
         for (const DrawBatch& b : plan.shadow.casters) DrawMeshBatch(b, plan, res, true, white);
-        gl.Disable(GL_POLYGON_OFFSET_FILL);
+        SetCap(kPolygonOffset, false);
     }
-    gl.ActiveTexture(GL_TEXTURE1);
-    gl.BindTexture(GL_TEXTURE_2D, shadowTexture_);
-    gl.ActiveTexture(GL_TEXTURE0);
+    BindTexture(1, shadowTexture_);
 
     // The screen's cameras draw into the screen, or into the smaller scene
     // picture that is stretched over it below.
@@ -539,7 +684,7 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
     };
     if (plan.screenNeedsClear) {
         bindScene();
-        gl.Viewport(0, 0, sceneW, sceneH);
+        SetViewport(0, 0, sceneW, sceneH);
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -549,12 +694,12 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
             bindScene();
         } else {
             RenderTargetRecord* t = res.targets.Get(cam.desc.target);
-            if (!t || !PrepareTarget(*t, res)) continue;
-            gl.BindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+            if (!t || !MakeTarget(*t, res)) continue;
+            BindFramebuffer(t->fbo);
         }
-        gl.Viewport(cam.viewportX, cam.viewportY, cam.viewportWidth, cam.viewportHeight);
+        SetViewport(cam.viewportX, cam.viewportY, cam.viewportWidth, cam.viewportHeight);
         if (cam.desc.clear != ClearMode::Nothing) {
-            gl.Enable(GL_SCISSOR_TEST);
+            SetCap(kScissorTest, true);
             gl.Scissor(cam.viewportX, cam.viewportY, cam.viewportWidth, cam.viewportHeight);
             GLbitfield bits = GL_DEPTH_BUFFER_BIT;
             if (cam.desc.clear == ClearMode::ColorAndDepth) {
@@ -563,18 +708,18 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
                 bits |= GL_COLOR_BUFFER_BIT;
             }
             gl.Clear(bits);
-            gl.Disable(GL_SCISSOR_TEST);
+            SetCap(kScissorTest, false);
         }
-        SetFrameUniforms(lit_, plan, cam);
-        SetFrameUniforms(litSkinned_, plan, cam);
+        ++pass_;
+        passCamera_ = &cam;
         for (const DrawBatch& b : cam.opaque) DrawMeshBatch(b, plan, res, false, white);
         if (!cam.transparent.empty()) {
-            gl.Enable(GL_BLEND);
-            gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            gl.DepthMask(GL_FALSE);
+            SetCap(kBlend, true);
+            SetAlphaBlendFunc();
+            SetDepthMask(false);
             for (const DrawBatch& b : cam.transparent) DrawMeshBatch(b, plan, res, false, white);
-            gl.DepthMask(GL_TRUE);
-            gl.Disable(GL_BLEND);
+            SetDepthMask(true);
+            SetCap(kBlend, false);
         }
     }
     if (plan.sceneOffscreen) {
@@ -582,7 +727,7 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
         DrawTextureQuad(sceneColor_, width, height);
     }
     DrawUi(plan, res);
-    gl.BindVertexArray(0);
+    BindVao(0);
     // Asking for errors waits for the GPU (in a browser, for the whole frame),
     // so ask only now and then; errors stick until asked, so none is missed.
     if (lastError.empty() && errorCheckCountdown_-- <= 0) {
@@ -590,31 +735,42 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
         GLenum err = gl.GetError();
         if (err != GL_NO_ERROR) lastError = "GL error " + std::to_string(err) + " while drawing a frame";
     }
+    if (counting_) std::copy(std::begin(counts_), std::end(counts_), std::begin(frameCounts_));
     return calls_;
 }
 
 int GlRenderer::Blit(TextureRecord& source, RenderTargetRecord& target, Resources& res, Color clear) {
-    if (!ready_ || !PrepareTarget(target, res)) return 0;
+    if (!ready_) return 0;
+    ForgetState();
+    if (!MakeTarget(target, res)) return 0;
     uint32_t tex = PrepareTexture(source);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    gl.Viewport(0, 0, target.width, target.height);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.Disable(GL_DEPTH_TEST);
-    gl.Disable(GL_BLEND);
-    gl.Disable(GL_CULL_FACE);
+    BindFramebuffer(target.fbo);
+    SetViewport(0, 0, target.width, target.height);
+    SetCap(kScissorTest, false);
+    SetCap(kDepthTest, false);
+    SetCap(kBlend, false);
+    SetCap(kCullFace, false);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.DepthMask(GL_TRUE);
+    SetDepthMask(true);
     gl.ClearColor(clear.r, clear.g, clear.b, clear.a);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!tex) return 0;
     DrawTextureQuad(tex, target.width, target.height);
+    BindVao(0);
     return 1;
+}
+
+bool GlRenderer::PrepareTarget(RenderTargetRecord& target, Resources& res) {
+    if (!ready_) return false;
+    ForgetState();
+    return MakeTarget(target, res);
 }
 
 bool GlRenderer::ReadTarget(RenderTargetRecord& target, Image& out) {
     if (!ready_ || !target.fbo) return false;
+    ForgetState();
     out = Image(target.width, target.height);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    BindFramebuffer(target.fbo);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.ReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
@@ -623,12 +779,13 @@ bool GlRenderer::ReadTarget(RenderTargetRecord& target, Image& out) {
 
 bool GlRenderer::ReadScreen(Image& out) {
     if (!ready_ || screenWidth_ <= 0 || screenHeight_ <= 0) return false;
+    ForgetState();
     if (defaultFramebuffer_) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        BindFramebuffer(0);
         gl.ReadBuffer(GL_BACK);
     } else {
         if (!screenFbo_) return false;
-        gl.BindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+        BindFramebuffer(screenFbo_);
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     }
     out = Image(screenWidth_, screenHeight_);
@@ -638,21 +795,31 @@ bool GlRenderer::ReadScreen(Image& out) {
 }
 
 void GlRenderer::Release(MeshRecord& mesh) {
-    if (!ready_ || !mesh.vao) return;
-    gl.DeleteVertexArrays(1, &mesh.vao);
-    GLuint b[2] = {mesh.vbo, mesh.ibo};
-    gl.DeleteBuffers(2, b);
-    mesh.vao = mesh.vbo = mesh.ibo = 0;
+    if (!ready_) return;
+    // Deleting what is bound unbinds it, and the names may come back.
+    ForgetState();
+    for (InstanceBinding& b : mesh.bindings) {
+        gl.DeleteVertexArrays(1, &b.vao);
+        gl.DeleteBuffers(1, &b.buffer);
+    }
+    mesh.bindings.clear();
+    if (mesh.vbo) {
+        GLuint b[2] = {mesh.vbo, mesh.ibo};
+        gl.DeleteBuffers(2, b);
+    }
+    mesh.vbo = mesh.ibo = 0;
 }
 
 void GlRenderer::Release(TextureRecord& texture) {
     if (!ready_ || !texture.gl) return;
+    ForgetState();
     gl.DeleteTextures(1, &texture.gl);
     texture.gl = 0;
 }
 
 void GlRenderer::Release(RenderTargetRecord& target) {
     if (!ready_) return;
+    ForgetState();
     if (target.fbo) gl.DeleteFramebuffers(1, &target.fbo);
     if (target.depthBuffer) gl.DeleteRenderbuffers(1, &target.depthBuffer);
     target.fbo = target.depthBuffer = 0;

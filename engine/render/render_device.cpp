@@ -363,6 +363,7 @@ const FrameStats& RenderDevice::Submit(const DrawList& list) {
     if (d.gpu) {
         d.plan.stats.drawCalls = d.gl.Execute(d.plan, d.res, d.white);
         d.plan.stats.drawn = true;
+        d.plan.stats.gl = d.gl.FrameCalls();
     }
     d.stats = d.plan.stats;
     return d.stats;
@@ -382,6 +383,10 @@ bool RenderDevice::ReadFramePixels(Image& out, std::string* error) {
     // The screen's alpha is whatever blending left; a picture of it is opaque.
     for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
     return true;
+}
+
+void RenderDevice::SetGlCallCounting(bool on) {
+    if (impl_->gpu) impl_->gl.CountCalls(on);
 }
 
 void RenderDevice::Finish() {

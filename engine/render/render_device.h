@@ -9,7 +9,9 @@
 // FrameStats are what a GPU frame would issue.
 //
 // One device per GL context, used from the thread that owns the context. The
-// context must outlive the device.
+// context must outlive the device. Its GL objects are its own (vertex arrays,
+// which no two contexts share, included): meshes and textures made in
+// another device are made again here (RenderService::Generation).
 #pragma once
 
 #include <memory>
@@ -55,6 +57,20 @@ struct TextureInfo {
     uint64_t version = 0;         // grows with every pixel change
 };
 
+// GL calls of one frame (Submit) by kind, counted only while
+// RenderDevice::SetGlCallCounting is on; zero otherwise.
+struct GlCallStats {
+    int total = 0;                // every GL call
+    int vertexAttribPointer = 0;  // attribute layouts specified
+    int useProgram = 0;
+    int bindTexture = 0;
+    int uniforms = 0;             // glUniform* uploads
+    int draws = 0;                // glDraw*
+    int bindVertexArray = 0;
+    int bufferUploads = 0;        // glBufferData and glBufferSubData
+    int stateChanges = 0;         // enable / disable, blend, depth, cull and colour state
+};
+
 struct FrameStats {
     int drawCalls = 0;        // every draw command of the frame, shadow and 2D ones included
     int shadowDrawCalls = 0;
@@ -67,6 +83,7 @@ struct FrameStats {
     int uiGlyphs = 0;
     int cameras = 0;
     bool drawn = false;       // the frame really reached a GPU
+    GlCallStats gl;
 };
 
 class RenderDevice {
@@ -150,6 +167,9 @@ public:
     bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
     // Waits until the GPU has finished every command given so far (timing).
     void Finish();
+    // Counts the GL calls of each Submit into FrameStats::gl from now on
+    // (benchmarks, checks); off by default. Without a GPU nothing is counted.
+    void SetGlCallCounting(bool on);
 
 private:
     struct Impl;

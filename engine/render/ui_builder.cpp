@@ -1,5 +1,6 @@
 #include "engine/render/internal/ui_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine::render_internal {
@@ -89,23 +90,65 @@ void AppendQuadGeometry(const UiQuad& q, Rect uv, Color32 color, std::vector<UiV
     }
 }
 
+namespace {
+
+using Span = FramePlan::UiItemSpan;
+using Gathered = FramePlan::UiGathered;
+
+// Boxes that touch count as overlapping: a pixel on the line may be either's.
+bool Overlaps(const Gathered& g, const Span& s) {
+    return g.x0 <= s.x1 && s.x0 <= g.x1 && g.y0 <= s.y1 && s.y0 <= g.y1;
+}
+
+// Puts item `i` into the latest batch of its texture that nothing drawn
+// since overlaps, or else into a new batch right after the latest batch it
+// overlaps (so a later item of an earlier texture may still join that one).
+void Gather(FramePlan& plan, int32_t i) {
+    Span& s = plan.uiItems[size_t(i)];
+    std::vector<Gathered>& g = plan.uiGathered;
+    size_t at = 0;
+    for (size_t k = g.size(); k-- > 0;) {
+        if (g[k].texture == s.texture) {
+            plan.uiItems[size_t(g[k].lastItem)].next = i;
+            g[k].lastItem = i;
+            g[k].x0 = std::min(g[k].x0, s.x0), g[k].y0 = std::min(g[k].y0, s.y0);
+            g[k].x1 = std::max(g[k].x1, s.x1), g[k].y1 = std::max(g[k].y1, s.y1);
+            return;
+        }
+        if (Overlaps(g[k], s)) {
+            at = k + 1;
+            break;
+        }
+    }
+    g.insert(g.begin() + std::ptrdiff_t(at), Gathered{s.texture, s.x0, s.y0, s.x1, s.y1, i, i});
+}
+
+}  // namespace
+
 bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
     plan.uiVertices.clear();
     plan.uiBatches.clear();
+    plan.uiItemVertices.clear();
+    plan.uiItems.clear();
+    plan.uiGathered.clear();
     FrameStats& st = plan.stats;
     st.uiQuads = st.uiGlyphs = 0;
     Vec2 white = ctx.atlas.WhiteUv();
     Rect whiteUv{white.x, white.y, 0, 0};
+    std::vector<UiVertex>& out = plan.uiItemVertices;
 
     auto draw = [&](TextureHandle tex, auto&& emit) {
-        uint32_t before = static_cast<uint32_t>(plan.uiVertices.size());
+        uint32_t before = static_cast<uint32_t>(out.size());
         emit();
-        uint32_t added = static_cast<uint32_t>(plan.uiVertices.size()) - before;
+        uint32_t added = static_cast<uint32_t>(out.size()) - before;
         if (added == 0) return;
-        if (!plan.uiBatches.empty() && plan.uiBatches.back().texture == tex)
-            plan.uiBatches.back().vertexCount += added;
-        else
-            plan.uiBatches.push_back({tex, before, added});
+        Span s{tex, before, added, out[before].x, out[before].y, out[before].x, out[before].y, -1};
+        for (uint32_t v = before + 1; v < before + added; ++v) {
+            s.x0 = std::min(s.x0, out[v].x), s.y0 = std::min(s.y0, out[v].y);
+            s.x1 = std::max(s.x1, out[v].x), s.y1 = std::max(s.y1, out[v].y);
+        }
+        plan.uiItems.push_back(s);
+        Gather(plan, static_cast<int32_t>(plan.uiItems.size() - 1));
     };
 
     for (const DrawList::UiItem& item : list.ui) {
@@ -123,7 +166,7 @@ bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
                 uv = q.uv;
             }
             ++st.uiQuads;
-            draw(tex, [&] { AppendQuadGeometry(q, uv, ToColor32(q.color), plan.uiVertices); });
+            draw(tex, [&] { AppendQuadGeometry(q, uv, ToColor32(q.color), out); });
             continue;
         }
         if (item.index >= list.texts.size()) continue;
@@ -148,11 +191,22 @@ bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
                 const float scale = sizePx / g->bakedSize;
                 UiQuad gq;
                 gq.rect = {pg.pen.x + g->left * scale, pg.pen.y + g->bottom * scale, g->width * scale, g->height * scale};
-                AppendQuadGeometry(gq, g->uv, color, plan.uiVertices, GlyphAtlas::EdgeAlpha(*g, scale, t.growPx));
+                AppendQuadGeometry(gq, g->uv, color, out, GlyphAtlas::EdgeAlpha(*g, scale, t.growPx));
                 ++st.uiGlyphs;
             }
         });
         if (full) return false;
+    }
+    plan.uiVertices.reserve(out.size());
+    for (const Gathered& g : plan.uiGathered) {
+        UiBatch b{g.texture, static_cast<uint32_t>(plan.uiVertices.size()), 0};
+        for (int32_t i = g.firstItem; i >= 0; i = plan.uiItems[size_t(i)].next) {
+            const Span& s = plan.uiItems[size_t(i)];
+            plan.uiVertices.insert(plan.uiVertices.end(), out.begin() + s.firstVertex,
+                                   out.begin() + s.firstVertex + s.vertexCount);
+            b.vertexCount += s.vertexCount;
+        }
+        plan.uiBatches.push_back(b);
     }
     st.uiDrawCalls = static_cast<int>(plan.uiBatches.size());
     return true;

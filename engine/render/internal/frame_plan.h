@@ -12,12 +12,6 @@
 
 namespace engine::render_internal {
 
-// Per-instance vertex data: the model matrix and the normal matrix (columns).
-struct InstanceData {
-    float model[16];
-    float normal[9];
-};
-
 // Instances of one mesh with one material (or one skinned draw), one draw call.
 struct DrawBatch {
     MeshHandle mesh;
@@ -77,6 +71,23 @@ struct FramePlan {
     std::vector<UiVertex> uiVertices;
     std::vector<UiBatch> uiBatches;
     FrameStats stats;
+
+    // The 2D pass while it is planned: each item's triangles and screen box,
+    // and the batches being gathered (kept between frames for their memory).
+    struct UiItemSpan {
+        TextureHandle texture;
+        uint32_t firstVertex = 0, vertexCount = 0;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int32_t next = -1;  // the batch's next item
+    };
+    struct UiGathered {
+        TextureHandle texture;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // around all its items
+        int32_t firstItem = -1, lastItem = -1;
+    };
+    std::vector<UiVertex> uiItemVertices;
+    std::vector<UiItemSpan> uiItems;
+    std::vector<UiGathered> uiGathered;
 
     void Clear();
     int DrawCallCount() const;

@@ -9,6 +9,7 @@
 #include <GL/glcorearb.h>
 #endif
 
+#include <cstdint>
 #include <string>
 
 #include "engine/render/graphics_api.h"
@@ -93,17 +94,46 @@ namespace engine::render_internal {
     X(VERTEXATTRIBPOINTER, VertexAttribPointer)                       \
     X(VIEWPORT, Viewport)
 
+// The entry points by number, for the call counts.
+enum class GlEntry : int {
+#define CRUSH_GL_ENUM(U, Name) Name,
+    CRUSH_GL_FUNCTIONS(CRUSH_GL_ENUM)
+#undef CRUSH_GL_ENUM
+    Count
+};
+inline constexpr int kGlEntryCount = static_cast<int>(GlEntry::Count);
+
+// One entry point, called like the function it holds. While a counter is
+// attached each call adds one to it: a benchmark can see what a frame asks
+// of the driver without a tracing layer in between.
+template <class F>
+struct GlFunction;
+template <class R, class... A>
+struct GlFunction<R (*)(A...)> {
+    R (*fn)(A...) = nullptr;
+    uint32_t* counter = nullptr;
+
+    R operator()(A... args) const {
+        if (counter) ++*counter;
+        return fn(args...);
+    }
+    explicit operator bool() const { return fn != nullptr; }
+};
+
 struct GlApi {
 #ifdef __EMSCRIPTEN__
-#define CRUSH_GL_MEMBER(U, Name) decltype(&::gl##Name) Name = nullptr;
+#define CRUSH_GL_MEMBER(U, Name) GlFunction<decltype(&::gl##Name)> Name;
 #else
-#define CRUSH_GL_MEMBER(U, Name) PFNGL##U##PROC Name = nullptr;
+#define CRUSH_GL_MEMBER(U, Name) GlFunction<PFNGL##U##PROC> Name;
 #endif
     CRUSH_GL_FUNCTIONS(CRUSH_GL_MEMBER)
 #undef CRUSH_GL_MEMBER
 
     // Fills every entry; on failure returns false and names the first missing one in *error.
     bool Load(GlProcLoader loader, std::string* error);
+    // From now on every call adds to counts[GlEntry] (kGlEntryCount of them,
+    // owned by the caller, outliving the counting); null stops counting.
+    void CountCalls(uint32_t* counts);
 };
 
 }  // namespace engine::render_internal

@@ -2,7 +2,9 @@
 // records (created on first use, released with their records).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/render/internal/frame_plan.h"
 #include "engine/render/internal/gl_api.h"
@@ -36,33 +38,96 @@ public:
     void Release(TextureRecord& texture);
     void Release(RenderTargetRecord& target);
 
-    // Makes sure the record's GL objects exist and hold its data.
-    bool PrepareMesh(MeshRecord& mesh);
-    uint32_t PrepareTexture(TextureRecord& texture);
+    // Makes sure the target's GL objects exist.
     bool PrepareTarget(RenderTargetRecord& target, Resources& res);
+
+    // Counting the GL calls of each Execute (off by default).
+    void CountCalls(bool on);
+    // The last Execute's calls by kind; zero while not counting.
+    GlCallStats FrameCalls() const;
 
     std::string lastError;  // the first GL problem met while drawing, for diagnostics
     static constexpr int kFramesBetweenErrorChecks = 120;
 
 private:
     int errorCheckCountdown_ = 0;  // the first frame is checked
+
+    // The uniforms the programs have, by number; each program keeps the
+    // values it was last given, so an unchanged value is never sent again.
+    enum Uniform {
+        kViewProj, kShadowMatrix, kUvTransform, kLightDir, kNormalOffset, kColor, kLightColor, kSkyColor,
+        kGroundColor, kCameraPos, kRim, kUnlit, kShadowOn, kShadowStrength, kShadowTexel, kTargetSize,
+        kUniformCount
+    };
     struct Program {
         GLuint id = 0;
-        GLint viewProj = -1, shadowMatrix = -1, uvTransform = -1, lightDir = -1, normalOffset = -1;
-        GLint mainTex = -1, shadowMap = -1, color = -1, lightColor = -1, skyColor = -1, groundColor = -1;
-        GLint cameraPos = -1, rim = -1, unlit = -1, shadowOn = -1, shadowStrength = -1, shadowTexel = -1;
-        GLint targetSize = -1, texture = -1;
+        GLint mainTex = -1, shadowMap = -1, texture = -1;
+        GLint location[kUniformCount];
+        float value[kUniformCount][16];
+        bool known[kUniformCount];
+        uint64_t pass = 0;  // the pass whose camera and light the program holds
     };
 
+    // What the context is known to have bound and enabled, so that a call
+    // that would change nothing is left out. Forgotten at the start of every
+    // entry point: other code may use the context between them.
+    static constexpr GLuint kUnknown = ~GLuint(0);  // never a GL name
+    struct State {
+        GLuint program = kUnknown, vao = kUnknown, arrayBuffer = kUnknown, framebuffer = kUnknown;
+        GLuint texture[2] = {kUnknown, kUnknown};  // units 0 and 1
+        int unit = -1;
+        bool bonesBound = false;
+        bool blendFunc = false;
+        int viewport[4] = {-1, -1, -1, -1};
+        // DEPTH_TEST, BLEND, CULL_FACE, SCISSOR_TEST, POLYGON_OFFSET_FILL: -1 unknown.
+        int8_t cap[5] = {-1, -1, -1, -1, -1};
+        int8_t depthMask = -1;
+    };
+    enum Cap { kDepthTest, kBlend, kCullFace, kScissorTest, kPolygonOffset };
+
+    // Make sure the record's GL objects exist and hold its data (within an
+    // entry point: they go through the state cache).
+    bool PrepareMesh(MeshRecord& mesh);
+    uint32_t PrepareTexture(TextureRecord& texture);
+    bool MakeTarget(RenderTargetRecord& target, Resources& res);
     bool BuildProgram(Program& p, const char* vs, const char* fs, const char* defines, std::string* error);
-    void BindInstances(uint32_t firstInstance);
+    // The k-th binding of the mesh in this frame, made when it is new.
+    InstanceBinding* NextBinding(MeshRecord& mesh);
+    bool AddBinding(MeshRecord& mesh);
+    void ForgetState() { state_ = State{}; }
+    void Use(const Program& p);
+    void BindVao(GLuint vao);
+    void BindArrayBuffer(GLuint buffer);
+    void BindFramebuffer(GLuint fbo);
+    void BindTexture(int unit, GLuint texture);
+    void SetViewport(int x, int y, int w, int h);
+    void SetCap(Cap cap, bool on);
+    void SetDepthMask(bool on);
+    void SetAlphaBlendFunc();
+    // Sends the value unless the program already has it.
+    void SetUniform(Program& p, Uniform u, const float* v, int n);
+    void SetUniform(Program& p, Uniform u, float x) { SetUniform(p, u, &x, 1); }
+    void SetUniform(Program& p, Uniform u, float x, float y) {
+        const float v[2] = {x, y};
+        SetUniform(p, u, v, 2);
+    }
+    void SetUniform(Program& p, Uniform u, float x, float y, float z) {
+        const float v[3] = {x, y, z};
+        SetUniform(p, u, v, 3);
+    }
+    void SetUniform(Program& p, Uniform u, float x, float y, float z, float w) {
+        const float v[4] = {x, y, z, w};
+        SetUniform(p, u, v, 4);
+    }
+    void SetUniformMatrix(Program& p, Uniform u, const float* m) { SetUniform(p, u, m, 16); }
+
     void BindScreen(int width, int height);
     // The smaller picture the screen's cameras draw into when the scene is scaled down.
     void BindScene(int width, int height);
     // One quad of `texture` over all of the bound target (w x h), blending off.
     void DrawTextureQuad(GLuint texture, int w, int h);
     void DrawMeshBatch(const DrawBatch& b, const FramePlan& plan, Resources& res, bool depthOnly, TextureHandle white);
-    void SetFrameUniforms(const Program& p, const FramePlan& plan, const PlannedCamera& cam);
+    void SetFrameUniforms(Program& p, const FramePlan& plan, const PlannedCamera* cam);
     void DrawUi(const FramePlan& plan, Resources& res);
 
     GlApi gl;
@@ -70,7 +135,12 @@ private:
     bool ready_ = false;
     bool defaultFramebuffer_ = false;
     Program lit_, litSkinned_, depth_, depthSkinned_, ui_;
-    GLuint instanceBuffer_ = 0, boneBuffer_ = 0, uiBuffer_ = 0, uiVao_ = 0;
+    State state_;
+    uint64_t frame_ = 0;  // Execute calls so far
+    uint64_t pass_ = 0;   // passes (shadow map, cameras) so far
+    const PlannedCamera* passCamera_ = nullptr;  // the current pass's camera; null for the shadow map
+    GLuint boneBuffer_ = 0, uiBuffer_ = 0, uiVao_ = 0, quadBuffer_ = 0, quadVao_ = 0;
+    std::vector<UiVertex> uiContents_, quadContents_;  // what the two buffers hold
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
     // The screen when the context has no window of its own.
@@ -79,6 +149,9 @@ private:
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
     int sceneWidth_ = 0, sceneHeight_ = 0;
     int calls_ = 0;
+    bool counting_ = false;
+    uint32_t counts_[kGlEntryCount] = {};       // running, while counting
+    uint32_t frameCounts_[kGlEntryCount] = {};  // of the last Execute
 };
 
 }  // namespace engine::render_internal

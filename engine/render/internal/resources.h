@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/font.h"
 #include "engine/render/image.h"
@@ -14,11 +15,32 @@
 
 namespace engine::render_internal {
 
+// Per-instance data: the model matrix and the normal matrix (columns).
+struct InstanceData {
+    float model[16];
+    float normal[9];
+};
+
+// A vertex array over a mesh's vertices and an instance buffer of its own.
+// The k-th batch of the mesh in a frame draws through the mesh's k-th
+// binding, so attributes are specified once, when the binding is made, and
+// a frame only refills the instances (and not even that when they are what
+// the buffer already holds).
+struct InstanceBinding {
+    uint32_t vao = 0, buffer = 0;
+    std::vector<InstanceData> contents;  // what the buffer holds
+};
+
 struct MeshRecord {
     MeshData data;  // kept only until the GPU has it
     MeshInfo info;
     bool uploadPending = true;
-    uint32_t vao = 0, vbo = 0, ibo = 0;
+    uint32_t vbo = 0, ibo = 0;
+    // GL names of the device's own context (vertex arrays are not shared
+    // between contexts; each device has one).
+    std::vector<InstanceBinding> bindings;
+    uint64_t bindingFrame = 0;  // the frame bindingsUsed counts for
+    uint32_t bindingsUsed = 0;
 };
 
 struct TextureRecord {

@@ -1,5 +1,8 @@
 // Geometry of the 2D pass: images (with their fills and rotation) and text,
-// as triangles in screen pixels, batched by texture in the order given.
+// as triangles in screen pixels, batched by texture. Items are drawn in the
+// order given wherever they overlap; one that overlaps nothing drawn between
+// it and an earlier batch of its texture joins that batch, since blending
+// order only shows where pixels are shared.
 #pragma once
 
 #include <vector>
