@@ -14,7 +14,10 @@
 namespace {
 
 // Where a thumb rests: low in the middle of the screen, away from the HUD.
-engine::Vec2 Thumb(const engine::ScreenState& s) { return {s.width() * 0.5f, s.height() * 0.35f}; }
+// (Screen sizes in pixels are far below float's 2^24 exact integers.)
+engine::Vec2 Thumb(const engine::ScreenState& s) {
+    return {static_cast<float>(s.width()) * 0.5f, static_cast<float>(s.height()) * 0.35f};
+}
 
 // Beyond the look-ahead nothing is near enough to act on (her seat and timing
 // are the board view's).

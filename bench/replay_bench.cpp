@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kReplayDt = 1.0f / 60.0f;
 
 engine::ReplayHeader Header() {
     engine::ReplayHeader h;
@@ -38,8 +38,8 @@ void PlayFrames(benchmark::State& st, bool record) {
                                                        [&out](const std::string& line) { out += line; });
     long long frame = 0;
     for (auto _ : st) {
-        if (rec) rec->FrameStarts(frame, kDt);
-        g.eng->Frame(kDt);
+        if (rec) rec->FrameStarts(frame, kReplayDt);
+        g.eng->Frame(kReplayDt);
         ++frame;
         if (rec) rec->FrameEnded(frame);
         // The same 10,000 frames of play every repetition; the text is kept to a

@@ -25,4 +25,6 @@ function(crush_bullet_from_source dir)
     target_compile_options(crush_bullet PRIVATE -fno-sanitize=all)
   endif()
   target_link_libraries(crush_bullet PUBLIC crush_det_math)
+  # Its sources are amalgamations already, with file-local names that collide.
+  set_target_properties(crush_bullet PROPERTIES UNITY_BUILD OFF)
 endfunction()

@@ -94,8 +94,9 @@ void Plates::BuildPlate() {
         if (d && d->Small) {
             int h = 1;
             do {
-                engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, kSmallStep * h}, r, parent);
-                engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, -kSmallStep * h}, r, parent);
+                const float step = kSmallStep * static_cast<float>(h);  // h stays below 5
+                engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, step}, r, parent);
+                engine::Instantiate(*tmpl->root(), p + engine::Vec3{0, 0, -step}, r, parent);
                 h = h + 1;
             } while (h < engine::Random::Range(3, 5));
         } else {

@@ -19,21 +19,21 @@ namespace fs = std::filesystem;
 
 using test_support::ReadAll;
 
-struct Outcome {
+struct SeedOutcome {
     int status = -1;
     std::string dump, analytics;
 };
 
 // One run in a folder of its own (its own preference store: every run starts
 // at the first level).
-Outcome Play(const fs::path& dir, int seed) {
+SeedOutcome PlaySeed(const fs::path& dir, int seed) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string cmd = std::string("'") + CRUSH_EXE + "' --headless --autoplay --levels 3 --dt 0.0166667 --seed " +
                       std::to_string(seed) + " --prefs '" + (dir / "prefs").string() + "' --dump '" +
                       (dir / "dump.json").string() + "' --analytics '" + (dir / "analytics.jsonl").string() +
                       "' > '" + (dir / "log.txt").string() + "' 2>&1";
-    Outcome o;
+    SeedOutcome o;
     o.status = std::system(cmd.c_str());
     o.dump = ReadAll(dir / "dump.json");
     o.analytics = ReadAll(dir / "analytics.jsonl");
@@ -43,11 +43,11 @@ Outcome Play(const fs::path& dir, int seed) {
 TEST(AppDeterminism, SameSeedRepeatsByteForByteAndAnotherSeedDiffers) {
     fs::path root = fs::temp_directory_path() / ("crush-determinism-" + std::to_string(::getpid()));
     // Three processes at once: the runs share nothing but the executable.
-    auto a = std::async(std::launch::async, Play, root / "a", 7);
-    auto b = std::async(std::launch::async, Play, root / "b", 7);
-    auto c = std::async(std::launch::async, Play, root / "c", 8);
-    Outcome first = a.get(), again = b.get(), other = c.get();
-    for (const Outcome* o : {&first, &again, &other}) {
+    auto a = std::async(std::launch::async, PlaySeed, root / "a", 7);
+    auto b = std::async(std::launch::async, PlaySeed, root / "b", 7);
+    auto c = std::async(std::launch::async, PlaySeed, root / "c", 8);
+    SeedOutcome first = a.get(), again = b.get(), other = c.get();
+    for (const SeedOutcome* o : {&first, &again, &other}) {
         ASSERT_EQ(o->status, 0) << "see " << root;
         ASSERT_NE(o->dump.find("\"levels\""), std::string::npos) << o->dump;
     }

@@ -69,18 +69,18 @@ private:
     fs::path dir_;
 };
 
-struct Case {
+struct OutputCase {
     std::string args;
     int status;
     std::string line;  // the error line starts with this
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.args; }
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.args; }
 
-class AppOutput : public ::testing::TestWithParam<Case> {};
+class AppOutput : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(AppOutput, OneLineNamingTheFile) {
-    const Case& c = GetParam();
+    const OutputCase& c = GetParam();
     Crush crush;
     crush.Write("sub/list.json", R"({"scenes": ["scenes/game.json", "scenes/gone.json"]})");
     crush.Write("sub/entry.json", R"({"scenes": ["scenes/game.json", 7]})");
@@ -93,8 +93,8 @@ TEST_P(AppOutput, OneLineNamingTheFile) {
     EXPECT_EQ(r.errors[0].substr(0, c.line.size()), c.line) << r.output;
 }
 
-std::vector<Case> OutputCases() {
-    std::vector<Case> cases;
+std::vector<OutputCase> OutputCases() {
+    std::vector<OutputCase> cases;
     for (const char* opt : {"dump", "log", "analytics", "screenshot"}) {
         std::string o = opt, the = "[error] the " + o + " file ";
         cases.push_back({"--" + o + " /dev/full", 2, the + "/dev/full: cannot write the file: No space left on device"});
@@ -109,25 +109,25 @@ INSTANTIATE_TEST_SUITE_P(Outputs, AppOutput, ::testing::ValuesIn(OutputCases()))
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AppOutput,
-    ::testing::Values(Case{"--prefs ''", 2, "crush: --prefs: expected a folder, got an empty value"},
-                      Case{"--scene ''", 2, "crush: --scene: expected a file name, got an empty value"},
-                      Case{"--levels 4294967296", 2,
+    ::testing::Values(OutputCase{"--prefs ''", 2, "crush: --prefs: expected a folder, got an empty value"},
+                      OutputCase{"--scene ''", 2, "crush: --scene: expected a file name, got an empty value"},
+                      OutputCase{"--levels 4294967296", 2,
                            "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AppOutput,
     ::testing::Values(
         // Not under the asset folder: the file as given and why it can't be read.
-        Case{"--scene /nonexistent.json", 2,
+        OutputCase{"--scene /nonexistent.json", 2,
              "[error] /nonexistent.json: cannot read the file: No such file or directory"},
-        Case{"--scene sub", 2, "[error] sub: is a folder, not a file"},
-        Case{"--scene sub/huge.json", 2,
+        OutputCase{"--scene sub", 2, "[error] sub: is a folder, not a file"},
+        OutputCase{"--scene sub/huge.json", 2,
              "[error] sub/huge.json: line 2, column 30: not valid JSON: number overflow parsing '1e400'"},
-        Case{"--scene sub/list.json", 2,
+        OutputCase{"--scene sub/list.json", 2,
              "[error] sub/list.json: /scenes/1: scenes/gone.json: cannot read the file: No such file or directory"},
-        Case{"--scene sub/entry.json", 2, "[error] sub/entry.json: /scenes/1: expected a scene path"},
-        Case{"--input sub", 2, "[error] sub: is a folder, not a file"},
-        Case{"--input input.txt", 2,
+        OutputCase{"--scene sub/entry.json", 2, "[error] sub/entry.json: /scenes/1: expected a scene path"},
+        OutputCase{"--input sub", 2, "[error] sub: is a folder, not a file"},
+        OutputCase{"--input input.txt", 2,
              "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""}));
 
 // Paths on the command line are the caller's: a scene list under the working

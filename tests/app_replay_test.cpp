@@ -16,21 +16,17 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/replay.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::ReadAll;
 
 void WriteAll(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-int Crush(const std::string& args, const fs::path& log) {
+int RunCrush(const std::string& args, const fs::path& log) {
     std::string cmd = std::string("'") + CRUSH_EXE + "' " + args + " > '" + log.string() + "' 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -42,7 +38,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("crush-replay-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        recordStatus_ = Crush("--headless --autoplay --levels 3 --seed 5 --prefs '" + (dir_ / "prefs").string() +
+        recordStatus_ = RunCrush("--headless --autoplay --levels 3 --seed 5 --prefs '" + (dir_ / "prefs").string() +
                                   "' --record '" + (dir_ / "run.replay").string() + "' --dump '" +
                                   (dir_ / "recorded.json").string() + "'",
                               dir_ / "record.log");
@@ -62,7 +58,7 @@ TEST_F(ReplayRun, ReplaysEqualAndEndsWhereTheRecordingDid) {
     const std::string text = ReadAll(dir_ / "run.replay");
     ASSERT_NE(text.find("\"end\":"), std::string::npos);
     // Played from a store the recording does not share: the progress comes from the file.
-    ASSERT_EQ(Crush("--replay '" + (dir_ / "run.replay").string() + "' --prefs '" + (dir_ / "other").string() +
+    ASSERT_EQ(RunCrush("--replay '" + (dir_ / "run.replay").string() + "' --prefs '" + (dir_ / "other").string() +
                         "' --dump '" + (dir_ / "replayed.json").string() + "'",
                     dir_ / "replay.log"),
               0)
@@ -104,7 +100,7 @@ TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
     }
     ASSERT_GE(frame, 0);
     WriteAll(dir_ / "edited.replay", edited);
-    ASSERT_EQ(Crush("--replay '" + (dir_ / "edited.replay").string() + "'", dir_ / "edited.log"), 4)
+    ASSERT_EQ(RunCrush("--replay '" + (dir_ / "edited.replay").string() + "'", dir_ / "edited.log"), 4)
         << ReadAll(dir_ / "edited.log");
     const std::string log = ReadAll(dir_ / "edited.log");
     std::smatch m;
@@ -118,12 +114,12 @@ TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
 
 TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
     WriteAll(dir_ / "junk.replay", "{\"replay\": 1}\n");
-    EXPECT_EQ(Crush("--replay '" + (dir_ / "junk.replay").string() + "'", dir_ / "junk.log"), 2);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "junk.replay").string() + "'", dir_ / "junk.log"), 2);
     EXPECT_NE(ReadAll(dir_ / "junk.log").find("junk.replay:1: header: \"build\" is missing"), std::string::npos)
         << ReadAll(dir_ / "junk.log");
-    EXPECT_EQ(Crush("--replay '" + (dir_ / "none.replay").string() + "'", dir_ / "none.log"), 2);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "none.replay").string() + "'", dir_ / "none.log"), 2);
     // Nowhere to record into.
-    EXPECT_EQ(Crush("--headless --frames 5 --prefs '" + (dir_ / "p").string() + "' --record '" +
+    EXPECT_EQ(RunCrush("--headless --frames 5 --prefs '" + (dir_ / "p").string() + "' --record '" +
                         (dir_ / "no" / "such" / "x.replay").string() + "'",
                     dir_ / "record-bad.log"),
               2);
@@ -135,7 +131,7 @@ TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
     std::string text = ReadAll(dir_ / "run.replay");
     text.replace(text.find("scenes/game.json"), 16, "scenes/else.json");
     WriteAll(dir_ / "scenes.replay", text);
-    EXPECT_EQ(Crush("--replay '" + (dir_ / "scenes.replay").string() + "'", dir_ / "scenes.log"), 2);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "scenes.replay").string() + "'", dir_ / "scenes.log"), 2);
     EXPECT_NE(ReadAll(dir_ / "scenes.log").find("recorded with other scenes"), std::string::npos)
         << ReadAll(dir_ / "scenes.log");
 }

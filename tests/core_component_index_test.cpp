@@ -49,7 +49,7 @@ T* Add(World& w, const std::string& label) {
     return m;
 }
 
-using Names = std::vector<std::string>;
+using IndexNames = std::vector<std::string>;
 
 class CoreComponentIndex : public testing_support::EngineTest {};
 
@@ -61,11 +61,11 @@ TEST_F(CoreComponentIndex, KeepsAttachOrderThroughRemovalsAndTheEndOfFrame) {
     w.Destroy(m[3]);  // the component alone
     m[4]->gameObject()->SetActive(false);  // inactive ones stay listed
     // Gone at once, before the memory is released...
-    EXPECT_EQ(Labels(w), (Names{"0", "2", "4", "5"}));
+    EXPECT_EQ(Labels(w), (IndexNames{"0", "2", "4", "5"}));
     EXPECT_EQ(w.Index(Marker::StaticType()).size(), 4u);
     Frames(1);
     // ...and still in order once the holes are closed.
-    EXPECT_EQ(Labels(w), (Names{"0", "2", "4", "5"}));
+    EXPECT_EQ(Labels(w), (IndexNames{"0", "2", "4", "5"}));
     EXPECT_EQ(w.Index(Marker::StaticType()).slots(), 4u);
 
     // Slots are right after the components moved down: each removal takes
@@ -73,11 +73,11 @@ TEST_F(CoreComponentIndex, KeepsAttachOrderThroughRemovalsAndTheEndOfFrame) {
     Add(w, "6");
     w.Destroy(m[5]->gameObject());
     w.Destroy(m[0]);
-    EXPECT_EQ(Labels(w), (Names{"2", "4", "6"}));
+    EXPECT_EQ(Labels(w), (IndexNames{"2", "4", "6"}));
     Frames(1);
     w.Destroy(m[2]->gameObject());
     Frames(1);
-    EXPECT_EQ(Labels(w), (Names{"4", "6"}));
+    EXPECT_EQ(Labels(w), (IndexNames{"4", "6"}));
 }
 
 TEST_F(CoreComponentIndex, SubclassesAreInTheirBaseIndexAndTheirOwn) {
@@ -85,13 +85,13 @@ TEST_F(CoreComponentIndex, SubclassesAreInTheirBaseIndexAndTheirOwn) {
     Add(w, "a");
     SubMarker* s = Add<SubMarker>(w, "b");
     Add<PlainMarker>(w, "c");
-    EXPECT_EQ(Labels(w), (Names{"a", "b", "c"}));
+    EXPECT_EQ(Labels(w), (IndexNames{"a", "b", "c"}));
     std::vector<SubMarker*> subs;
     for (SubMarker* x : w.Components<SubMarker>()) subs.push_back(x);
     w.Destroy(s);
     EXPECT_EQ(subs, std::vector<SubMarker*>{s});
     EXPECT_TRUE(w.Components<SubMarker>().empty());
-    EXPECT_EQ(Labels(w), (Names{"a", "c"}));
+    EXPECT_EQ(Labels(w), (IndexNames{"a", "c"}));
     EXPECT_THROW(w.Index(PlainMarker::StaticType()), std::logic_error);
     EXPECT_THROW(w.Components<Transform>(), std::logic_error);
 }
@@ -102,11 +102,11 @@ TEST_F(CoreComponentIndex, EachWorldListsOnlyItsOwnAndTemplatesAreNotListed) {
     Add(other, "theirs");
     Prefab prefab;
     prefab.NewObject("proto")->AddComponent<Marker>()->label = "proto";
-    EXPECT_EQ(Labels(world()), (Names{"mine"}));
-    EXPECT_EQ(Labels(other), (Names{"theirs"}));
+    EXPECT_EQ(Labels(world()), (IndexNames{"mine"}));
+    EXPECT_EQ(Labels(other), (IndexNames{"theirs"}));
     // A copy of the template joins the world it is made in.
     world().Instantiate(*prefab.root());
-    EXPECT_EQ(Labels(world()), (Names{"mine", "proto"}));
+    EXPECT_EQ(Labels(world()), (IndexNames{"mine", "proto"}));
 }
 
 TEST_F(CoreComponentIndex, ComponentsAddedDuringAWalkAreVisited) {

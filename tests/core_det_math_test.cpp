@@ -37,7 +37,7 @@ int64_t Ulps(float a, float b) {
 }
 
 // The exact value rounded to float: the long double function, rounded once.
-float Ref(long double v) { return static_cast<float>(v); }
+float Rounded(long double v) { return static_cast<float>(v); }
 
 TEST(DetMath, WithinOneUlpAcrossTheirRanges) {
     struct Case {
@@ -63,7 +63,7 @@ TEST(DetMath, WithinOneUlpAcrossTheirRanges) {
             // Evenly over the range, and log-spaced for log.
             float x = c.f == Log ? std::pow(10.0f, -30.0f + 60.0f * i / (n - 1))
                                  : c.lo + (c.hi - c.lo) * static_cast<float>(i) / (n - 1);
-            int64_t u = Ulps(c.f(x), Ref(c.ref(x)));
+            int64_t u = Ulps(c.f(x), Rounded(c.ref(x)));
             if (u > worst) worst = u, at = x;
         }
         EXPECT_LE(worst, 1) << c.name << " at " << at;
@@ -72,13 +72,15 @@ TEST(DetMath, WithinOneUlpAcrossTheirRanges) {
     for (int i = -300; i <= 300; ++i)
         for (int j = -300; j <= 300; ++j) {
             float y = i * 0.37f, x = j * 0.29f;
-            worst = std::max(worst, Ulps(Atan2(y, x), Ref(std::atan2(static_cast<long double>(y), static_cast<long double>(x)))));
+            worst = std::max(worst, Ulps(Atan2(y, x), Rounded(std::atan2(static_cast<long double>(y),
+                                                                         static_cast<long double>(x)))));
         }
     EXPECT_LE(worst, 1) << "atan2";
     worst = 0;
     for (float x : {0.001f, 0.3f, 0.95f, 0.999f, 1.5f, 2.0f, 10.0f, 1234.5f})
         for (float y : {-20.0f, -3.5f, -1.0f, 0.016f, 0.5f, 1.0f, 2.0f, 7.25f, 12.0f})
-            worst = std::max(worst, Ulps(Pow(x, y), Ref(std::pow(static_cast<long double>(x), static_cast<long double>(y)))));
+            worst = std::max(worst, Ulps(Pow(x, y), Rounded(std::pow(static_cast<long double>(x),
+                                                                     static_cast<long double>(y)))));
     EXPECT_LE(worst, 1) << "pow";
 }
 

@@ -76,16 +76,17 @@ ENGINE_REGISTER(ScreenedSystemWatcher) {
     t.ExecutionOrder(10);
 }
 
-std::string State(const std::string& type, const std::string& extra = "", const std::string& children = "[]") {
+std::string StateEntry(const std::string& type, const std::string& extra = "", const std::string& children = "[]") {
     return R"({"name":")" + type + R"(","components":[{"class":"GameStateSetuper","type":")" + type +
            R"(","allowedTransitions":[])" + extra + R"(}],"children":)" + children + "}";
 }
-std::string Screen(const std::string& type, const std::string& cls) {
+std::string ScreenEntry(const std::string& type, const std::string& cls) {
     return R"({"name":")" + type + R"( screen","components":[{"class":")" + cls + R"(","type":")" + type +
            R"("}],"children":[{"name":")" + type + R"( view"}]})";
 }
-const std::string kAllScreens = Screen("Loading", "FlowScreenL") + "," + Screen("TapToStart", "FlowScreenT") + "," +
-                                Screen("Game", "FlowScreenG") + "," + Screen("Finish", "FlowScreenF");
+const std::string kAllScreens = ScreenEntry("Loading", "FlowScreenL") + "," +
+                                ScreenEntry("TapToStart", "FlowScreenT") + "," + ScreenEntry("Game", "FlowScreenG") +
+                                "," + ScreenEntry("Finish", "FlowScreenF");
 
 class UiStates : public testing_support::FrameworkTest {
 protected:
@@ -121,16 +122,16 @@ protected:
     }
 };
 
-using Lines = std::vector<std::string>;
+using StateLines = std::vector<std::string>;
 
 // Chain [Loading, Game, Finish] entered through Game.
 const std::string kChain =
-    "[" + State("Loading", R"(,"useAdditionalScreens":true,"additionalScreens":["TapToStart"])") + "," +
-    State("TapToStart") + "," +
-    State("Game", R"(,"useAdditionalStates":true,"additionalStatesInTheBegining":["Loading"],)"
+    "[" + StateEntry("Loading", R"(,"useAdditionalScreens":true,"additionalScreens":["TapToStart"])") + "," +
+    StateEntry("TapToStart") + "," +
+    StateEntry("Game", R"(,"useAdditionalStates":true,"additionalStatesInTheBegining":["Loading"],)"
                   R"("additionalStatesInTheEnd":["Finish"],"useAdditionalScreens":true,"additionalScreens":["Loading"])") +
-    "," + State("Finish", R"(,"useAdditionalScreens":true,"additionalScreens":["TapToStart"])") + "]";
-const Lines kChainOpening = {"TapToStart open",  // the extra screen of the state before Game...
+    "," + StateEntry("Finish", R"(,"useAdditionalScreens":true,"additionalScreens":["TapToStart"])") + "]";
+const StateLines kChainOpening = {"TapToStart open",  // the extra screen of the state before Game...
                              "Loading close",   "TapToStart close", "Game close", "Finish close",  // ...closed again
                              "Game open",       "Loading open",  // Game's own screen, then its extra one
                              "TapToStart open"};                 // the extra screen of the state after it
@@ -152,18 +153,18 @@ TEST_F(UiStates, ReactivatingTheSameStateOpensItsScreensAgain) {
 }
 
 TEST_F(UiStates, StateWithoutAnyScreenShowsNoScreen) {
-    LoadWithUi(Screen("Loading", "FlowScreenL") + "," + Screen("Game", "FlowScreenG"),
-               "[" + State("TapToStart") + "," + State("Game") + "]", R"(["TapToStart"])");
+    LoadWithUi(ScreenEntry("Loading", "FlowScreenL") + "," + ScreenEntry("Game", "FlowScreenG"),
+               "[" + StateEntry("TapToStart") + "," + StateEntry("Game") + "]", R"(["TapToStart"])");
     EXPECT_FALSE(Shown("Loading view"));
     EXPECT_FALSE(Shown("Game view"));
-    EXPECT_EQ(Take(), (Lines{"Loading close", "Game close"}));
+    EXPECT_EQ(Take(), (StateLines{"Loading close", "Game close"}));
 }
 
 TEST_F(UiStates, SystemWithAScreenHasItBeforeInjectionAndBeforeAnyContractCall) {
     LoadWithUi(kAllScreens + R"(,{"name":"Watcher","components":[{"class":"ScreenedSystemWatcher","system":{"object":"sys"}}]})",
-               "[" + State("Game", "", R"([{"name":"sys","components":[{"class":"ScreenedSystem"}]}])") + "]",
+               "[" + StateEntry("Game", "", R"([{"name":"sys","components":[{"class":"ScreenedSystem"}]}])") + "]",
                R"(["Game"])");
-    Lines seen = Take();
+    StateLines seen = Take();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.front(), "order 10: screen set, game empty");
     EXPECT_EQ(seen.back(), "init: screen set, game set");

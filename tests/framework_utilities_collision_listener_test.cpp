@@ -19,7 +19,7 @@ using engine::Transform;
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using ListenerLines = std::vector<std::string>;
 
 // The solid part of "Gate" sits at the origin, its trigger six units to the
 // right. "Ball" drops onto the solid part; "Ghost" starts high above the
@@ -104,9 +104,10 @@ protected:
         StepsUntil(2);
         ball->SetActive(true);
         StepsUntil(4);
-        EXPECT_EQ(log_, (Lines{std::string(ev.names[0]) + " Ball +second", std::string(ev.names[1]) + " Ball +second",
-                               std::string(ev.names[2]) + " Ghost +second",
-                               std::string(ev.names[3]) + " Ghost +second"}));
+        EXPECT_EQ(log_, (ListenerLines{std::string(ev.names[0]) + " Ball +second",
+                                       std::string(ev.names[1]) + " Ball +second",
+                                       std::string(ev.names[2]) + " Ghost +second",
+                                       std::string(ev.names[3]) + " Ghost +second"}));
         EXPECT_LT(ghost->transform()->position().y, -1);
     }
 
@@ -114,7 +115,7 @@ protected:
         for (int i = 0; i < limit && log_.size() < count; ++i) Frames(1, engine::Time::fixedDeltaTime());
     }
 
-    Lines log_;
+    ListenerLines log_;
 };
 
 TEST_F(CollisionListenerScene, RelaysContactsOfTheSceneIn3D) { Play(kScene3D, k3D); }

@@ -24,9 +24,9 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* contactJournal = nullptr;
 
-// Writes every contact callback of its object to the journal:
+// Writes every contact callback of its object to the contactJournal:
 // "<object> <callback> <other object>".
 class PhysContactLog : public Component {
     ENGINE_OBJECT(PhysContactLog, Component)
@@ -38,8 +38,9 @@ public:
 
 private:
     void Note(const char* what, GameObject* other) {
-        if (journal)
-            journal->push_back(gameObject()->name() + " " + what + " " + (other ? other->name() : std::string("?")));
+        if (contactJournal)
+            contactJournal->push_back(gameObject()->name() + " " + what + " " +
+                                      (other ? other->name() : std::string("?")));
     }
 };
 ENGINE_REGISTER(PhysContactLog) {}
@@ -96,15 +97,15 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         PhysicsModule::Install(eng());
-        journal = &log_;
+        contactJournal = &log_;
     }
     void TearDown() override {
-        journal = nullptr;
+        contactJournal = nullptr;
         EngineTest::TearDown();
     }
     // One physics step per frame.
     void Steps(int n) { Frames(n, Time::fixedDeltaTime()); }
-    // Steps until the journal grows (at most `limit` steps); the steps taken.
+    // Steps until the contactJournal grows (at most `limit` steps); the steps taken.
     int StepsUntilLogged(int limit = 200) {
         size_t before = log_.size();
         for (int i = 1; i <= limit; ++i) {

@@ -10,7 +10,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kDt2D = 0.02f;
 
 Fixture2DDesc Box2(Vec2 size) {
     Fixture2DDesc d;
@@ -45,7 +45,7 @@ TEST(PhysicsWorld2D, FallingBoxBeginsAndEndsContactWithTheGround) {
     Body2DHandle b = Add(w, BodyType::Dynamic, {0, 2}, Box2({1, 1}), &box);
     std::vector<Contact2DEvent> log;
     for (int i = 0; i < 100; ++i) {
-        w.Step(kDt);
+        w.Step(kDt2D);
         log.insert(log.end(), w.Events().begin(), w.Events().end());
     }
     ASSERT_EQ(log.size(), 1u);
@@ -59,7 +59,7 @@ TEST(PhysicsWorld2D, FallingBoxBeginsAndEndsContactWithTheGround) {
     EXPECT_NEAR(p.y, 0.5f, 0.02f);
 
     w.SetBodyPose(b, {0, 5}, 0);
-    w.Step(kDt);
+    w.Step(kDt2D);
     ASSERT_EQ(w.Events().size(), 1u);
     EXPECT_EQ(w.Events()[0].type, ContactEventType::CollisionEnd);
 }
@@ -76,7 +76,7 @@ TEST(PhysicsWorld2D, SensorReportsOverlapsButNeverPushes) {
     w.SetVelocity(b, {5, 0});
     std::vector<ContactEventType> seen;
     for (int i = 0; i < 60; ++i) {
-        w.Step(kDt);
+        w.Step(kDt2D);
         for (const Contact2DEvent& e : w.Events()) {
             EXPECT_EQ(e.a, sensor);
             EXPECT_EQ(e.b, ball);
@@ -98,7 +98,7 @@ TEST(PhysicsWorld2D, KinematicMovedByCodePushesWhatIsInTheWay) {
     std::vector<Contact2DEvent> log;
     for (int i = 1; i <= 100; ++i) {
         w.SetBodyPose(paddle, {-2 + 0.03f * static_cast<float>(i), 0}, 0);
-        w.Step(kDt);
+        w.Step(kDt2D);
         log.insert(log.end(), w.Events().begin(), w.Events().end());
     }
     Vec2 pad, pos;
@@ -128,7 +128,7 @@ TEST(PhysicsWorld2D, SwitchingFixturesReportsEndsButRemovingIsSilent) {
         Fixture2DHandle ground;
         Add(w, BodyType::Static, {0, -0.5f}, Box2({40, 1}), &ground);
         Add(w, BodyType::Dynamic, {0, 0.5f}, Box2({1, 1}));
-        w.Step(kDt);
+        w.Step(kDt2D);
         ASSERT_EQ(w.Events().size(), 1u);
         if (c.remove) {
             w.RemoveFixture(ground);
@@ -138,7 +138,7 @@ TEST(PhysicsWorld2D, SwitchingFixturesReportsEndsButRemovingIsSilent) {
             off.enabled = false;
             w.UpdateFixture(ground, off);
         }
-        w.Step(kDt);
+        w.Step(kDt2D);
         std::vector<ContactEventType> seen;
         for (const Contact2DEvent& e : w.Events()) seen.push_back(e.type);
         EXPECT_EQ(seen, c.expected);
@@ -167,11 +167,11 @@ TEST(PhysicsWorld2D, ForceModesAndRemoval) {
         w.AddFixture(b, Box2({1, 2}));
         EXPECT_NEAR(w.GetMass(b), c.mass, 1e-6);
         w.AddForce(b, {c.amount, 0}, c.mode);
-        w.Step(kDt);
+        w.Step(kDt2D);
         EXPECT_NEAR(w.GetVelocity(b).x, c.expected, 1e-5);
         EXPECT_TRUE(w.RemoveBody(b));
         EXPECT_FALSE(w.IsValid(b));
-        w.Step(kDt);
+        w.Step(kDt2D);
     }
 }
 
@@ -191,7 +191,7 @@ std::vector<std::string> RunBin() {
             i % 2 ? Circle(0.2f) : Box2({0.35f, 0.35f}));
     std::vector<std::string> out;
     for (int s = 0; s < 250; ++s) {
-        w.Step(kDt);
+        w.Step(kDt2D);
         for (const Contact2DEvent& e : w.Events())
             out.push_back(std::to_string(s) + ":" + std::to_string(static_cast<int>(e.type)) + ":" +
                           std::to_string(e.a.index) + "-" + std::to_string(e.b.index));

@@ -12,7 +12,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kWorldDt = 0.02f;
 
 ShapeDesc Box(Vec3 size, Vec3 center = {}) {
     ShapeDesc d;
@@ -55,7 +55,7 @@ struct Logged {
 // Steps n times, appending every event with the step it came from.
 void StepAndLog(PhysicsWorld& w, int n, std::vector<Logged>* log) {
     for (int i = 0; i < n; ++i) {
-        w.Step(kDt);
+        w.Step(kWorldDt);
         for (const ContactEvent& e : w.Events()) log->push_back({w.StepCount(), e.type, e.a, e.b});
     }
 }
@@ -128,8 +128,8 @@ TEST(PhysicsWorld, ContactEventCarriesPointAndNormalFromBToA) {
     AddFloor(w);
     ShapeHandle ball;
     AddBody(w, BodyType::Dynamic, {2, 0.6f, 1}, Sphere(0.5f), &ball);
-    w.Step(kDt);
-    for (int i = 0; i < 20 && w.Events().empty(); ++i) w.Step(kDt);
+    w.Step(kWorldDt);
+    for (int i = 0; i < 20 && w.Events().empty(); ++i) w.Step(kWorldDt);
     ASSERT_EQ(w.Events().size(), 1u);
     const ContactEvent& e = w.Events()[0];
     EXPECT_EQ(e.b, ball);
@@ -207,14 +207,14 @@ TEST(PhysicsWorld, ForceModesChangeVelocityByTheirDefinition) {
         BodyHandle b = w.AddBody(bd);
         w.AddShape(b, Box({1, 1, 1}));
         w.AddForce(b, {c.amount, 0, 0}, c.mode);
-        w.Step(kDt);
+        w.Step(kWorldDt);
         EXPECT_NEAR(w.GetVelocity(b).x, c.expected, 1e-6);
         // Continuous modes last one step only; nothing else changes the velocity.
-        w.Step(kDt);
+        w.Step(kWorldDt);
         EXPECT_NEAR(w.GetVelocity(b).x, c.expected, 1e-6);
         Vec3 p;
         w.GetBodyPose(b, &p, nullptr);
-        EXPECT_NEAR(p.x, c.expected * 2 * kDt, 1e-5);
+        EXPECT_NEAR(p.x, c.expected * 2 * kWorldDt, 1e-5);
     }
 }
 
@@ -226,12 +226,12 @@ TEST(PhysicsWorld, GravityIsPerBody) {
     BodyHandle floating = w.AddBody(bd);
     w.AddShape(falling, Sphere(0.5f));
     w.AddShape(floating, Sphere(0.5f));
-    for (int i = 0; i < 50; ++i) w.Step(kDt);
+    for (int i = 0; i < 50; ++i) w.Step(kWorldDt);
     EXPECT_NEAR(w.GetVelocity(falling).y, -9.81f, 1e-3);
     EXPECT_EQ(w.GetVelocity(floating).y, 0);
     w.SetUseGravity(floating, true);
-    w.Step(kDt);
-    EXPECT_NEAR(w.GetVelocity(floating).y, -9.81f * kDt, 1e-4);
+    w.Step(kWorldDt);
+    EXPECT_NEAR(w.GetVelocity(floating).y, -9.81f * kWorldDt, 1e-4);
 }
 
 TEST(PhysicsWorld, CentreOfMassDefaultsToShapesAndKeepsThePose) {
@@ -256,7 +256,7 @@ TEST(PhysicsWorld, CentreOfMassDefaultsToShapesAndKeepsThePose) {
 
     // A force at the centre of mass moves without turning.
     w.AddForce(b, {0, 100, 0}, ForceMode::Force);
-    for (int i = 0; i < 10; ++i) w.Step(kDt);
+    for (int i = 0; i < 10; ++i) w.Step(kWorldDt);
     EXPECT_NEAR(w.GetAngularVelocity(b).Length(), 0, 1e-6);
 }
 
@@ -422,10 +422,10 @@ TEST(PhysicsWorld, KinematicMovesCarryRestingBodies) {
     ShapeHandle plateShape;
     BodyHandle plate = AddBody(w, BodyType::Kinematic, {0, -0.5f, 0}, Box({6, 1, 6}), &plateShape);
     BodyHandle box = AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}));
-    for (int i = 0; i < 20; ++i) w.Step(kDt);
+    for (int i = 0; i < 20; ++i) w.Step(kWorldDt);
     for (int i = 1; i <= 50; ++i) {
         w.SetBodyPose(plate, {0.02f * static_cast<float>(i), -0.5f, 0}, Quat::Identity());
-        w.Step(kDt);
+        w.Step(kWorldDt);
     }
     Vec3 p;
     w.GetBodyPose(box, &p, nullptr);
@@ -592,7 +592,7 @@ TEST(PhysicsWorld, CastsSeeBodiesMovedByTheLastStep) {
     ShapeHandle solid = w.AddShape(b, Box({1, 1, 1}));
     ShapeHandle sensor = w.AddShape(b, t);
     w.SetVelocity(b, {0, 0, 100});  // 2 m per step, far out of its old bounds
-    w.Step(kDt);
+    w.Step(kWorldDt);
     CastHit hit;
     ASSERT_TRUE(w.Raycast({0, 5, 2}, {0, -1, 0}, 10, kAllLayers, false, &hit));
     EXPECT_EQ(hit.shape, solid);
@@ -627,7 +627,7 @@ std::vector<std::string> RunPile() {
     for (int step = 0; step < 300; ++step) {
         w.SetBodyPose(sweeper, {-4 + 0.04f * static_cast<float>(step), 3, 0}, Quat::Identity());
         if (step == 150) w.RemoveBody(boxes[7]);
-        w.Step(kDt);
+        w.Step(kWorldDt);
         for (const ContactEvent& e : w.Events())
             out.push_back(std::to_string(step) + ":" + std::to_string(static_cast<int>(e.type)) + ":" +
                           std::to_string(e.a.index) + "-" + std::to_string(e.b.index));

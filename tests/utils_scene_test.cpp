@@ -22,7 +22,7 @@ using engine::Vec3;
 
 namespace {
 
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+void ExpectNearVec(Vec3 a, Vec3 b, float eps = 1e-4f) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
@@ -112,7 +112,7 @@ TEST_F(UtilsRayCast, HitsTheObjectUnderTheScreenPoint) {
     EXPECT_EQ(My::RayCast(centre), box);
     Vec3 point;
     EXPECT_EQ(My::RayCast(centre, &point), box);
-    ExpectNear(point, {0, 0, -1}, 1e-3f);
+    ExpectNearVec(point, {0, 0, -1}, 1e-3f);
 
     // The pointer forms read the pointer's position.
     engine::Input::PointerMove({100, 50});
@@ -120,7 +120,7 @@ TEST_F(UtilsRayCast, HitsTheObjectUnderTheScreenPoint) {
     EXPECT_EQ(My::RayCast(camera_), box);
     point = {};
     EXPECT_EQ(My::RayCast(&point), box);
-    ExpectNear(point, {0, 0, -1}, 1e-3f);
+    ExpectNearVec(point, {0, 0, -1}, 1e-3f);
 }
 
 TEST_F(UtilsRayCast, MissGivesNullAndTheFarAwayPoint) {
@@ -172,8 +172,8 @@ TEST_F(UtilsTerrain, NormalComesFromTheTerrainsNormalisedCoordinatesClampedAtThe
     for (Case c : {Case{{15, 0, 25}, 0.5f, 0.5f}, Case{{10, 99, 20}, 0, 0}, Case{{12.5f, 0, 27.5f}, 0.25f, 0.75f},
                    Case{{-50, 0, 100}, 0, 1}, Case{{50, 0, -100}, 1, 0}}) {
         Vec3 want = terrain_->GetInterpolatedNormal(c.u, c.v);
-        ExpectNear(My::SampleNormal(c.at), want);
-        ExpectNear(My::SampleNormal(c.at, terrain_), want);
+        ExpectNearVec(My::SampleNormal(c.at), want);
+        ExpectNearVec(My::SampleNormal(c.at, terrain_), want);
     }
     Vec3 n = My::SampleNormal({15, 0, 25});
     EXPECT_LT(n.z, -0.3f);  // leaning back against the slope
@@ -186,17 +186,17 @@ TEST_F(UtilsTerrain, PlacingStandsOnTheSlopeKeepsTheHeadingAndTakesTheRawHeight)
     t->SetEulerAngles({0, 30, 0});
     EXPECT_EQ(My::PlaceOnTerrain(t), t);
     Vec3 n = My::SampleNormal({15, 0, 25});
-    ExpectNear(t->up(), n);
+    ExpectNearVec(t->up(), n);
     // The old forward laid onto the slope.
     Vec3 f0 = Quat::Euler(0, 30, 0) * Vec3::Forward();
-    ExpectNear(t->forward(), (f0 - n * engine::Dot(f0, n)).Normalized());
+    ExpectNearVec(t->forward(), (f0 - n * engine::Dot(f0, n)).Normalized());
     // Half way up a 4 m slope, measured from the terrain's base (its y of 5 not added).
-    ExpectNear(t->position(), {15, 2, 25});
+    ExpectNearVec(t->position(), {15, 2, 25});
     EXPECT_FLOAT_EQ(t->position().y, terrain_->SampleHeight({15, 0, 25}));
 
     t->SetPosition({15, 50, 25});
     My::PlaceOnTerrain(t, terrain_, false);
-    ExpectNear(t->position(), {15, 50, 25});
+    ExpectNearVec(t->position(), {15, 50, 25});
 }
 
 TEST_F(UtilsTerrain, WithoutAnActiveTerrainTheDefaultFormsFail) {
@@ -254,9 +254,9 @@ TEST_F(UtilsPlaceOnLevel, HitsWithinRangeAndFallsBackToTheNormalHeight) {
         EXPECT_EQ(p.z, 0) << c.name;
         EXPECT_NEAR(p.y, c.endY, 1e-3f) << c.name;
         if (c.hit && c.setAngles) {
-            ExpectNear(object_->up(), normal_, 1e-3f);
+            ExpectNearVec(object_->up(), normal_, 1e-3f);
             Vec3 f0 = before * Vec3::Forward();
-            ExpectNear(object_->forward(), (f0 - normal_ * engine::Dot(f0, normal_)).Normalized(), 1e-3f);
+            ExpectNearVec(object_->forward(), (f0 - normal_ * engine::Dot(f0, normal_)).Normalized(), 1e-3f);
         } else {
             EXPECT_EQ(object_->rotation(), before) << c.name;
         }

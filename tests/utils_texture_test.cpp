@@ -27,7 +27,7 @@ Image Row(std::initializer_list<uint8_t> greys) {
 }
 
 // Red, green along the bottom row; blue, white above.
-Image Quadrants() {
+Image TextureQuadrants() {
     Image img(2, 2);
     img.SetPixel(0, 0, {255, 0, 0, 255});
     img.SetPixel(1, 0, {0, 255, 0, 255});
@@ -36,7 +36,7 @@ Image Quadrants() {
     return img;
 }
 
-struct ScaleCase {
+struct TextureScaleCase {
     const char* name;
     Image source;
     engine::WrapMode wrap;
@@ -44,7 +44,7 @@ struct ScaleCase {
     FilterMode mode;
     Image expected;
 };
-void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextureScaleCase& c, std::ostream* os) { *os << c.name; }
 
 Image Upscaled(const Image& src, int factor) {
     Image out(src.width * factor, src.height * factor);
@@ -53,11 +53,12 @@ Image Upscaled(const Image& src, int factor) {
     return out;
 }
 
-std::vector<ScaleCase> Cases() {
+std::vector<TextureScaleCase> TextureCases() {
     using engine::WrapMode;
     return {
-        {"PointUpscaleRepeatsTexels", Quadrants(), WrapMode::Repeat, 4, 4, FilterMode::Point, Upscaled(Quadrants(), 2)},
-        {"SameSizeCopies", Quadrants(), WrapMode::Repeat, 2, 2, FilterMode::Point, Quadrants()},
+        {"PointUpscaleRepeatsTexels", TextureQuadrants(), WrapMode::Repeat, 4, 4, FilterMode::Point,
+         Upscaled(TextureQuadrants(), 2)},
+        {"SameSizeCopies", TextureQuadrants(), WrapMode::Repeat, 2, 2, FilterMode::Point, TextureQuadrants()},
         // Texel centres of the result fall a quarter and three quarters between the two texels.
         {"BilinearBlendsNeighbours", Row({0, 255}), WrapMode::Clamp, 4, 1, FilterMode::Bilinear, Row({0, 64, 191, 255})},
         // Shrinking four texels to one pixel is level of detail 2: a texture with
@@ -92,7 +93,7 @@ bool Near(const Image& a, const Image& b, int tolerance, std::string* where) {
     return true;
 }
 
-std::unique_ptr<Texture2D> Scale(const ScaleCase& c) {
+std::unique_ptr<Texture2D> Scale(const TextureScaleCase& c) {
     Texture2D src(c.source);
     src.wrapMode = c.wrap;
     auto out = My::TextureScale(&src, c.width, c.height, c.mode);
@@ -100,7 +101,7 @@ std::unique_ptr<Texture2D> Scale(const ScaleCase& c) {
     return out;
 }
 
-class UtilsTextureScale : public ::testing::TestWithParam<ScaleCase> {
+class UtilsTextureScale : public ::testing::TestWithParam<TextureScaleCase> {
 protected:
     engine::Engine eng_;  // its render device has no GPU
 };
@@ -116,14 +117,14 @@ TEST_P(UtilsTextureScale, HeadlessDrawsWithTheFilterOnTheCpu) {
     EXPECT_TRUE(Near(out->image(), GetParam().expected, 1, &where)) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScale, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(TextureCases, UtilsTextureScale, ::testing::ValuesIn(TextureCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UtilsTextureScaleTarget, TheCallersActiveTargetComesBack) {
     engine::Engine eng;  // no GPU
     RenderTexture mine(8, 8);
     RenderTexture::SetActive(&mine);
-    Texture2D src(Quadrants());
+    Texture2D src(TextureQuadrants());
     auto out = My::TextureScale(&src, 3, 5);
     EXPECT_EQ(RenderTexture::active(), &mine);
     EXPECT_NE(out.get(), &src);
@@ -132,7 +133,7 @@ TEST(UtilsTextureScaleTarget, TheCallersActiveTargetComesBack) {
 }
 
 TEST(UtilsTextureScaleErrors, BadArgumentsAreRefusedBeforeAnyDrawing) {
-    Texture2D src(Quadrants());
+    Texture2D src(TextureQuadrants());
     Texture2D empty;
     struct Case {
         Texture2D* src;
@@ -145,7 +146,7 @@ TEST(UtilsTextureScaleErrors, BadArgumentsAreRefusedBeforeAnyDrawing) {
     EXPECT_EQ(src.filterMode, FilterMode::Bilinear);  // untouched
 }
 
-class UtilsTextureScaleGpu : public ::testing::TestWithParam<ScaleCase> {
+class UtilsTextureScaleGpu : public ::testing::TestWithParam<TextureScaleCase> {
 protected:
     void SetUp() override {
         engine::PlatformConfig config;
@@ -170,7 +171,7 @@ TEST_P(UtilsTextureScaleGpu, TheRenderTargetGivesWhatTheCpuGives) {
     EXPECT_TRUE(Near(out->image(), GetParam().expected, 2, &where)) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UtilsTextureScaleGpu, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(TextureCases, UtilsTextureScaleGpu, ::testing::ValuesIn(TextureCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

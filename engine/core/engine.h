@@ -78,7 +78,7 @@ public:
 };
 
 #define ENGINE_MODULE(Class)                                                                       \
-    static const bool ENGINE_CONCAT(moduleReg_, __LINE__) = (::engine::ModuleRegistry::Register( \
+    static const bool ENGINE_CONCAT(moduleReg_, __COUNTER__) = (::engine::ModuleRegistry::Register( \
         #Class, [](::engine::Engine& e) -> std::unique_ptr<::engine::Module> { return std::make_unique<Class>(e); }), true)
 
 class Engine {

@@ -658,7 +658,7 @@ struct Registrar {
         }();                                                                      \
         return *info;                                                             \
     }                                                                             \
-    static const ::engine::detail::Registrar ENGINE_CONCAT(reg_, __LINE__){Class::StaticType()}; \
+    static const ::engine::detail::Registrar ENGINE_CONCAT(reg_, __COUNTER__){Class::StaticType()}; \
     void Class::Reflect([[maybe_unused]] ::engine::ClassBuilder<Class>& t)
 
 namespace engine {

@@ -5,7 +5,7 @@
 namespace engine {
 
 namespace {
-auto EventMaker(const PhysicsPool<FixtureRec, Fixture2DTag>& fixtures) {
+auto EventMaker2D(const PhysicsPool<FixtureRec, Fixture2DTag>& fixtures) {
     return [&fixtures](const Pair2D& p, bool begin) { return MakeContactEvent<Contact2DEvent>(p, begin, fixtures); };
 }
 }  // namespace
@@ -52,11 +52,11 @@ void PhysicsWorld2D::Impl::TrackContacts() {
         }
         current.push_back(p);
     }
-    contacts.Commit([](const Pair2D& x, const Pair2D& y) { return x.KeyLess(y); }, EventMaker(fixtures));
+    contacts.Commit([](const Pair2D& x, const Pair2D& y) { return x.KeyLess(y); }, EventMaker2D(fixtures));
 }
 
 void PhysicsWorld2D::Impl::ForgetPairs(uint64_t serial, bool report) {
-    contacts.Forget(serial, report, EventMaker(fixtures));
+    contacts.Forget(serial, report, EventMaker2D(fixtures));
 }
 
 }  // namespace engine

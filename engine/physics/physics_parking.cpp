@@ -23,7 +23,8 @@ namespace {
 constexpr float kParkDistance = 10.0f;
 constexpr size_t kParkCheckEvery = 8;
 
-bool Active(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
+// As physics_sync.cpp's Active: the registered components are alive.
+bool TakesPart(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
 
 bool Overlap(Vec3 amin, Vec3 amax, Vec3 bmin, Vec3 bmax) {
     return amin.x <= bmax.x && bmin.x <= amax.x && amin.y <= bmax.y && bmin.y <= amax.y && amin.z <= bmax.z &&
@@ -36,7 +37,7 @@ std::vector<char> PhysicsModule::ActiveFlags(const Group& g) const {
     std::vector<char> f;
     f.reserve(g.bodies.size() + g.colliders.size());
     for (const Rigidbody* rb : g.bodies) f.push_back(rb->gameObject()->activeInHierarchy());
-    for (const Collider* c : g.colliders) f.push_back(Active(*c));
+    for (const Collider* c : g.colliders) f.push_back(TakesPart(*c));
     return f;
 }
 
@@ -211,7 +212,7 @@ void PhysicsModule::ParkGroups() {
         }
         for (size_t i = 0; ok && i < g.colliders.size(); ++i) {
             Collider* c = g.colliders[i];
-            if (!Active(*c)) continue;
+            if (!TakesPart(*c)) continue;
             if (c->isTrigger || !world_.IsValid(c->shape_)) ok = false;
             else if (c->implicit_) add(c->implicit_->body);
         }

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-BodyType TypeOf(const Rigidbody2D& rb) {
+BodyType TypeOf2D(const Rigidbody2D& rb) {
     switch (rb.bodyType) {
         case RigidbodyType2D::Dynamic: return BodyType::Dynamic;
         case RigidbodyType2D::Kinematic: return BodyType::Kinematic;
@@ -112,7 +112,7 @@ void PhysicsModule::SyncBodies2D(bool poses) {
 void PhysicsModule::AddBody2D(Rigidbody2D& rb) {
     Transform* t = rb.transform();
     Body2DDesc d;
-    d.type = TypeOf(rb);
+    d.type = TypeOf2D(rb);
     d.position = rb.pose_ = Flat(t->position());
     d.angleDegrees = rb.angle_ = AngleOf(t);
     d.mass = rb.mass;
@@ -130,7 +130,7 @@ void PhysicsModule::AddBody2D(Rigidbody2D& rb) {
 // Fields changed by code since the last sync; with `poses`, a transform moved by code.
 void PhysicsModule::UpdateBody2D(Rigidbody2D& rb, bool poses) {
     Body2DHandle b = rb.body_;
-    if (world2d_.GetBodyType(b) != TypeOf(rb)) world2d_.SetBodyType(b, TypeOf(rb));
+    if (world2d_.GetBodyType(b) != TypeOf2D(rb)) world2d_.SetBodyType(b, TypeOf2D(rb));
     if (rb.mass != world2d_.GetMass(b)) world2d_.SetMass(b, rb.mass);
     world2d_.SetGravityScale(b, rb.gravityScale);
     if (rb.velocity != rb.knownVelocity_) world2d_.SetVelocity(b, rb.velocity);

@@ -31,7 +31,7 @@ GLint MinFilter(const SamplerDesc& s) {
     return GL_LINEAR;
 }
 
-GLint Wrap(WrapMode w) {
+GLint GlWrap(WrapMode w) {
     switch (w) {
         case WrapMode::Repeat: return GL_REPEAT;
         case WrapMode::Clamp: return GL_CLAMP_TO_EDGE;
@@ -387,8 +387,8 @@ uint32_t GlRenderer::PrepareTexture(TextureRecord& t) {
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilter(t.info.sampler));
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                          t.info.sampler.filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(t.info.sampler.wrap));
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(t.info.sampler.wrap));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlWrap(t.info.sampler.wrap));
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlWrap(t.info.sampler.wrap));
         t.samplerDirty = false;
     }
     return t.gl;

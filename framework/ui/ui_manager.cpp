@@ -17,7 +17,7 @@ ENGINE_REGISTER(UIManager) {
 
 namespace {
 
-UIManager::Registry& reg() {
+UIManager::Registry& uiRegistry() {
     static UIManager::Registry r;
     return r;
 }
@@ -31,14 +31,14 @@ std::string StateName(EGamestate type) {
 
 }  // namespace
 
-const UIManager::Registry& UIManager::registry() { return reg(); }
+const UIManager::Registry& UIManager::registry() { return uiRegistry(); }
 
-void UIManager::ResetRegistry() { reg() = Registry{}; }
+void UIManager::ResetRegistry() { uiRegistry() = Registry{}; }
 
 void UIManager::Awake() {
     // The previous scene's screens are gone whatever happens below.
-    reg() = Registry{};
-    reg().background = backgroundScreen;
+    uiRegistry() = Registry{};
+    uiRegistry().background = backgroundScreen;
 
     Registry fresh;
     for (UIScreen* s : gameObject()->world()->FindObjectsOfType<UIScreen>()) {
@@ -58,16 +58,16 @@ void UIManager::Awake() {
                                             " are both of class " + s->ClassInfo().name);
         fresh.uiScreens.emplace_back(cls, s);
     }
-    reg().stateScreens = fresh.stateScreens;
-    reg().uiScreens = fresh.uiScreens;
+    uiRegistry().stateScreens = fresh.stateScreens;
+    uiRegistry().uiScreens = fresh.uiScreens;
     for (auto& [type, s] : fresh.stateScreens)
         if (s) s->Subscribe();
-    reg().background = backgroundScreen;
+    uiRegistry().background = backgroundScreen;
 }
 
 void UIManager::OpenScreen(EGamestate type) {
     // A copy: a screen's Close may not disturb the walk.
-    auto screens = reg().stateScreens;
+    auto screens = uiRegistry().stateScreens;
     for (auto& [t, s] : screens)
         if (s) s->Close();
     UIScreen* open = nullptr;
@@ -75,7 +75,7 @@ void UIManager::OpenScreen(EGamestate type) {
         if (t == type && s) open = s.get();
     if (!open) return;
     open->Open();
-    if (engine::ui::Image* bg = reg().background.get()) bg->gameObject()->SetActive(open->UseBackground());
+    if (engine::ui::Image* bg = uiRegistry().background.get()) bg->gameObject()->SetActive(open->UseBackground());
     ChangeBackground(open->BackgroundSprite(), open->BackgroundColor());
 }
 
@@ -84,13 +84,13 @@ void UIManager::OpenScreenAdditionaly(EGamestate type) { GetUIScreen(type)->Open
 void UIManager::CloseScreen(EGamestate type) { GetUIScreen(type)->Close(); }
 
 UIScreen* UIManager::GetUIScreen(EGamestate type) {
-    for (auto& [t, s] : reg().stateScreens)
+    for (auto& [t, s] : uiRegistry().stateScreens)
         if (t == type && s) return s.get();
     throw KeyNotFoundException("UIManager: no screen is registered for state " + StateName(type));
 }
 
 UIScreen* UIManager::GetUIScreen(std::type_index type, const char* className) {
-    for (auto& [c, s] : reg().uiScreens)
+    for (auto& [c, s] : uiRegistry().uiScreens)
         if (c == type && s) return s.get();
     throw KeyNotFoundException(std::string("UIManager: no screen of class ") + className + " is registered");
 }
@@ -98,7 +98,7 @@ UIScreen* UIManager::GetUIScreen(std::type_index type, const char* className) {
 void UIManager::ChangeBackground(engine::Sprite* sprite) { ChangeBackground(sprite, engine::Color::White()); }
 
 void UIManager::ChangeBackground(engine::Sprite* sprite, engine::Color color) {
-    engine::ui::Image* bg = reg().background.get();
+    engine::ui::Image* bg = uiRegistry().background.get();
     if (!bg) return;
     bg->sprite = sprite;
     bg->color = color;

@@ -35,7 +35,7 @@ std::string Missing(const TypeInfo& type, const char* kind, const std::string& n
     return "class " + type.name + " has no " + kind + " '" + name + "'";
 }
 
-std::string Describe(const std::vector<std::type_index>& types) {
+std::string DescribeTypes(const std::vector<std::type_index>& types) {
     std::string s;
     for (auto& t : types) s += (s.empty() ? "" : ", ") + detail::Demangle(t.name());
     return s;
@@ -144,7 +144,7 @@ Instance ReflectionExtensions::CreateInstance(const TypeInfo& type, const std::v
         if (same) return c.create(parameters);
     }
     if (parameterTypes.empty() && type.createDefault) return type.createDefault();
-    throw ReflectionError("class " + type.name + " has no constructor taking (" + Describe(parameterTypes) + ")");
+    throw ReflectionError("class " + type.name + " has no constructor taking (" + DescribeTypes(parameterTypes) + ")");
 }
 
 }  // namespace Brastel
