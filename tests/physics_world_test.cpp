@@ -448,7 +448,7 @@ TEST(PhysicsWorld, KinematicMoveWithAnEarlierRotationAfterTheBodyWasPutAnew) {
              w.SetBodyType(b, BodyType::Dynamic);
              w.SetUseGravity(b, false);
              w.SetAngularVelocity(b, {0, 3, 1});
-             for (int i = 0; i < 10; ++i) w.Step(kDt);
+             for (int i = 0; i < 10; ++i) w.Step(kWorldDt);
              w.SetBodyType(b, BodyType::Kinematic);
          }},
         {"parked and back at another rotation",
@@ -465,7 +465,7 @@ TEST(PhysicsWorld, KinematicMoveWithAnEarlierRotationAfterTheBodyWasPutAnew) {
         PhysicsWorld w;
         BodyHandle b = AddBody(w, BodyType::Kinematic, {0, 1, 0}, Box({1, 2, 3}, {0.5f, 0, 0}));
         w.SetBodyPose(b, {0, 1, 0}, turned);
-        w.Step(kDt);
+        w.Step(kWorldDt);
         c.between(w, b);
         w.SetBodyPose(b, {2, 1, -1}, turned);
         Vec3 p;

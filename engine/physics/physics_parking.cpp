@@ -23,7 +23,8 @@ namespace {
 constexpr float kParkDistance = 10.0f;
 constexpr size_t kParkCheckEvery = 8;
 
-// As physics_sync.cpp's Active: the registered components are alive.
+// Registered components are alive (they leave the registry when destroyed),
+// so no liveness checks.
 bool TakesPart(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
 
 bool Overlap(Vec3 amin, Vec3 amax, Vec3 bmin, Vec3 bmax) {
