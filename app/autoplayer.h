@@ -16,7 +16,7 @@
 
 class Autoplayer : public engine::Module {
 public:
-    explicit Autoplayer(engine::Engine& engine) : Module(engine) {}
+    explicit Autoplayer(engine::Engine& engine) : Module(engine) { near_.reserve(64); }
     const char* Name() const override { return "Autoplayer"; }
     int Order() const override { return -90; }
     void BeginFrame() override;

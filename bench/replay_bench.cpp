@@ -28,7 +28,7 @@ engine::ReplayHeader Header() {
 
 // `record`: with the recorder, as --record runs it (into memory here, so the
 // figure is the recorder's work and not the disk's).
-void PlayFrames(benchmark::State& st, bool record) {
+void PlayReplayFrames(benchmark::State& st, bool record) {
     GameScene g(true);
     std::string out;
     out.reserve(1 << 22);
@@ -49,8 +49,8 @@ void PlayFrames(benchmark::State& st, bool record) {
     st.counters["levels"] = static_cast<double>(g.eng->sceneLoads() - 1);
 }
 
-void BM_ReplayPlayFrame(benchmark::State& st) { PlayFrames(st, false); }
-void BM_ReplayPlayFrameRecorded(benchmark::State& st) { PlayFrames(st, true); }
+void BM_ReplayPlayFrame(benchmark::State& st) { PlayReplayFrames(st, false); }
+void BM_ReplayPlayFrameRecorded(benchmark::State& st) { PlayReplayFrames(st, true); }
 
 // One checkpoint mid-level: the state hashed and written as its line.
 void BM_ReplayCheckpoint(benchmark::State& st) {

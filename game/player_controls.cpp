@@ -67,6 +67,7 @@ engine::AnimationState* PlayerControls::SitClip() const {
 }
 
 void PlayerControls::OnInit() {
+    underHips_.reserve(16);  // more than ever fit under her: no growth in play
     if (!game->Player) game->Player = FindInScene(scene_names::kCharacter)->transform();
     Anim = game->Player->gameObject()->GetComponent<engine::Animation>();
     LivesCounter = FindComponentInScene<engine::ui::Image>(scene_names::kLivesCounter);
@@ -226,7 +227,8 @@ void PlayerControls::Crush() {
     }
     if (d->Hard) {
         if (engine::Transform* pieces = target->transform()->GetChild(0)) {
-            std::vector<engine::Transform*> list = pieces->children();
+            // Setting the pieces loose changes no parent: the list is walked in place.
+            const std::vector<engine::Transform*>& list = pieces->children();
             for (engine::Transform* piece : list) {
                 auto* rb = piece->gameObject()->GetComponent<engine::Rigidbody>();
                 if (!rb) continue;

@@ -1,4 +1,5 @@
-// UTF-8 decoding, text layout (lines, alignment) and measuring.
+// UTF-8 decoding, text layout (lines, alignment), measuring, and layouts made
+// again in kept memory or kept by the cache.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -237,6 +238,64 @@ TEST_F(RenderTextTest, DistanceFieldGlyphsHaveTheirEdgeAtTheOutline) {
     EXPECT_GT(edge, 50);
     EXPECT_EQ(disagree, 0);
     EXPECT_EQ(font_->RasterizeSdf(' ', size, p).coverage.size(), 0u);  // no shape, no field
+}
+
+// Laying out into kept memory, and the cache of layouts, give what a fresh
+// layout gives: a shorter text after a longer one, a changed style or box,
+// and an entry reused for another text.
+TEST_F(RenderTextTest, ReusedLayoutsAndCachedOnesEqualFreshOnes) {
+    auto same = [](const TextLayout& a, const TextLayout& b) {
+        if (a.glyphs.size() != b.glyphs.size() || a.lines.size() != b.lines.size() || a.sizePx != b.sizePx ||
+            a.size.x != b.size.x || a.size.y != b.size.y || a.bounds.x != b.bounds.x || a.bounds.y != b.bounds.y)
+            return false;
+        for (size_t i = 0; i < a.glyphs.size(); ++i)
+            if (a.glyphs[i].codepoint != b.glyphs[i].codepoint || a.glyphs[i].pen.x != b.glyphs[i].pen.x ||
+                a.glyphs[i].pen.y != b.glyphs[i].pen.y || a.glyphs[i].line != b.glyphs[i].line)
+                return false;
+        for (size_t i = 0; i < a.lines.size(); ++i)
+            if (a.lines[i].x != b.lines[i].x || a.lines[i].baseline != b.lines[i].baseline ||
+                a.lines[i].firstGlyph != b.lines[i].firstGlyph || a.lines[i].glyphCount != b.lines[i].glyphCount)
+                return false;
+        return true;
+    };
+    TextStyle wrapped;
+    wrapped.sizePx = 40;
+    wrapped.wrap = true;
+    TextStyle fitted;
+    fitted.sizePx = 80;
+    fitted.bestFit = true;
+    fitted.minSizePx = 10;
+    fitted.hAlign = HAlign::Center;
+    struct Step {
+        const char* text;
+        TextStyle style;
+        Rect rect;
+    };
+    const Step steps[] = {
+        {"LEVEL 12\nCOMPLETE", fitted, {0, 0, 300, 120}},
+        {"3", fitted, {0, 0, 300, 120}},
+        {"3", fitted, {10, 0, 300, 120}},
+        {"a few words that wrap over lines", wrapped, {0, 0, 200, 400}},
+        {"a few words", wrapped, {0, 0, 200, 400}},
+        {"", wrapped, {0, 0, 200, 400}},
+        {"LEVEL 12\nCOMPLETE", fitted, {0, 0, 300, 120}},
+    };
+    TextLayout kept;
+    TextLayoutCache cache;
+    for (int round = 0; round < 2; ++round)
+        for (const Step& st : steps) {
+            SCOPED_TRACE(std::string(st.text) + (round ? " (again)" : ""));
+            const TextLayout fresh = LayoutText(*font_, st.text, st.style, st.rect);
+            LayoutText(*font_, st.text, st.style, st.rect, kept);
+            EXPECT_TRUE(same(kept, fresh));
+            // Frames go by between the steps, so entries fall free and are reused.
+            cache.NextFrame();
+            cache.NextFrame();
+            cache.NextFrame();
+            EXPECT_TRUE(same(cache.Get(1, *font_, st.text, st.style, st.rect), fresh));
+            // Another font key is another layout's entry, the same content.
+            EXPECT_TRUE(same(cache.Get(2, *font_, st.text, st.style, st.rect), fresh));
+        }
 }
 
 TEST(RenderFont, BadFilesGiveErrors) {

@@ -8,6 +8,7 @@
 
 #include "engine/anim/easing.h"
 #include "engine/core/object.h"
+#include "engine/core/recycling_allocator.h"
 
 namespace engine {
 
@@ -19,11 +20,18 @@ struct TweenData {
     double elapsed = 0;  // double: thousands of small frame times add up without drifting
     float delay = 0;
     Ease ease = Ease::OutQuad;
-    // Sets the value for the eased progress; `end` asks for the exact end value.
-    std::function<void(float eased, bool end)> apply;
+    // Sets the value for the eased progress; `end` asks for the exact end
+    // value. A plain function over the fields below rather than a closure, so
+    // that starting a tween allocates nothing (the camera shake starts ten a
+    // second).
+    void (*apply)(TweenData& self, float eased, bool end) = nullptr;
+    void* subject = nullptr;   // what apply writes to (a transform, an image)
+    float from[4] = {}, to[4] = {};
+    std::function<void(float)> value;  // Tweens::Value's own callback
     std::function<void()> onComplete;
     bool finished = false;  // completed or killed
 };
+
 }  // namespace detail
 
 class TweenRunner {

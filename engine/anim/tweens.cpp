@@ -24,7 +24,7 @@ void TweenRunner::Finish(detail::TweenData& d, bool complete) {
     if (!complete) return;
     if (d.hasTarget && !d.target) return;
     try {
-        d.apply(1.0f, true);
+        d.apply(d, 1.0f, true);
         if (d.onComplete) d.onComplete();
     } catch (const std::exception& e) {
         Log::Error(std::string("a tween's completion failed: ") + e.what());
@@ -54,7 +54,7 @@ void TweenRunner::Advance(float deltaTime) {
             continue;
         }
         try {
-            d->apply(Evaluate(d->ease, static_cast<float>(d->elapsed / d->duration)), false);
+            d->apply(*d, Evaluate(d->ease, static_cast<float>(d->elapsed / d->duration)), false);
         } catch (const std::exception& e) {
             Log::Error(std::string("a tween failed and was stopped: ") + e.what());
             d->finished = true;
@@ -65,13 +65,16 @@ void TweenRunner::Advance(float deltaTime) {
 
 int TweenRunner::Kill(const Object* target, bool complete) {
     int n = 0;
-    // Copies: a completion callback may start or kill tweens.
-    auto list = tweens_;
-    for (auto& d : list)
+    // A completion callback may start tweens (appended, not looked at here)
+    // or kill some; the list is only shortened by Advance.
+    const size_t count = tweens_.size();
+    for (size_t i = 0; i < count; ++i) {
+        std::shared_ptr<detail::TweenData> d = tweens_[i];
         if (!d->finished && d->hasTarget && d->target.get() == target) {
             Finish(*d, complete);
             ++n;
         }
+    }
     return n;
 }
 
@@ -113,8 +116,11 @@ Tween& Tween::OnComplete(std::function<void()> fn) {
 
 namespace {
 
-Tween Start(const char* what, Object* target, bool needsTarget, float duration, Ease ease,
-            std::function<void(float, bool)> apply) {
+using Apply = void (*)(detail::TweenData&, float, bool);
+
+Tween Start(const char* what, Object* target, bool needsTarget, float duration, Ease ease, Apply apply,
+            void* subject, const float* from, const float* to, int channels,
+            std::function<void(float)> value = {}) {
     if (needsTarget && !(target && target->IsAlive())) {
         Log::Error(std::string("Tweens::") + what + ": no target to tween");
         return {};
@@ -124,45 +130,58 @@ Tween Start(const char* what, Object* target, bool needsTarget, float duration, 
         Log::Error(std::string("Tweens::") + what + ": the engine has no animation module to run tweens");
         return {};
     }
-    auto d = std::make_shared<detail::TweenData>();
+    auto d = std::allocate_shared<detail::TweenData>(RecyclingAllocator<detail::TweenData>());
     d->target = target;
     d->hasTarget = target != nullptr;
     d->duration = std::max(0.0f, duration);
     d->ease = ease;
-    d->apply = std::move(apply);
+    d->apply = apply;
+    d->subject = subject;
+    std::copy(from, from + channels, d->from);
+    std::copy(to, to + channels, d->to);
+    d->value = std::move(value);
     return Tween(m->tweens().Add(std::move(d)));
+}
+
+float Mix(const detail::TweenData& d, int i, float e, bool end) {
+    return end ? d.to[i] : d.from[i] + (d.to[i] - d.from[i]) * e;
 }
 
 }  // namespace
 
 Tween Tweens::MoveTo(Transform* t, Vec3 target, float duration, Ease ease) {
     Vec3 from = t ? t->position() : Vec3{};
-    return Start("MoveTo", t, true, duration, ease, [t, from, target](float e, bool end) {
-        t->SetPosition(end ? target : from + (target - from) * e);
-    });
+    const float f[3] = {from.x, from.y, from.z}, to[3] = {target.x, target.y, target.z};
+    return Start("MoveTo", t, true, duration, ease, [](detail::TweenData& d, float e, bool end) {
+        Vec3 a{d.from[0], d.from[1], d.from[2]}, b{d.to[0], d.to[1], d.to[2]};
+        static_cast<Transform*>(d.subject)->SetPosition(end ? b : a + (b - a) * e);
+    }, t, f, to, 3);
 }
 
 Tween Tweens::MoveYTo(Transform* t, float targetY, float duration, Ease ease) {
     float from = t ? t->position().y : 0.0f;
-    return Start("MoveYTo", t, true, duration, ease, [t, from, targetY](float e, bool end) {
-        Vec3 p = t->position();
-        p.y = end ? targetY : from + (targetY - from) * e;
-        t->SetPosition(p);
-    });
+    return Start("MoveYTo", t, true, duration, ease, [](detail::TweenData& d, float e, bool end) {
+        auto* tr = static_cast<Transform*>(d.subject);
+        Vec3 p = tr->position();
+        p.y = Mix(d, 0, e, end);
+        tr->SetPosition(p);
+    }, t, &from, &targetY, 1);
 }
 
 Tween Tweens::ColorTo(ui::Image* image, Color target, float duration, Ease ease) {
     Color from = image ? image->color : Color{};
-    return Start("ColorTo", image, true, duration, ease, [image, from, target](float e, bool end) {
-        image->color = end ? target : Lerp(from, target, e);
-    });
+    const float f[4] = {from.r, from.g, from.b, from.a}, to[4] = {target.r, target.g, target.b, target.a};
+    return Start("ColorTo", image, true, duration, ease, [](detail::TweenData& d, float e, bool end) {
+        Color a{d.from[0], d.from[1], d.from[2], d.from[3]}, b{d.to[0], d.to[1], d.to[2], d.to[3]};
+        static_cast<ui::Image*>(d.subject)->color = end ? b : Lerp(a, b, e);
+    }, image, f, to, 4);
 }
 
 Tween Tweens::FillAmountTo(ui::Image* image, float target, float duration, Ease ease) {
     float from = image ? image->fillAmount : 0.0f;
-    return Start("FillAmountTo", image, true, duration, ease, [image, from, target](float e, bool end) {
-        image->fillAmount = end ? target : from + (target - from) * e;
-    });
+    return Start("FillAmountTo", image, true, duration, ease, [](detail::TweenData& d, float e, bool end) {
+        static_cast<ui::Image*>(d.subject)->fillAmount = Mix(d, 0, e, end);
+    }, image, &from, &target, 1);
 }
 
 Tween Tweens::Value(Object* owner, float from, float to, float duration, std::function<void(float)> apply,
@@ -171,9 +190,9 @@ Tween Tweens::Value(Object* owner, float from, float to, float duration, std::fu
         Log::Error("Tweens::Value: nothing to apply the value to");
         return {};
     }
-    return Start("Value", owner, false, duration, ease, [from, to, apply = std::move(apply)](float e, bool end) {
-        apply(end ? to : from + (to - from) * e);
-    });
+    return Start("Value", owner, false, duration, ease, [](detail::TweenData& d, float e, bool end) {
+        d.value(Mix(d, 0, e, end));
+    }, nullptr, &from, &to, 1, std::move(apply));
 }
 
 int Tweens::Kill(const Object* target, bool complete) {

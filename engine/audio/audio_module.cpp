@@ -27,6 +27,13 @@ AudioModule::AudioModule(Engine& engine) : Module(engine), engine_(&engine) {
     // The setting is read from this engine's preferences.
     EngineScope scope(engine);
     LoadMutedPreference();
+    voices_.reserve(32);  // more than ever play at once: no growth in play
+    // The record's memory is made here, before any frame: made at the first
+    // sound, it held up the frame right after the voice had started, so a
+    // recording heard that sound early against the frames.
+    played_.reserve(kRecordLimit);
+    spareTexts_.resize(kRecordLimit);
+    for (std::string& t : spareTexts_) t.reserve(kRecordTextBytes);
 }
 
 AudioModule::~AudioModule() = default;
@@ -138,11 +145,34 @@ uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bo
         }
     }
     voices_.push_back(v);
-    if (played_.size() >= kRecordLimit) played_.erase(played_.begin());
-    played_.push_back({clip->assetPath, engine_ ? engine_->framesRun() : 0, volume, pitch, loop, !muted_});
-    Log::Debug("sound: " + (clip->assetPath.empty() ? std::string("(clip)") : clip->assetPath) + " at frame " +
-               std::to_string(played_.back().frame) + (muted_ ? " (muted)" : ""));
+    Record({{}, engine_ ? engine_->framesRun() : 0, volume, pitch, loop, !muted_}, clip->assetPath);
+    if (Log::Wants(LogLevel::Debug))
+        Log::Debug("sound: " + (clip->assetPath.empty() ? std::string("(clip)") : clip->assetPath) + " at frame " +
+                   std::to_string(played_.back().frame) + (muted_ ? " (muted)" : ""));
     return v.id;
+}
+
+void AudioModule::Record(const PlayedSound& p, const std::string& clip) {
+    // The record reuses its entries' text once full, and takes its empty
+    // ones from texts made beforehand, so that a sound in play allocates
+    // nothing (a clip's path is longer than a short string holds).
+    if (played_.size() >= kRecordLimit) {
+        std::rotate(played_.begin(), played_.begin() + 1, played_.end());
+        PlayedSound& last = played_.back();
+        std::string text = std::move(last.clip);
+        last = p;
+        text.assign(clip);
+        last.clip = std::move(text);
+        return;
+    }
+    std::string text;
+    if (!spareTexts_.empty()) {
+        text = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+    }
+    text.assign(clip);
+    played_.push_back(p);
+    played_.back().clip = std::move(text);
 }
 
 AudioModule::Voice* AudioModule::Find(uint32_t id) {

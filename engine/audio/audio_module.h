@@ -104,7 +104,10 @@ public:
     // The most recent requests, oldest first, at most kRecordLimit.
     static constexpr size_t kRecordLimit = 1024;
     const std::vector<PlayedSound>& played() const { return played_; }
-    void ClearRecord() { played_.clear(); }
+    void ClearRecord() {
+        for (PlayedSound& p : played_) spareTexts_.push_back(std::move(p.clip));
+        played_.clear();
+    }
 
     const char* Name() const override { return "audio"; }
     void BeginFrame() override;
@@ -134,6 +137,7 @@ private:
     float GainOf(const Voice& v) const;
     void Release(Voice& v);
     Voice* Find(uint32_t id);
+    void Record(const PlayedSound& p, const std::string& clip);  // p.clip empty
     const Voice* Find(uint32_t id) const;
     void LoadMutedPreference();
 
@@ -141,6 +145,9 @@ private:
     std::unique_ptr<Device> device_;
     std::vector<Voice> voices_;
     std::vector<PlayedSound> played_;
+    // Texts for the record's entries, made before they are needed.
+    std::vector<std::string> spareTexts_;
+    static constexpr size_t kRecordTextBytes = 48;
     uint32_t nextId_ = 1;
     float master_ = 1;
     bool muted_ = false;

@@ -31,10 +31,12 @@ const char* HapticTypeName(HapticType type) {
 
 void Haptics::Play(HapticType type) {
     HapticsState& s = state();
+    if (s.played.capacity() < kRecordLimit) s.played.reserve(kRecordLimit);  // no growth in play
     if (s.played.size() >= kRecordLimit) s.played.erase(s.played.begin());
     s.played.push_back(type);
-    Log::Debug(std::string("haptic feedback: ") + HapticTypeName(type) + " (" + std::to_string(static_cast<int>(type)) +
-               ")");
+    if (Log::Wants(LogLevel::Debug))
+        Log::Debug(std::string("haptic feedback: ") + HapticTypeName(type) + " (" +
+                   std::to_string(static_cast<int>(type)) + ")");
     if (type != HapticType::None && Known(type) && s.backend.play) s.backend.play(type);
 }
 

@@ -29,8 +29,14 @@ const char* Log::LevelName(LogLevel l) {
     return "?";
 }
 
+bool Log::Wants(LogLevel level) {
+    const Sinks& s = sinks();
+    return level >= s.console || s.file.isOpen() || !s.captures.empty();
+}
+
 void Log::Write(LogLevel level, const std::string& msg) {
     Sinks& s = sinks();
+    if (!Wants(level)) return;
     std::string line = std::string("[") + LevelName(level) + "] " + msg;
     if (level >= s.console) std::cerr << line << '\n';
     if (s.file.isOpen() && !s.file.WriteLine(line) && !s.fileErrorSaid) {

@@ -17,6 +17,10 @@ public:
     static void Warning(const std::string& msg) { Write(LogLevel::Warning, msg); }
     static void Error(const std::string& msg) { Write(LogLevel::Error, msg); }
     static void Write(LogLevel level, const std::string& msg);
+    // Whether a line of `level` goes anywhere (the console, a file, a
+    // capture): lines written every frame check first, so that they build
+    // no text when nobody reads it.
+    static bool Wants(LogLevel level);
 
     // Lines below this level are not written to standard error (files get all but debug).
     static void SetConsoleLevel(LogLevel level);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/core/recycling_allocator.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
@@ -10,7 +11,9 @@ namespace {
 std::atomic<int64_t> nextId{1};
 }
 
-Object::Object() : id_(nextId++), life_(std::make_shared<ObjectLife>()) {}
+// Every copied template makes a life record per object and component: kept
+// blocks make spawning cheaper on the heap.
+Object::Object() : id_(nextId++), life_(std::allocate_shared<ObjectLife>(RecyclingAllocator<ObjectLife>())) {}
 
 Object::~Object() { life_->alive = false; }
 

@@ -15,6 +15,7 @@
 // Plain records (no engine::Object base) use ENGINE_RECORD(Name) in the body.
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <functional>
 #include <map>
@@ -57,12 +58,22 @@ private:
     std::string path_;
 };
 
-// Maps objects of a source tree to their copies while an object is cloned.
+// Maps objects of a source tree to their copies while an object is cloned:
+// Add each pair while copying the tree, Seal once, then Map. A sorted list
+// rather than a hash map, so that a copy whose list keeps its memory from the
+// last copy allocates nothing for it.
 struct RemapContext {
-    std::unordered_map<const Object*, Object*> map;
+    std::vector<std::pair<const Object*, Object*>> pairs;
+    void Add(const Object* from, Object* to) { pairs.emplace_back(from, to); }
+    void Seal() {
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const auto& a, const auto& b) { return std::less<const Object*>()(a.first, b.first); });
+    }
     Object* Map(Object* o) const {
-        auto it = map.find(o);
-        return it == map.end() ? o : it->second;
+        auto it = std::lower_bound(pairs.begin(), pairs.end(), o, [](const auto& p, const Object* k) {
+            return std::less<const Object*>()(p.first, k);
+        });
+        return it != pairs.end() && it->first == o ? it->second : o;
     }
 };
 

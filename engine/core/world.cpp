@@ -43,6 +43,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     auto g = std::make_unique<GameObject>(std::move(name));
     GameObject* p = g.get();
     p->world_ = this;
+    ++objectsMade_;
     owned_.push_back(std::move(g));
     objects_.push_back(p);
     if (parent) p->transform()->SetParent(parent, false);
@@ -53,10 +54,15 @@ void World::BeginBatch() { ++batchDepth_; }
 
 void World::EndBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0) return;
-    std::vector<Component*> list;
+    // Every copy of a template ends a batch: the two lists trade their
+    // memory instead of making a new one each time.
+    std::vector<Component*> list = std::move(awakeSpare_);
+    list.clear();
     list.swap(pendingAwake_);
     for (Component* c : list)
         if (c->IsAlive() && c->gameObject()->activeInHierarchy()) Awaken(c);
+    list.clear();
+    if (list.capacity() > awakeSpare_.capacity()) awakeSpare_ = std::move(list);
 }
 
 ComponentIndex& World::IndexById(int id) const {
@@ -149,9 +155,12 @@ void World::OnDeactivated(GameObject* g) {
 void World::RunPendingStarts() {
     // Starts may create objects whose own starts join the next round.
     for (int round = 0; round < 64 && !pendingStart_.empty(); ++round) {
-        std::vector<Ref<Component>> list;
+        std::vector<Ref<Component>> list = std::move(startSpare_);
+        list.clear();
         list.swap(pendingStart_);
-        std::stable_sort(list.begin(), list.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+        // Sequence numbers are unique, so this is the stable order, without
+        // std::stable_sort's heap buffer.
+        std::sort(list.begin(), list.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
             Component* ca = a.RawUnchecked();
             Component* cb = b.RawUnchecked();
             return Earlier(ca, cb, ca->seq_, cb->seq_);
@@ -175,6 +184,8 @@ void World::RunPendingStarts() {
             if (!exact || type.overridesFixedUpdate) insertSorted(fixedUpdating_);
             GuardCallback(c, "Start", [&] { c->Start(); });
         }
+        list.clear();
+        if (list.capacity() > startSpare_.capacity()) startSpare_ = std::move(list);
     }
 }
 
@@ -231,8 +242,22 @@ void World::DestroyComponentNow(Component* c) {
 
 void World::DestroyObjectNow(GameObject* g) {
     if (!g->IsAlive()) return;
-    std::vector<GameObject*> tree;
-    std::vector<GameObject*> stack{g};
+    // The lists are kept between destructions; one from inside an
+    // OnDestroy below makes its own.
+    std::vector<GameObject*> ownTree, ownStack;
+    const bool useKept = !destroyListsInUse_;
+    std::vector<GameObject*>& tree = useKept ? destroyTree_ : ownTree;
+    std::vector<GameObject*>& stack = useKept ? destroyStack_ : ownStack;
+    struct InUse {
+        bool& flag;
+        bool on;
+        ~InUse() {
+            if (on) flag = false;
+        }
+    } inUse{destroyListsInUse_, useKept};
+    destroyListsInUse_ = true;
+    tree.clear();
+    stack.assign(1, g);
     while (!stack.empty()) {
         GameObject* x = stack.back();
         stack.pop_back();
@@ -243,6 +268,7 @@ void World::DestroyObjectNow(GameObject* g) {
     }
     // Dead first, so nothing in the subtree is found or called while it goes.
     for (GameObject* x : tree) x->MarkDead();
+    objectsDestroyed_ += static_cast<int64_t>(tree.size());
     if (Transform* p = g->transform()->parent(); p && p->IsAlive()) {
         auto& c = p->children_;
         c.erase(std::remove(c.begin(), c.end(), g->transform()), c.end());
@@ -350,6 +376,9 @@ void World::DestroyEverything() {
 GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapContext& remap,
                              std::vector<std::pair<const Component*, Component*>>& comps) {
     GameObject* g = CreateObject(src.name());
+    // Room for every component and child at once, not grown one by one.
+    g->components_.reserve(src.components_.size());
+    g->transform()->children_.reserve(src.transform()->children_.size());
     g->tag_ = src.tag_;
     g->layer_ = src.layer_;
     g->activeSelf_ = src.activeSelf_;
@@ -365,15 +394,15 @@ GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapCont
         Transform::reparentClock_ = t->stamp_;
         for (Transform* p = parent; p; p = p->parent_) p->descendantStamp_ = t->stamp_;
     }
-    remap.map[&src] = g;
-    remap.map[src.transform()] = t;
+    remap.Add(&src, g);
+    remap.Add(src.transform(), t);
     for (auto& sc : src.components_) {
         if (!sc->IsAlive() || dynamic_cast<const Transform*>(sc.get())) continue;
         if (!sc->ClassInfo().newObject) continue;
         std::unique_ptr<Component> c(dynamic_cast<Component*>(sc->ClassInfo().newObject()));
         Component* p = c.get();
         g->Attach(std::move(c));
-        remap.map[sc.get()] = p;
+        remap.Add(sc.get(), p);
         comps.emplace_back(sc.get(), p);
     }
     for (Transform* ch : src.transform()->children_)
@@ -387,13 +416,20 @@ GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
     GameObject* g = nullptr;
     BeginBatch();
     RemapContext remap;
-    std::vector<std::pair<const Component*, Component*>> comps;
+    remap.pairs.swap(clonePairs_);  // the last copy's memory
+    remap.pairs.clear();
+    // Done with before any callback can copy again (the awakes wait for the
+    // end of the batch), so one list serves every copy.
+    std::vector<std::pair<const Component*, Component*>>& comps = cloneComps_;
+    comps.clear();
     g = CloneTree(source, nullptr, remap, comps);
+    remap.Seal();
     for (auto& [s, d] : comps)
         for (const FieldInfo* f : s->ClassInfo().AllFields()) {
             if (f->isStatic || !f->type->copy) continue;
             f->type->copy(FieldAddress(d, *f), FieldAddress(const_cast<Component*>(s), *f), remap);
         }
+    clonePairs_.swap(remap.pairs);
     if (parent) {
         g->transform()->SetParent(parent, false);
         g->transform()->localPosition_ = p;

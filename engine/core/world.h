@@ -76,6 +76,11 @@ public:
     const std::vector<GameObject*>& objects() const { return objects_; }
     std::vector<GameObject*> RootObjects() const;
     size_t ObjectCount() const;
+    // Objects made (created or copied) and destroyed in this world so far:
+    // frames where these do not move built and removed nothing (allocation
+    // checks, benchmarks).
+    int64_t objectsMade() const { return objectsMade_; }
+    int64_t objectsDestroyed() const { return objectsDestroyed_; }
 
     // While a batch is open, new components wait to be awoken, so a whole scene
     // or copy is wired before any Awake runs. Batches nest.
@@ -119,12 +124,20 @@ private:
     std::vector<Component*> fixedUpdating_;
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<Component>> pendingStart_;
+    // Memory kept for the lists of the next batch, start round and destruction.
+    std::vector<Component*> awakeSpare_;
+    std::vector<Ref<Component>> startSpare_;
+    std::vector<GameObject*> destroyTree_, destroyStack_;
+    bool destroyListsInUse_ = false;
+    std::vector<std::pair<const Component*, Component*>> cloneComps_;
+    std::vector<std::pair<const Object*, Object*>> clonePairs_;
     struct Timed {
         Ref<Object> target;
         float remaining;
     };
     std::vector<Timed> timed_;
     int batchDepth_ = 0;
+    int64_t objectsMade_ = 0, objectsDestroyed_ = 0;
     bool dirty_ = false;  // something died this frame
     uint64_t nextSeq_ = 0;
 };

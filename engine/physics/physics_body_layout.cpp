@@ -56,7 +56,11 @@ void PhysicsWorld::Impl::Rebuild(uint32_t slot, Vec3 pos, Quat rot) {
     DropVehicle(b);
     Detach(b);
 
-    std::vector<uint32_t> solid, trig;
+    // Bodies are rebuilt in play (a collider that starts to move, pieces set
+    // loose): the two lists keep their memory between rebuilds.
+    thread_local std::vector<uint32_t> solid, trig;
+    solid.clear();
+    trig.clear();
     for (uint32_t s : b.shapes) {
         ShapeRec& r = *shapes.At(s);
         if (!r.shape) continue;

@@ -161,8 +161,24 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
     };
     if (events.empty()) return;
     // Taken before any callback runs, while every collider named is alive.
-    std::vector<Contact> list;
-    list.reserve(events.size());
+    // Contacts come nearly every step: the list keeps its memory between
+    // steps (a step run from inside a callback would make its own).
+    thread_local std::vector<Contact> kept;
+    thread_local bool keptInUse = false;
+    std::vector<Contact> own;
+    struct InUse {
+        bool on;
+        ~InUse() {
+            if (on) {
+                kept.clear();
+                keptInUse = false;
+            }
+        }
+    } inUse{!keptInUse};
+    std::vector<Contact>& list = inUse.on ? kept : own;
+    keptInUse = true;
+    list.clear();
+    list.reserve(std::max<size_t>(events.size(), 64));
     for (const auto& e : events) {
         auto* a = reinterpret_cast<ColliderClass*>(static_cast<uintptr_t>(e.userA));
         auto* b = reinterpret_cast<ColliderClass*>(static_cast<uintptr_t>(e.userB));

@@ -35,9 +35,14 @@ std::vector<Camera*> Camera::allCameras() {
 
 std::vector<Camera*> Camera::allCameras(World& world) {
     std::vector<Camera*> out;
+    allCameras(world, out);
+    return out;
+}
+
+void Camera::allCameras(World& world, std::vector<Camera*>& out) {
+    out.clear();
     for (Camera* c : world.Components<Camera>())
         if (Usable(c)) out.push_back(c);
-    return out;
 }
 
 Camera* Camera::main() {

@@ -45,6 +45,8 @@ public:
     // creation order.
     static std::vector<Camera*> allCameras();
     static std::vector<Camera*> allCameras(World& world);
+    // The same into `out` (emptied first), whose memory the caller keeps.
+    static void allCameras(World& world, std::vector<Camera*>& out);
 
     // The target's size: the screen's (engine::Screen) or the target texture's.
     int targetWidth() const;

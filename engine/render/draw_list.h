@@ -147,6 +147,21 @@ public:
         ui.push_back({true, static_cast<uint32_t>(texts.size())});
         texts.push_back(std::move(t));
     }
+    // The same from a text's look (leave `look.text` empty) and its text,
+    // copied into memory an earlier frame's text left: drawing the same texts
+    // every frame allocates nothing.
+    UiText& AddText(const UiText& look, std::string_view text) {
+        std::string kept;
+        if (!spareTexts.empty()) {
+            kept = std::move(spareTexts.back());
+            spareTexts.pop_back();
+        }
+        kept.assign(text);
+        ui.push_back({true, static_cast<uint32_t>(texts.size())});
+        UiText& t = texts.emplace_back(look);
+        t.text = std::move(kept);
+        return t;
+    }
     // Empties the list, keeping its memory for the next frame.
     void Clear() {
         cameras.clear();
@@ -155,9 +170,12 @@ public:
         draws.clear();
         bones.clear();
         quads.clear();
+        for (UiText& t : texts) spareTexts.push_back(std::move(t.text));
         texts.clear();
         ui.clear();
     }
+    // The memory of earlier frames' texts, for AddText to fill again.
+    std::vector<std::string> spareTexts;
 };
 
 }  // namespace engine

@@ -18,7 +18,16 @@ void FramePlan::Clear() {
     light = {};
     bones = nullptr;
     instances.clear();
+    // The batch lists keep their memory for the next frame's cameras.
+    std::vector<DrawBatch> casters = std::move(shadow.casters);
+    casters.clear();
     shadow = {};
+    shadow.casters = std::move(casters);
+    for (PlannedCamera& c : cameras)
+        for (auto* l : {&c.opaque, &c.transparent}) {
+            l->clear();
+            spareBatches.push_back(std::move(*l));
+        }
     cameras.clear();
     screenNeedsClear = true;
     uiVertices.clear();
@@ -71,6 +80,31 @@ struct Resolved {
     bool skinned;
     bool transparent;
 };
+
+// Lists the planner fills every frame, kept so that a frame allocates nothing.
+struct PlannerScratch {
+    std::vector<Resolved> draws;
+    std::vector<const CameraDesc*> cams;
+    std::vector<const Resolved*> order, opaque, transparent;
+};
+PlannerScratch& plannerScratch() {
+    thread_local PlannerScratch s;
+    return s;
+}
+
+// A stable sort without the stable sort's buffer: the lists hold pointers
+// into arrays in their original order, so equal keys fall back on the address.
+template <class T, class Less>
+void SortKeepingOrder(std::vector<const T*>& v, Less less) {
+    std::sort(v.begin(), v.end(), [&](const T* a, const T* b) { return less(a, b) || (!less(b, a) && a < b); });
+}
+
+std::vector<DrawBatch> SpareBatchList(FramePlan& plan) {
+    if (plan.spareBatches.empty()) return {};
+    std::vector<DrawBatch> l = std::move(plan.spareBatches.back());
+    plan.spareBatches.pop_back();
+    return l;
+}
 
 void PushInstance(FramePlan& plan, const Mat4& model) {
     InstanceData d;
@@ -194,13 +228,13 @@ void PlanShadow(const std::vector<Resolved>& draws, const PlannedCamera& cam, co
     s.towardsLight = -dir;
     s.texelWorld = texel;
     Frustum volume = Frustum::FromMatrix(s.viewProjection);
-    std::vector<const Resolved*> order;
+    std::vector<const Resolved*>& order = plannerScratch().order;
+    order.clear();
     for (const Resolved& rd : draws)
         if (!rd.transparent && rd.draw->castShadows && (cam.desc.cullingMask & (1u << (rd.draw->layer & 31))) &&
             volume.Intersects(rd.world))
             order.push_back(&rd);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Resolved* x, const Resolved* y) { return BatchOrder(x, y, false); });
+    SortKeepingOrder(order, [](const Resolved* x, const Resolved* y) { return BatchOrder(x, y, false); });
     AppendBatches(plan, order, s.casters, true);
     s.active = !s.casters.empty();
 }
@@ -223,7 +257,9 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
     FrameStats& st = plan.stats;
     st.meshDraws = static_cast<int>(list.draws.size());
 
-    std::vector<Resolved> draws;
+    PlannerScratch& s = plannerScratch();
+    std::vector<Resolved>& draws = s.draws;
+    draws.clear();
     draws.reserve(list.draws.size());
     for (const MeshDraw& d : list.draws) {
         const MeshRecord* mesh = res.meshes.Get(d.mesh);
@@ -249,13 +285,16 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
     }
 
     // Cameras by ascending depth; equal depths keep the list's order.
-    std::vector<const CameraDesc*> cams;
+    std::vector<const CameraDesc*>& cams = s.cams;
+    cams.clear();
     for (const CameraDesc& c : list.cameras) cams.push_back(&c);
-    std::stable_sort(cams.begin(), cams.end(), [](const CameraDesc* a, const CameraDesc* b) { return a->depth < b->depth; });
+    SortKeepingOrder(cams, [](const CameraDesc* a, const CameraDesc* b) { return a->depth < b->depth; });
 
     const PlannedCamera* mainCam = nullptr;
     for (const CameraDesc* c : cams) {
         PlannedCamera pc;
+        pc.opaque = SpareBatchList(plan);
+        pc.transparent = SpareBatchList(plan);
         pc.desc = *c;
         pc.toScreen = c->target.IsNull();
         if (pc.toScreen) {
@@ -305,18 +344,20 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
 
     for (PlannedCamera& pc : plan.cameras) {
         Frustum frustum = Frustum::FromMatrix(pc.viewProjection);
-        std::vector<const Resolved*> opaque, transparent;
+        std::vector<const Resolved*>& opaque = s.opaque;
+        std::vector<const Resolved*>& transparent = s.transparent;
+        opaque.clear();
+        transparent.clear();
         for (const Resolved& r : draws) {
             if (!(pc.desc.cullingMask & (1u << (r.draw->layer & 31)))) continue;
             if (!frustum.Intersects(r.world)) continue;
             (r.transparent ? transparent : opaque).push_back(&r);
         }
         st.visibleDraws += static_cast<int>(opaque.size() + transparent.size());
-        std::stable_sort(opaque.begin(), opaque.end(),
-                         [](const Resolved* a, const Resolved* b) { return BatchOrder(a, b, true); });
+        SortKeepingOrder(opaque, [](const Resolved* a, const Resolved* b) { return BatchOrder(a, b, true); });
         // Far to near, by the box centre's depth along the view axis.
         Vec3 forward = pc.desc.rotation.Normalized() * Vec3::Forward();
-        std::stable_sort(transparent.begin(), transparent.end(), [&](const Resolved* a, const Resolved* b) {
+        SortKeepingOrder(transparent, [&](const Resolved* a, const Resolved* b) {
             return Dot(a->world.Center() - pc.desc.position, forward) > Dot(b->world.Center() - pc.desc.position, forward);
         });
         AppendBatches(plan, opaque, pc.opaque, false);

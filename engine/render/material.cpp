@@ -89,9 +89,15 @@ MaterialHandle Material::GpuHandle() {
     d.textureScale = mainTextureScale;
     d.textureOffset = mainTextureOffset;
     d.rim = rim;
-    // Only the main texture is drawn; the others stay off the GPU.
-    d.textures.clear();
-    if (Texture* t = mainTexture.get()) d.SetTexture(kMainTexture, t->GpuHandle());
+    // Only the main texture is drawn; the others stay off the GPU. Every drawn
+    // material comes here every frame: an unchanged entry is kept as it is.
+    TextureHandle main = mainTexture ? mainTexture->GpuHandle() : TextureHandle{};
+    if (main && d.textures.size() == 1 && d.textures.begin()->first == kMainTexture) {
+        d.textures.begin()->second = main;
+    } else {
+        d.textures.clear();
+        if (main) d.SetTexture(kMainTexture, main);
+    }
     return gpu_.handle;
 }
 

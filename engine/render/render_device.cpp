@@ -22,6 +22,7 @@ struct RenderDevice::Impl {
     FramePlan plan;
     FrameStats stats;
     GlyphAtlas atlas;
+    TextLayoutCache textLayouts;
     TextureHandle atlasTexture;
     TextureHandle white;
     MeshHandle primitives[7];
@@ -344,7 +345,8 @@ const FrameStats& RenderDevice::Submit(const DrawList& list) {
     d.plan.Clear();
     PlanMeshes(list, d.res, d.options.shadowMapSize, d.plan);
     FontHandle defaultFont = list.texts.empty() ? FontHandle{} : d.DefaultFont(false);
-    UiBuildContext ui{d.res, d.atlas, d.atlasTexture, defaultFont};
+    d.textLayouts.NextFrame();
+    UiBuildContext ui{d.res, d.atlas, d.atlasTexture, defaultFont, &d.textLayouts};
     if (!BuildUi(list, ui, d.plan)) {
         // Out of glyph room: a bigger atlas, or a fresh one when it cannot grow.
         if (!d.atlas.Grow()) d.atlas.Reset();

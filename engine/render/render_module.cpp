@@ -46,7 +46,8 @@ void RenderModule::BuildDrawList() {
     World& world = engine().world();
 
     Camera* main = Camera::main(world);
-    for (Camera* c : Camera::allCameras(world)) {
+    Camera::allCameras(world, cameras_);
+    for (Camera* c : cameras_) {
         CameraDesc d = c->Describe();
         if (RenderTexture* t = c->targetTexture.get()) d.target = t->GpuTarget();
         d.main = c == main;

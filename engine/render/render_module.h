@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class Camera;
+
 class RenderModule final : public Module {
 public:
     explicit RenderModule(Engine& engine) : Module(engine) {}
@@ -59,6 +61,7 @@ private:
     void BuildDrawList();
 
     DrawList list_;
+    std::vector<Camera*> cameras_;  // kept between frames
     FrameStats stats_;
     std::string screenshotPath_, screenshotError_;
     bool drawing_ = true;

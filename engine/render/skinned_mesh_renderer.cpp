@@ -36,16 +36,21 @@ void SkinnedMeshRenderer::RecalculateBindPoses() {
 }
 
 std::vector<Mat4> SkinnedMeshRenderer::SkinMatrices() {
+    std::vector<Mat4> out;
+    SkinMatrices(out);
+    return out;
+}
+
+void SkinnedMeshRenderer::SkinMatrices(std::vector<Mat4>& out) {
     if (bindInverse_.size() != bones.size()) RecalculateBindPoses();
     Mat4 self = transform()->LocalToWorld();
-    std::vector<Mat4> out;
+    out.clear();
     out.reserve(bones.size());
     for (size_t i = 0; i < bones.size(); ++i) {
         // A destroyed bone leaves its vertices where the object is.
         Transform* b = bones[i].get();
         out.push_back(b ? b->LocalToWorld() * bindInverse_[i] : self);
     }
-    return out;
 }
 
 Aabb SkinnedMeshRenderer::bounds() {
@@ -55,7 +60,8 @@ Aabb SkinnedMeshRenderer::bounds() {
         return {p, p};
     }
     if (bones.empty() || m->boneIndices.empty()) return m->bounds().Transformed(transform()->LocalToWorld());
-    std::vector<Mat4> skin = SkinMatrices();
+    SkinMatrices(skin_);
+    const std::vector<Mat4>& skin = skin_;
     Aabb out = m->bounds().Transformed(skin[0]);
     for (size_t i = 1; i < skin.size(); ++i) out.Encapsulate(m->bounds().Transformed(skin[i]));
     return out;
@@ -81,8 +87,8 @@ void SkinnedMeshRenderer::AddDraws(DrawList& list) {
         reportedBones_ = true;
         return;
     }
-    std::vector<Mat4> skin = SkinMatrices();
-    list.AddSkinnedMesh(h, mat, skin, layer, castShadows, receiveShadows);
+    SkinMatrices(skin_);
+    list.AddSkinnedMesh(h, mat, skin_, layer, castShadows, receiveShadows);
 }
 
 }  // namespace engine

@@ -32,12 +32,15 @@ public:
     void RecalculateBindPoses();
     // Bind-pose vertices to world space, one per bone, as drawn this frame.
     std::vector<Mat4> SkinMatrices();
+    // The same into `out`, whose memory the caller keeps.
+    void SkinMatrices(std::vector<Mat4>& out);
 
 private:
     std::string resolvedName_;
     Ref<Mesh> resolved_;
     std::vector<Mat4> bindInverse_;  // world to bone space at bind time, times this object's world matrix
     bool reportedBones_ = false;
+    std::vector<Mat4> skin_;  // this frame's skin matrices, kept for the next
 };
 
 }  // namespace engine

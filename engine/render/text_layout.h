@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct TextStyle {
     // that fits it, but never below minSizePx.
     bool bestFit = false;
     float minSizePx = 0;
+
+    bool operator==(const TextStyle&) const = default;
 };
 
 struct PlacedGlyph {
@@ -60,6 +63,42 @@ std::vector<uint32_t> DecodeUtf8(std::string_view text);
 // (less the style's padding); it spills out of it unless the style wraps or
 // fits it, and is never clipped.
 TextLayout LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect);
+// The same into `out`, whose memory is reused: laying out a changed text
+// allocates only when it is longer than any laid out before.
+void LayoutText(const Font& font, std::string_view text, const TextStyle& style, Rect rect, TextLayout& out);
+
+// The layouts of the texts drawn lately, so that a text drawn the same way
+// frame after frame is laid out once: the HUD's texts change when a value
+// does, not every frame. An entry is found by its font, text, style and box;
+// one not asked for in the last two frames makes room for a new text and
+// keeps its memory. The font is the caller's key (a handle that changes when
+// the font does) together with the font itself.
+class TextLayoutCache {
+public:
+    // Entries made ready in advance, so that a text first shown in play (a
+    // pressed button's smaller label) finds memory waiting.
+    static constexpr size_t kPrepared = 48;
+    TextLayoutCache();
+    // The layout LayoutText gives, valid until the next call of Get or NextFrame.
+    const TextLayout& Get(uint64_t fontKey, const Font& font, std::string_view text, const TextStyle& style,
+                          Rect rect);
+    // Starts a frame: what was not asked for lately may be replaced from now on.
+    void NextFrame() { ++frame_; }
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        uint64_t fontKey = 0;
+        const Font* font = nullptr;
+        std::string text;
+        TextStyle style;
+        Rect rect;
+        TextLayout layout;
+        uint64_t lastUsed = 0;
+    };
+    std::vector<Entry> entries_;
+    uint64_t frame_ = 2;
+};
 
 // The size LayoutText would give the block.
 Vec2 MeasureText(const Font& font, std::string_view text, float sizePx, float lineSpacing = 1);

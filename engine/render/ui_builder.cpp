@@ -174,7 +174,9 @@ bool BuildUi(const DrawList& list, UiBuildContext& ctx, FramePlan& plan) {
         FontHandle fh = t.font ? t.font : ctx.defaultFont;
         const FontRecord* fr = ctx.res.fonts.Get(fh);
         if (!fr || !fr->font || t.style.sizePx <= 0 || t.text.empty() || ToColor32(t.color).a == 0) continue;
-        TextLayout layout = LayoutText(*fr->font, t.text, t.style, t.rect);
+        TextLayout fresh;
+        const TextLayout& layout = ctx.layouts ? ctx.layouts->Get(fh.Key(), *fr->font, t.text, t.style, t.rect)
+                                               : (fresh = LayoutText(*fr->font, t.text, t.style, t.rect));
         // The size the layout settled on (a text fitted to its box may be smaller).
         const float sizePx = layout.sizePx;
         if (sizePx <= 0) continue;

@@ -37,8 +37,7 @@ void Text::Draw(const UiSpace& space, DrawList& out, UiResources& resources) con
     const int a = static_cast<int>(alignment);
     static constexpr HAlign kH[3] = {HAlign::Left, HAlign::Center, HAlign::Right};
     static constexpr VAlign kV[3] = {VAlign::Top, VAlign::Middle, VAlign::Bottom};
-    UiText base;
-    base.text = text;
+    UiText base;  // its text stays empty: AddText copies ours into kept memory
     base.font = resources.Font(font, bold);
     base.style.sizePx = fontSize * std::fabs(space.scale.y);
     base.style.hAlign = kH[a % 3];
@@ -56,17 +55,16 @@ void Text::Draw(const UiSpace& space, DrawList& out, UiResources& resources) con
     const Color main = drawColor();
     // The look's extra copies fade with the text (a tween of its alpha, a tint).
     auto copy = [&](Vec2 offsetRef, Color c) {
-        UiText t = base;
+        UiText& t = out.AddText(base, text);
         t.rect.x += offsetRef.x * sx;
         t.rect.y += offsetRef.y * sy;
         t.color = {c.r, c.g, c.b, c.a * main.a};
         t.growPx = grow;  // the shadow falls from the outlined shape
-        out.AddText(std::move(t));
     };
     if (shadowOffset.x != 0 || shadowOffset.y != 0) copy(shadowOffset, shadowColor);
     if (grow > 0) copy({0, 0}, outlineColor);
     base.color = main;
-    out.AddText(std::move(base));
+    out.AddText(base, text);
 }
 
 }  // namespace engine::ui

@@ -13,7 +13,8 @@ namespace engine {
 
 namespace {
 
-void Visit(GameObject& g, const ui::UiSpace& space, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
+template <class F>
+void Visit(GameObject& g, const ui::UiSpace& space, F& fn) {
     fn(g, space);
     for (Transform* child : g.transform()->children()) {
         GameObject* c = child->gameObject();
@@ -21,31 +22,60 @@ void Visit(GameObject& g, const ui::UiSpace& space, const std::function<void(Gam
     }
 }
 
-}  // namespace
-
-void UI::ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
-    std::vector<ui::Canvas*> roots;
+// The walk itself, over any callable: the draw and the hit test run it every
+// frame and pass their lambdas straight in, with no std::function to build.
+template <class F>
+void ForEach(World& world, F& fn) {
+    // A list kept between calls; a call from inside `fn` makes its own.
+    thread_local std::vector<ui::Canvas*> kept;
+    thread_local bool keptInUse = false;
+    std::vector<ui::Canvas*> own;
+    const bool useKept = !keptInUse;
+    std::vector<ui::Canvas*>& roots = useKept ? kept : own;
+    struct InUse {
+        bool on;
+        ~InUse() {
+            if (on) keptInUse = false;
+        }
+    } inUse{useKept};
+    keptInUse = true;
+    roots.clear();
     for (ui::Canvas* c : world.Components<ui::Canvas>()) {
         GameObject* g = c->gameObject();
         if (!c->IsActiveAndEnabled()) continue;
         if (ui::FindCanvas(*g) != c) continue;  // part of an outer canvas
         roots.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
+    // Stable, by sort order; an insertion sort, as std::stable_sort takes a
+    // buffer from the heap and there are a handful of canvases.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j]->sortOrder < roots[j - 1]->sortOrder; --j) std::swap(roots[j], roots[j - 1]);
     for (ui::Canvas* c : roots) Visit(*c->gameObject(), ui::CanvasSpace(*c), fn);
+}
+
+}  // namespace
+
+void UI::ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
+    ForEach(world, fn);
 }
 
 std::vector<ui::Graphic*> UI::RaycastAll(World& world, Vec2 p) {
     std::vector<ui::Graphic*> hits;
-    ForEachElement(world, [&](GameObject& g, const ui::UiSpace& space) {
+    RaycastAll(world, p, hits);
+    return hits;
+}
+
+void UI::RaycastAll(World& world, Vec2 p, std::vector<ui::Graphic*>& hits) {
+    hits.clear();
+    auto hit = [&](GameObject& g, const ui::UiSpace& space) {
         Rect r = space.ScreenRect();
         if (!r.Contains(p)) return;
         for (auto& c : g.components())
             if (auto* gr = dynamic_cast<ui::Graphic*>(c.get()); gr && gr->raycastTarget && gr->IsActiveAndEnabled())
                 hits.push_back(gr);
-    });
+    };
+    ForEach(world, hit);
     std::reverse(hits.begin(), hits.end());
-    return hits;
 }
 
 std::vector<ui::Graphic*> UI::RaycastAll(Vec2 p) {
@@ -75,11 +105,12 @@ void UI::Draw(DrawList& out, ui::UiResources& resources) {
 }
 
 void UI::Draw(World& world, DrawList& out, ui::UiResources& resources) {
-    ForEachElement(world, [&](GameObject& g, const ui::UiSpace& space) {
+    auto draw = [&](GameObject& g, const ui::UiSpace& space) {
         for (auto& c : g.components())
             if (auto* gr = dynamic_cast<ui::Graphic*>(c.get()); gr && gr->IsActiveAndEnabled())
                 gr->Draw(space, out, resources);
-    });
+    };
+    ForEach(world, draw);
 }
 
 }  // namespace engine

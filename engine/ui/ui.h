@@ -48,6 +48,9 @@ public:
     // order, with its place on the screen.
     static void ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn);
     static std::vector<ui::Graphic*> RaycastAll(World& world, Vec2 screenPoint);
+    // The same into `hits` (emptied first), whose memory callers keep
+    // between frames.
+    static void RaycastAll(World& world, Vec2 screenPoint, std::vector<ui::Graphic*>& hits);
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@ ENGINE_MODULE(UIModule);
 
 UIModule::UIModule(Engine& engine) : Module(engine) {
     RenderModule::SetUiHook(engine, "ui", [this](DrawList& list, RenderDevice& device) { Draw(list, device); });
+    hits_.reserve(32);  // the first touch on a crowded screen must not grow it
 }
 
 UIModule::~UIModule() { RenderModule::SetUiHook(engine(), "ui", {}); }
@@ -35,8 +36,8 @@ namespace {
 
 // The button that handles a hit: the first one on the hit object or above it.
 // A hit that isn't on a button is no click, even over a button further down.
-ui::Button* ButtonAt(World& world, Vec2 p) {
-    auto hits = UI::RaycastAll(world, p);
+ui::Button* ButtonAt(World& world, Vec2 p, std::vector<ui::Graphic*>& hits) {
+    UI::RaycastAll(world, p, hits);
     if (hits.empty()) return nullptr;
     for (Transform* t = hits.front()->transform(); t; t = t->parent())
         if (auto* b = t->gameObject()->GetComponent<ui::Button>(); b && b->IsActiveAndEnabled()) return b;
@@ -53,7 +54,7 @@ void UIModule::BeginFrame() {
     ui::Button* over = nullptr;
     bool looked = false;
     auto hit = [&] {
-        if (!looked) over = ButtonAt(world, p);
+        if (!looked) over = ButtonAt(world, p, hits_);
         looked = true;
         return over;
     };

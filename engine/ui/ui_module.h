@@ -34,6 +34,7 @@ private:
     void Draw(DrawList& list, RenderDevice& device);
 
     Ref<ui::Button> pressed_;
+    std::vector<ui::Graphic*> hits_;  // kept between frames
     // Fonts of the device drawn with last; made again for a new device.
     std::unique_ptr<ui::UiResources> resources_;
     RenderDevice* device_ = nullptr;

@@ -56,6 +56,17 @@ Event MakeContactEvent(const Pair& p, bool begin, const Records& records) {
 template <class Pair, class Event>
 class ContactDiff {
 public:
+    // Room for a busy scene's contacts from the start, so the lists do not
+    // grow (and allocate) in the middle of play.
+    static constexpr size_t kReserved = 256;
+    ContactDiff() {
+        pairs_.reserve(kReserved);
+        current_.reserve(kReserved);
+        events_.reserve(kReserved);
+        begins_.reserve(kReserved);
+        ends_.reserve(kReserved);
+    }
+
     // The list to fill with the pairs touching after this step: any order,
     // several entries per pair allowed (Commit keeps the first by `order`).
     std::vector<Pair>& BeginStep() {

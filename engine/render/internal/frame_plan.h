@@ -71,6 +71,8 @@ struct FramePlan {
     std::vector<UiVertex> uiVertices;
     std::vector<UiBatch> uiBatches;
     FrameStats stats;
+    // Emptied batch lists of earlier frames' cameras, taken again by the next.
+    std::vector<std::vector<DrawBatch>> spareBatches;
 
     // The 2D pass while it is planned: each item's triangles and screen box,
     // and the batches being gathered (kept between frames for their memory).

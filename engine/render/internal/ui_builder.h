@@ -19,6 +19,7 @@ struct UiBuildContext {
     GlyphAtlas& atlas;
     TextureHandle atlasTexture;
     FontHandle defaultFont;
+    TextLayoutCache* layouts = nullptr;  // kept by the device between frames; null lays out every text anew
 };
 
 // Fills plan.uiVertices / uiBatches and the 2D figures of plan.stats. Returns
