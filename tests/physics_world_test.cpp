@@ -2,6 +2,7 @@
 // handles and determinism.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,52 @@ TEST(PhysicsWorld, KinematicMovesCarryRestingBodies) {
     w.GetBodyPose(box, &p, nullptr);
     EXPECT_NEAR(p.x, 1.0f, 0.1f);  // rode along 1 m by friction
     EXPECT_NEAR(w.GetVelocity(plate).x, 1.0f, 1e-3);
+}
+
+// A kinematic body moved again with the rotation of its last move keeps the
+// library's orientation from then, unless something in between put the body
+// anew: those changes must not leave an old orientation behind.
+TEST(PhysicsWorld, KinematicMoveWithAnEarlierRotationAfterTheBodyWasPutAnew) {
+    const Quat turned = Quat::Euler({10, 40, -5});
+    struct Case {
+        const char* name;
+        void (*between)(PhysicsWorld&, BodyHandle);
+    } cases[] = {
+        {"nothing", [](PhysicsWorld&, BodyHandle) {}},
+        {"spun as a dynamic body",
+         [](PhysicsWorld& w, BodyHandle b) {
+             w.SetBodyType(b, BodyType::Dynamic);
+             w.SetUseGravity(b, false);
+             w.SetAngularVelocity(b, {0, 3, 1});
+             for (int i = 0; i < 10; ++i) w.Step(kWorldDt);
+             w.SetBodyType(b, BodyType::Kinematic);
+         }},
+        {"parked and back at another rotation",
+         [](PhysicsWorld& w, BodyHandle b) {
+             w.SetBodyParked(b, true);
+             w.SetBodyParked(b, false, {1, 1, 1}, Quat::Euler({0, 0, 90}));
+         }},
+        {"centre of mass moved", [](PhysicsWorld& w, BodyHandle b) { w.SetCenterOfMass(b, {0.3f, 0, 0.2f}); }},
+        {"turned in between",
+         [](PhysicsWorld& w, BodyHandle b) { w.SetBodyPose(b, {0, 2, 0}, Quat::Euler({0, 90, 0})); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        BodyHandle b = AddBody(w, BodyType::Kinematic, {0, 1, 0}, Box({1, 2, 3}, {0.5f, 0, 0}));
+        w.SetBodyPose(b, {0, 1, 0}, turned);
+        w.Step(kWorldDt);
+        c.between(w, b);
+        w.SetBodyPose(b, {2, 1, -1}, turned);
+        Vec3 p;
+        Quat q;
+        w.GetBodyPose(b, &p, &q);
+        EXPECT_NEAR(p.x, 2, 1e-5f);
+        EXPECT_NEAR(p.y, 1, 1e-5f);
+        EXPECT_NEAR(p.z, -1, 1e-5f);
+        // Either sign of a quaternion is the same rotation.
+        EXPECT_NEAR(std::fabs(q.x * turned.x + q.y * turned.y + q.z * turned.z + q.w * turned.w), 1, 1e-5f);
+    }
 }
 
 namespace {

@@ -146,6 +146,7 @@ void PhysicsWorld::Impl::Rebuild(uint32_t slot, Vec3 pos, Quat rot) {
     if (solid.empty()) group = mask = 0;
 
     btTransform t = ToBt(pos + rot * b.offset, rot);
+    b.basisFrom = false;
     rb.setWorldTransform(t);
     rb.setInterpolationWorldTransform(t);
     if (!b.parked) world.addRigidBody(&rb, group, mask);

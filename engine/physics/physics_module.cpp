@@ -83,12 +83,13 @@ void PhysicsModule::Sync(bool poses) {
 }
 
 void PhysicsModule::Pull() {
-    for (Rigidbody* rb : activeBodies_) {
+    for (const Slot<Rigidbody>& slot : activeBodies_) {
+        Rigidbody* rb = slot.component;
         if (rb->module_ != this || rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
         Vec3 p;
         Quat q;
         world_.GetBodyPose(rb->body_, &p, &q);
-        Transform* t = rb->transform();
+        Transform* t = slot.transform;
         t->SetPosition(p);
         t->SetRotation(q);
         // Read back: what the transform makes of it is what later steps compare with.

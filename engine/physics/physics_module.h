@@ -111,9 +111,9 @@ private:
     Rigidbody2D* OwnerOf2D(const Component& c);
     void SyncBodies(bool poses);
     void AddBody(Rigidbody& rb);
-    void UpdateBody(Rigidbody& rb, bool poses, uint64_t now);
+    void UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now);
     void SyncColliders();
-    void SyncCollider(Collider& c, uint64_t now);
+    void SyncCollider(Collider& c, Transform* t, uint64_t now);
     void SyncWheels();
     void SyncImplicitBodies(bool poses);
     void SyncCentersOfMass();
@@ -192,9 +192,18 @@ private:
     uint64_t groupsReparent_ = 0;          // Transform::ReparentClock() then
     bool listsStale_ = true;
     size_t parkPhase_ = 0;  // which share of the groups ParkGroups looks at
-    // The scene's Rigidbodies and Colliders in index order, less the parked.
-    std::vector<Rigidbody*> activeBodies_;
-    std::vector<Collider*> activeColliders_;
+    // The scene's Rigidbodies and Colliders in index order, less the parked,
+    // with their objects and transforms (fixed for a component's life), so
+    // the per-step passes need no out-of-line look-up of either.
+    template <class C>
+    struct Slot {
+        C* component;
+        GameObject* object;
+        Transform* transform;
+    };
+    std::vector<Slot<Rigidbody>> activeBodies_;
+    std::vector<Slot<Collider>> activeColliders_;
+    ShapeDesc describing_;  // SyncCollider's description of the collider at hand
     float stepDt_ = 0.02f;
 };
 

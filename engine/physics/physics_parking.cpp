@@ -23,7 +23,8 @@ namespace {
 constexpr float kParkDistance = 10.0f;
 constexpr size_t kParkCheckEvery = 8;
 
-// As physics_sync.cpp's Active: the registered components are alive.
+// Registered components are alive (they leave the registry when destroyed),
+// so no liveness checks.
 bool TakesPart(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
 
 bool Overlap(Vec3 amin, Vec3 amax, Vec3 bmin, Vec3 bmax) {
@@ -98,9 +99,9 @@ void PhysicsModule::RebuildActiveLists() {
     activeBodies_.clear();
     activeColliders_.clear();
     for (Rigidbody* rb : engine().world().Components<Rigidbody>())
-        if (!groups_[rb->group_].parked) activeBodies_.push_back(rb);
+        if (!groups_[rb->group_].parked) activeBodies_.push_back({rb, rb->gameObject(), rb->transform()});
     for (Collider* c : engine().world().Components<Collider>())
-        if (!groups_[c->group_].parked) activeColliders_.push_back(c);
+        if (!groups_[c->group_].parked) activeColliders_.push_back({c, c->gameObject(), c->transform()});
 }
 
 void PhysicsModule::Unpark(Group& g) {

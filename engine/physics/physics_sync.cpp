@@ -46,11 +46,29 @@ bool ReparentedSince(const Transform* t, uint64_t since) {
     return false;
 }
 
-// Whether the component's object takes part in the physics. Registered
-// components are alive (they leave the registry when destroyed), so this is
-// Component::IsActiveAndEnabled without the liveness checks that cost a look
-// at two more blocks of memory per component and step.
-bool Active(const Component& c) { return c.enabled && c.gameObject()->activeInHierarchy(); }
+// A description as a fresh ShapeDesc has it. Filling in one kept for all
+// colliders spares a step the zeroing and freeing of one description per
+// collider (zeroing one was a tenth of the layer's time in play), and
+// its terrain samples keep their memory.
+void Blank(ShapeDesc& d) {
+    static const ShapeDesc fresh;
+    d.type = fresh.type;
+    d.center = fresh.center;
+    d.rotation = fresh.rotation;
+    d.size = fresh.size;
+    d.radius = fresh.radius;
+    d.height = fresh.height;
+    d.axis = fresh.axis;
+    d.terrain.resolution = fresh.terrain.resolution;
+    d.terrain.heights.clear();
+    d.terrain.size = fresh.terrain.size;
+    d.enabled = fresh.enabled;
+    d.trigger = fresh.trigger;
+    d.layer = fresh.layer;
+    d.friction = fresh.friction;
+    d.restitution = fresh.restitution;
+    d.user = fresh.user;
+}
 
 }  // namespace
 
@@ -62,9 +80,10 @@ Rigidbody* PhysicsModule::OwnerOf(const Component& c) {
 
 void PhysicsModule::SyncBodies(bool poses) {
     const uint64_t now = Transform::ChangeClock();
-    for (Rigidbody* rb : activeBodies_) {
+    for (const Slot<Rigidbody>& slot : activeBodies_) {
+        Rigidbody* rb = slot.component;
         // Registered Rigidbodies are alive; a disabled one still simulates.
-        if (!rb->gameObject()->activeInHierarchy()) {
+        if (!slot.object->activeInHierarchy()) {
             // Deactivated: its colliders are inactive too, and end their contacts.
             if (rb->body_) {
                 world_.RemoveBody(rb->body_, ContactRemoval::ReportEnds);
@@ -76,9 +95,11 @@ void PhysicsModule::SyncBodies(bool poses) {
         if (!world_.IsValid(rb->body_))
             AddBody(*rb);
         else
-            UpdateBody(*rb, poses, now);
-        for (auto& [f, mode] : rb->pendingForces_) world_.AddForce(rb->body_, f, mode);
-        rb->pendingForces_.clear();
+            UpdateBody(*rb, slot.transform, poses, now);
+        if (!rb->pendingForces_.empty()) {
+            for (auto& [f, mode] : rb->pendingForces_) world_.AddForce(rb->body_, f, mode);
+            rb->pendingForces_.clear();
+        }
     }
 }
 
@@ -112,7 +133,7 @@ void PhysicsModule::AddBody(Rigidbody& rb) {
 }
 
 // Fields changed by code since the last sync; with `poses`, a transform moved by code.
-void PhysicsModule::UpdateBody(Rigidbody& rb, bool poses, uint64_t now) {
+void PhysicsModule::UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now) {
     BodyHandle b = rb.body_;
     Rigidbody::Synced& s = rb.synced_;
     if (s.kinematic != rb.isKinematic) {
@@ -143,8 +164,7 @@ void PhysicsModule::UpdateBody(Rigidbody& rb, bool poses, uint64_t now) {
         rb.knownCom_ = rb.centerOfMass;
     }
     if (!poses) return;
-    if (ChangedSince(rb.transform(), rb.syncedAt_)) {
-        Transform* t = rb.transform();
+    if (ChangedSince(t, rb.syncedAt_)) {
         Vec3 p = t->position();
         Quat q = t->rotation();
         if (p != rb.pose_ || !(q == rb.rotation_)) {
@@ -198,17 +218,22 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
 
 void PhysicsModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
-    for (Collider* c : activeColliders_) {
-        if (!Active(*c)) {
+    for (const Slot<Collider>& slot : activeColliders_) {
+        Collider* c = slot.component;
+        // Component::IsActiveAndEnabled without its liveness checks (a look at
+        // two more blocks of memory per collider and step): registered
+        // components are alive, they leave the registry when destroyed.
+        if (!c->enabled || !slot.object->activeInHierarchy()) {
             if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
         }
-        SyncCollider(*c, now);
+        SyncCollider(*c, slot.transform, now);
     }
 }
 
-void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
-    Transform* t = c.transform();
+void PhysicsModule::SyncCollider(Collider& c, Transform* t, uint64_t now) {
+    const bool aligned = c.WorldAligned();
+    const uint64_t version = c.DataVersion();
     bool fresh = !world_.IsValid(c.shape_);
     bool changed = fresh || ChangedSince(t, c.syncedAt_);
     bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ ||
@@ -225,8 +250,8 @@ void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
             Quat inv = bt->rotation().Inverse();
             c.placement_.position = inv * (t->position() - bt->position());
             c.placement_.rotation = (inv * t->rotation()).Normalized();
-            if (c.WorldAligned()) c.placement_.bodyRotation = bt->rotation();
-        } else if (c.WorldAligned()) {
+            if (aligned) c.placement_.bodyRotation = bt->rotation();
+        } else if (aligned) {
             c.placement_.bodyRotation = t->rotation();
         }
         if (c.implicit_ && !rb) MarkMoved(*c.implicit_);
@@ -237,13 +262,14 @@ void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
     BodyHandle target = rb ? rb->body_ : ImplicitBodyOf(c)->body;
     // Only a new owner (or a new body of it) puts the shape on another body.
     bool moved = !fresh && refind && world_.GetShapeBody(c.shape_) != target;
-    bool dataChanged = c.DataVersion() != c.pushedVersion_;
+    bool dataChanged = version != c.pushedVersion_;
 
     const Collider::Placement& at = c.placement_;
-    ShapeDesc d;
+    ShapeDesc& d = describing_;
+    Blank(d);
     c.Describe(d, at.scale, fresh || moved || dataChanged);
     d.center = at.position + at.rotation * d.center;
-    d.rotation = c.WorldAligned() ? at.bodyRotation.Inverse().Normalized() : at.rotation;
+    d.rotation = aligned ? at.bodyRotation.Inverse().Normalized() : at.rotation;
     d.trigger = c.isTrigger;
     d.layer = c.gameObject()->layer();
     d.friction = c.friction;
@@ -263,7 +289,7 @@ void PhysicsModule::SyncCollider(Collider& c, uint64_t now) {
         ok = world_.UpdateShape(c.shape_, d);
         comStale_ = true;
     }
-    c.pushedVersion_ = c.DataVersion();
+    c.pushedVersion_ = version;
     // A failed push is tried again at the next sync, owner and all.
     c.ownersEpoch_ = ok ? ownersEpoch_ : ownersEpoch_ - 1;
     // Off the implicit body only now: removing it earlier would take the shape along.

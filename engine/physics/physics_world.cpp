@@ -3,6 +3,7 @@
 // physics_shapes.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/internal/bullet_world.h"
 #include "engine/physics/internal/scoped_clock.h"
@@ -106,35 +107,41 @@ void PhysicsWorld::SetBodyType(BodyHandle h, BodyType type) {
 void PhysicsWorld::SetBodyPose(BodyHandle h, Vec3 position, Quat rotation) {
     BodyRec* b = impl_->bodies.Get(h);
     if (!b) return;
-    rotation = rotation.Normalized();
     btRigidBody& rb = *b->rigid;
-    btTransform t = ToBt(position + rotation * b->offset, rotation);
-    switch (b->desc.type) {
-        case BodyType::Dynamic:
-            rb.setWorldTransform(t);
-            rb.setInterpolationWorldTransform(t);
-            rb.activate(true);
-            break;
-        case BodyType::Kinematic:
-            // The step derives the kinematic velocity from the previous
-            // transform, and refreshes the bounds of every moving body before
-            // it looks for contacts; queries before that refresh them too.
-            rb.setWorldTransform(t);
-            impl_->boundsStale = true;
-            impl_->SyncTriggers(*b, false);
-            return;
-        case BodyType::Static: {
-            btVector3 oldMin, oldMax;
-            rb.getCollisionShape()->getAabb(rb.getWorldTransform(), oldMin, oldMax);
-            rb.setWorldTransform(t);
-            rb.setInterpolationWorldTransform(t);
-            btVector3 newMin, newMax;
-            rb.getCollisionShape()->getAabb(t, newMin, newMax);
-            oldMin.setMin(newMin);
-            oldMax.setMax(newMax);
-            impl_->WakeAround(oldMin, oldMax);
-            break;
+    if (b->desc.type == BodyType::Kinematic) {
+        // The step derives the kinematic velocity from the previous
+        // transform, and refreshes the bounds of every moving body before
+        // it looks for contacts; queries before that refresh them too.
+        if (!b->basisFrom || std::memcmp(&b->given, &rotation, sizeof rotation) != 0) {
+            b->unitRotation = rotation.Normalized();
+            rb.setWorldTransform(ToBt(position + b->unitRotation * b->offset, b->unitRotation));
+            b->given = rotation;
+            b->basisFrom = true;
+        } else {
+            rb.setWorldTransform(btTransform(rb.getWorldTransform().getBasis(),
+                                             ToBt(position + b->unitRotation * b->offset)));
         }
+        impl_->boundsStale = true;
+        impl_->SyncTriggers(*b, false);
+        return;
+    }
+    b->basisFrom = false;
+    rotation = rotation.Normalized();
+    btTransform t = ToBt(position + rotation * b->offset, rotation);
+    if (b->desc.type == BodyType::Dynamic) {
+        rb.setWorldTransform(t);
+        rb.setInterpolationWorldTransform(t);
+        rb.activate(true);
+    } else {
+        btVector3 oldMin, oldMax;
+        rb.getCollisionShape()->getAabb(rb.getWorldTransform(), oldMin, oldMax);
+        rb.setWorldTransform(t);
+        rb.setInterpolationWorldTransform(t);
+        btVector3 newMin, newMax;
+        rb.getCollisionShape()->getAabb(t, newMin, newMax);
+        oldMin.setMin(newMin);
+        oldMax.setMax(newMax);
+        impl_->WakeAround(oldMin, oldMax);
     }
     if (rb.getBroadphaseHandle()) impl_->world.updateSingleAabb(&rb);
     impl_->SyncTriggers(*b, true);

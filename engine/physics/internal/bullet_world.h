@@ -92,6 +92,12 @@ struct BodyRec {
     std::unique_ptr<btRaycastVehicle> vehicle;
     bool vehicleDriven = false;  // driven at each step (the chassis is dynamic)
     bool parked = false;         // kept out of the library's world (SetBodyParked)
+    // A kinematic body moved along a conveyor gets a new position at every
+    // step but mostly the same rotation: while `basisFrom` holds, the rigid
+    // body's basis and `unitRotation` were made from the rotation `given`,
+    // bit for bit, and a pose with that rotation reuses them.
+    bool basisFrom = false;
+    Quat given, unitRotation;
 };
 
 // Admits a broadphase pair when the group masks agree and the two objects

@@ -48,6 +48,8 @@ struct BodyDesc {
     uint64_t user = 0;  // opaque to the service, returned with events and hits
 };
 
+// A field added here must also be reset by Blank in physics_sync.cpp, which
+// sets a kept description back to these defaults.
 struct ShapeDesc {
     ShapeType type = ShapeType::Box;
     Vec3 center;    // relative to the body pose
