@@ -15,29 +15,21 @@
 #include "app/command_line_run.h"
 #include "engine/core/log.h"
 #include "engine/render/render_module.h"
-#include "framework/bootstrap.h"
-#include "framework/pooling/pooling_system.h"
 #include "support/alloc_counter.h"
+#include "support/shipped_scene.h"
 #include "support/steady_frames.h"
 
 namespace {
 
 void PlayHeadlessFrames(benchmark::State& st, bool drawing) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
+    testing_support::ResetFrameworkRegistries();
     char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
     if (!mkdtemp(dir)) {
         st.SkipWithError("no temporary folder for the preferences");
         return;
     }
-    Options opt;
-    opt.headless = true;
-    opt.autoplay = true;
-    opt.seed = 7;
-    opt.seedGiven = true;
-    opt.frames = 1LL << 40;
-    opt.prefs = dir;
+    Options opt = testing_support::HeadlessAutoplay(dir);
     {
         CommandLineRun run(opt);
         if (run.Build(CRUSH_SOURCE_DIR "/assets") != 0) {

@@ -25,29 +25,19 @@
 #include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
-#include "framework/bootstrap.h"
-#include "framework/pooling/pooling_system.h"
-#include "framework/ui/ui_manager.h"
+#include "support/shipped_scene.h"
 
 namespace {
 
 void BM_RenderGameFrame(benchmark::State& st) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
+    testing_support::ResetFrameworkRegistries();
     char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
     if (!mkdtemp(dir)) {
         st.SkipWithError("no temporary folder for the preferences");
         return;
     }
-    Options opt;
-    opt.headless = true;
-    opt.autoplay = true;
-    opt.seed = 7;
-    opt.seedGiven = true;
-    opt.frames = 1LL << 40;
-    opt.prefs = dir;
+    Options opt = testing_support::HeadlessAutoplay(dir);
     opt.width = static_cast<int>(st.range(0));
     opt.height = static_cast<int>(st.range(1));
     // Asks the headless platform for its offscreen context; the frame that

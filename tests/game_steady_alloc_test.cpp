@@ -27,13 +27,7 @@ TEST(SteadyPlay, FramesThatBuildAndRemoveNothingAllocateNothing) {
     testing_support::ResetFrameworkRegistries();
     const fs::path dir = fs::temp_directory_path() / ("crush-steady-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    Options opt;
-    opt.headless = true;
-    opt.autoplay = true;
-    opt.seed = 7;
-    opt.seedGiven = true;
-    opt.frames = 1LL << 40;
-    opt.prefs = (dir / "prefs").string();
+    Options opt = testing_support::HeadlessAutoplay((dir / "prefs").string());
     {
         CommandLineRun run(opt);
         ASSERT_EQ(run.Build(CRUSH_SOURCE_DIR "/assets"), 0);

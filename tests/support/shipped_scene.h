@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/options.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
@@ -33,6 +34,20 @@ inline std::unique_ptr<engine::Engine> StartShippedScene(const std::string& asse
     eng->SetSceneList({assetPath});
     eng->LoadSceneNow(0);
     return eng;
+}
+
+// The command line of `crush --headless --autoplay --seed 7`, run with no
+// frame limit and its preferences in `prefsDir`: the shipped headless play
+// that the steady-play test and the frame benchmarks step through.
+inline Options HeadlessAutoplay(const std::string& prefsDir) {
+    Options opt;
+    opt.headless = true;
+    opt.autoplay = true;
+    opt.seed = 7;
+    opt.seedGiven = true;
+    opt.frames = 1LL << 40;
+    opt.prefs = prefsDir;
+    return opt;
 }
 
 }  // namespace testing_support
