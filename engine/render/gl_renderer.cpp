@@ -55,11 +55,11 @@ GlRenderer::~GlRenderer() {
     gl.DeleteBuffers(3, buffers);
     GLuint vaos[] = {uiVao_, quadVao_, copyVao_};
     gl.DeleteVertexArrays(3, vaos);
-    GLuint textures[] = {shadowTexture_, screenColor_, sceneColor_};
+    GLuint textures[] = {shadowTexture_, screen_.color, scene_.color};
     gl.DeleteTextures(3, textures);
-    GLuint fbos[] = {shadowFbo_, screenFbo_, sceneFbo_};
+    GLuint fbos[] = {shadowFbo_, screen_.fbo, scene_.fbo};
     gl.DeleteFramebuffers(3, fbos);
-    GLuint depths[] = {screenDepth_, sceneDepth_};
+    GLuint depths[] = {screen_.depth, scene_.depth};
     gl.DeleteRenderbuffers(2, depths);
 }
 
@@ -422,60 +422,47 @@ bool GlRenderer::MakeTarget(RenderTargetRecord& target, Resources& res) {
     return ok;
 }
 
+void GlRenderer::BindTarget(Target& t, int width, int height, bool stretched, const char* name) {
+    if (!t.fbo || width != t.width || height != t.height) {
+        if (!t.fbo) {
+            gl.GenFramebuffers(1, &t.fbo);
+            gl.GenTextures(1, &t.color);
+            gl.GenRenderbuffers(1, &t.depth);
+        }
+        BindTexture(0, t.color);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Stretched over the screen: filtered, so the edges do not turn to steps.
+        const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        if (stretched) {
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        gl.BindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        BindFramebuffer(t.fbo);
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && lastError.empty())
+            lastError = std::string("the ") + name + "'s framebuffer is incomplete";
+        t.width = width;
+        t.height = height;
+    }
+    BindFramebuffer(t.fbo);
+}
+
 void GlRenderer::BindScreen(int width, int height) {
     if (defaultFramebuffer_) {
         BindFramebuffer(0);
-        screenWidth_ = width;
-        screenHeight_ = height;
+        screen_.width = width;
+        screen_.height = height;
         return;
     }
-    if (!screenFbo_ || width != screenWidth_ || height != screenHeight_) {
-        if (!screenFbo_) {
-            gl.GenFramebuffers(1, &screenFbo_);
-            gl.GenTextures(1, &screenColor_);
-            gl.GenRenderbuffers(1, &screenDepth_);
-        }
-        BindTexture(0, screenColor_);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, screenDepth_);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        BindFramebuffer(screenFbo_);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenColor_, 0);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, screenDepth_);
-        screenWidth_ = width;
-        screenHeight_ = height;
-    }
-    BindFramebuffer(screenFbo_);
+    BindTarget(screen_, width, height, false, "screen");
 }
 
-void GlRenderer::BindScene(int width, int height) {
-    if (!sceneFbo_ || width != sceneWidth_ || height != sceneHeight_) {
-        if (!sceneFbo_) {
-            gl.GenFramebuffers(1, &sceneFbo_);
-            gl.GenTextures(1, &sceneColor_);
-            gl.GenRenderbuffers(1, &sceneDepth_);
-        }
-        BindTexture(0, sceneColor_);
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        // Stretched over the screen: filtered, so the edges do not turn to steps.
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        BindFramebuffer(sceneFbo_);
-        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
-        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && lastError.empty())
-            lastError = "the scene's framebuffer is incomplete";
-        sceneWidth_ = width;
-        sceneHeight_ = height;
-    }
-    BindFramebuffer(sceneFbo_);
-}
+void GlRenderer::BindScene(int width, int height) { BindTarget(scene_, width, height, true, "scene"); }
 
 void GlRenderer::DrawTextureQuad(GLuint texture, int width, int height) {
     float w = float(width), h = float(height);
@@ -741,7 +728,7 @@ int GlRenderer::Execute(const FramePlan& plan, Resources& res, TextureHandle whi
     }
     if (plan.sceneOffscreen) {
         BindScreen(width, height);
-        CopyTexture(sceneColor_, width, height);
+        CopyTexture(scene_.color, width, height);
     }
     DrawUi(plan, res);
     BindVao(0);
@@ -795,19 +782,19 @@ bool GlRenderer::ReadTarget(RenderTargetRecord& target, Image& out) {
 }
 
 bool GlRenderer::ReadScreen(Image& out) {
-    if (!ready_ || screenWidth_ <= 0 || screenHeight_ <= 0) return false;
+    if (!ready_ || screen_.width <= 0 || screen_.height <= 0) return false;
     ForgetState();
     if (defaultFramebuffer_) {
         BindFramebuffer(0);
         gl.ReadBuffer(GL_BACK);
     } else {
-        if (!screenFbo_) return false;
-        BindFramebuffer(screenFbo_);
+        if (!screen_.fbo) return false;
+        BindFramebuffer(screen_.fbo);
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     }
-    out = Image(screenWidth_, screenHeight_);
+    out = Image(screen_.width, screen_.height);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.ReadPixels(0, 0, screenWidth_, screenHeight_, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+    gl.ReadPixels(0, 0, screen_.width, screen_.height, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
     return gl.GetError() == GL_NO_ERROR;
 }
 

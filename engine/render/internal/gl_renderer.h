@@ -147,11 +147,17 @@ private:
     GLuint copyVao_ = 0;
     GLuint shadowTexture_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
+    // A colour texture with a depth buffer to draw into, remade when its size changes.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+    };
+    // Makes `t` (width x height) if it is not that already, and binds it.
+    // `stretched`: sampled over a larger target, so filtered and clamped.
+    void BindTarget(Target& t, int width, int height, bool stretched, const char* name);
     // The screen when the context has no window of its own.
-    GLuint screenFbo_ = 0, screenColor_ = 0, screenDepth_ = 0;
-    int screenWidth_ = 0, screenHeight_ = 0;
-    GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
-    int sceneWidth_ = 0, sceneHeight_ = 0;
+    Target screen_;
+    Target scene_;
     int calls_ = 0;
     bool counting_ = false;
     uint32_t counts_[kGlEntryCount] = {};       // running, while counting
