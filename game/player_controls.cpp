@@ -240,7 +240,9 @@ void PlayerControls::Crush() {
     }
     Brastel::Bootstrap::GetSystem<ConveyorListSettings>()->Destroyed(d->Type);
     if (d->Texture) {
-        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>(scene_names::kBody);
+        // Made once: the name is longer than a string holds without the heap.
+        static const std::string bodyName(scene_names::kBody);
+        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>(bodyName);
         body->material()->SetTexture("_MainTex", d->Texture);
     }
     if (auto* c = target->GetComponent<engine::Collider>()) c->enabled = false;

@@ -72,7 +72,7 @@ AnimationState& Animation::operator[](const std::string& clipName) {
     throw std::out_of_range("the Animation on '" + ObjectName(*this) + "' has no clip '" + clipName + "'");
 }
 
-const std::vector<std::unique_ptr<AnimationState>>& Animation::states() {
+const BlockVector<std::unique_ptr<AnimationState>>& Animation::states() {
     SyncStates();
     return states_;
 }
@@ -124,10 +124,10 @@ bool Animation::IsPlaying(const std::string& clipName) const { return IsPlaying(
 
 int Animation::BoneIndex(const std::string& path) {
     for (size_t i = 0; i < bonePaths_.size(); ++i)
-        if (bonePaths_[i] == path) return static_cast<int>(i);
+        if (std::string_view(bonePaths_[i]) == path) return static_cast<int>(i);
     Transform* t = path.empty() ? transform() : transform()->Find(path);
     if (!t) return -1;
-    bonePaths_.push_back(path);
+    bonePaths_.emplace_back(path.data(), path.size());
     bones_.emplace_back(t);
     return static_cast<int>(bones_.size() - 1);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/anim/animation_clip.h"
+#include "engine/core/block_memory.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -32,6 +33,10 @@ class Animation;
 // the reference stays valid as long as the component lives.
 class AnimationState {
 public:
+    // From kept blocks, as the lists of its Animation.
+    static void* operator new(std::size_t n) { return TakeBlock(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { GiveBlock(p, n); }
+
     // Multiplies the frame time; negative plays backwards, 0 holds the pose.
     float speed = 1;
     // Seconds into the clip, kept within [0, length()].
@@ -51,7 +56,7 @@ private:
     friend class Animation;
     std::string name_;
     Ref<AnimationClip> clip_;
-    std::vector<int> bones_;  // bone index of each curve, -1 when the path is missing
+    BlockVector<int> bones_;  // bone index of each curve, -1 when the path is missing
     bool bound_ = false;
     float sampledTime_ = -1;  // the time the last sample showed
 };
@@ -61,7 +66,9 @@ class Animation final : public Component {
 public:
 
     // Clip assets; each gets a state named after its clip.
-    std::vector<Ref<AnimationClip>> clips;
+    // (Lists here take kept blocks: effects that play a clip are copied and
+    // destroyed all through play.)
+    BlockVector<Ref<AnimationClip>> clips;
     // Play the first clip when the component starts.
     bool playAutomatically = false;
 
@@ -73,7 +80,7 @@ public:
     AnimationState& operator[](const std::string& clipName);
     // Null when there is no clip of that name.
     AnimationState* GetState(const std::string& clipName);
-    const std::vector<std::unique_ptr<AnimationState>>& states();
+    const BlockVector<std::unique_ptr<AnimationState>>& states();
 
     // Makes the clip the one that drives the pose and enables it, from its
     // current time. False (and a logged error) when there is no such clip.
@@ -102,14 +109,14 @@ private:
     int BoneIndex(const std::string& path);
     void Apply(AnimationState& s);
 
-    std::vector<std::unique_ptr<AnimationState>> states_;
+    BlockVector<std::unique_ptr<AnimationState>> states_;
     AnimationState* current_ = nullptr;
     // Bones animated by any clip, by path; poses are written through these.
-    std::vector<std::string> bonePaths_;
-    std::vector<Ref<Transform>> bones_;
-    std::vector<BonePose> poses_;
+    BlockVector<BlockString> bonePaths_;
+    BlockVector<Ref<Transform>> bones_;
+    BlockVector<BonePose> poses_;
     // Cross-fade: the pose at the start of the fade, and how far it has gone.
-    std::vector<BonePose> fadeFrom_;
+    BlockVector<BonePose> fadeFrom_;
     float fadeLength_ = 0;
     float fadeElapsed_ = 0;
 };

@@ -30,7 +30,7 @@ float AnimationClip::Length() const {
     return last;
 }
 
-void AnimationClip::Evaluate(float time, const std::vector<int>& bones, std::vector<BonePose>& poses) const {
+void AnimationClip::Evaluate(float time, std::span<const int> bones, std::span<BonePose> poses) const {
     time = std::clamp(time, 0.0f, Length());
     float v[4];
     for (size_t i = 0; i < curves.size() && i < bones.size(); ++i) {

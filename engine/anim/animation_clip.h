@@ -23,6 +23,7 @@
 // the latest key.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
     // Writes every curve's value at `time` (clamped to [0, Length()]) into the
     // pose of its bone; `bones[i]` is the bone index of curve i in `poses`.
     // Unbound curves (index < 0) are skipped.
-    void Evaluate(float time, const std::vector<int>& bones, std::vector<BonePose>& poses) const;
+    void Evaluate(float time, std::span<const int> bones, std::span<BonePose> poses) const;
 };
 
 template <>

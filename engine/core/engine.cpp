@@ -119,6 +119,7 @@ void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed)
     activeScene_ = index;
     activeScenePath_ = path;
     ++sceneLoads_;
+    reserveDue_ = true;
     for (auto& m : modules_) m->SceneLoaded();
 }
 
@@ -153,6 +154,12 @@ void Engine::Frame(float unscaledDeltaTime) {
     for (auto& m : modules_) m->EndOfFrame();
     input_.EndFrame();
     ++frames_;
+    // Once the new scene has run a physics step (its bodies exist too), the
+    // memory it took is kept once more in reserve for the play to come.
+    if (reserveDue_ && steps > 0) {
+        reserveDue_ = false;
+        w.ReserveStorage();
+    }
 
     if (pendingScene_ >= 0) {
         int index = pendingScene_;

@@ -188,6 +188,7 @@ private:
     std::string activeScenePath_;
     int pendingScene_ = -1;
     int64_t sceneLoads_ = 0;
+    bool reserveDue_ = false;  // a scene loaded: keep storage in reserve after its first step
     double accumulator_ = 0;
     int64_t frames_ = 0;
     bool quit_ = false;

@@ -22,7 +22,10 @@ bool Component::IsActiveAndEnabled() const {
     return enabled && IsAlive() && gameObject_ && gameObject_->IsAlive() && gameObject_->activeInHierarchy();
 }
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {
+GameObject::GameObject(std::string name) : GameObject(std::move(name), {}) {}
+
+GameObject::GameObject(std::string name, std::vector<std::unique_ptr<Component>> storage)
+    : name_(std::move(name)), components_(std::move(storage)) {
     auto t = std::make_unique<Transform>();
     t->gameObject_ = this;
     transform_ = t.get();

@@ -83,6 +83,8 @@ public:
 private:
     friend class World;
     friend class Transform;
+    // With `storage` (empty) as the list of components.
+    GameObject(std::string name, std::vector<std::unique_ptr<Component>> storage);
     void Attach(std::unique_ptr<Component> c);
     void RefreshActive(bool parentActive);
 

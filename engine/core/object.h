@@ -2,6 +2,7 @@
 // handle type that reads as empty once its object is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,11 @@ public:
     bool IsAlive() const { return life_->alive; }
 
     const std::shared_ptr<ObjectLife>& life() const { return life_; }
+
+    // Objects' storage comes from the kept blocks of engine/core/block_memory.h:
+    // a destroyed object's memory serves the next object of its size.
+    static void* operator new(std::size_t n);
+    static void operator delete(void* p, std::size_t n) noexcept;
 
 protected:
     // Called by the owner when the object is destroyed; handles read empty after it.

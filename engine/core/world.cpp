@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/core/block_memory.h"
 #include "engine/core/callback_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -40,14 +41,65 @@ World::World() = default;
 World::~World() { DestroyEverything(); }
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {
-    auto g = std::make_unique<GameObject>(std::move(name));
+    GameObject* p = MakeObject(std::move(name), 1, 0);
+    if (parent) p->transform()->SetParent(parent, false);
+    return p;
+}
+
+std::string World::TakeName(const std::string& name) {
+    // Short names live inside the string; longer ones take a kept buffer
+    // that holds them.
+    if (name.size() > std::string().capacity())
+        for (size_t i = spareNames_.size(); i-- > 0;)
+            if (spareNames_[i].capacity() >= name.size()) {
+                std::string s = std::move(spareNames_[i]);
+                spareNames_[i] = std::move(spareNames_.back());
+                spareNames_.pop_back();
+                s.assign(name);
+                return s;
+            }
+    return name;
+}
+
+template <class T>
+T World::TakeList(std::vector<T>& spares, size_t room) {
+    if (room > 0)
+        for (size_t i = spares.size(); i-- > 0;)
+            if (spares[i].capacity() >= room) {
+                T list = std::move(spares[i]);
+                spares[i] = std::move(spares.back());
+                spares.pop_back();
+                return list;
+            }
+    T list;
+    list.reserve(room);
+    return list;
+}
+
+GameObject* World::MakeObject(std::string name, size_t components, size_t children) {
+    auto g = std::unique_ptr<GameObject>(new GameObject(std::move(name), TakeList(spareComponentLists_, components)));
     GameObject* p = g.get();
+    if (children > 0) p->transform_->children_ = TakeList(spareChildLists_, children);
     p->world_ = this;
     ++objectsMade_;
     owned_.push_back(std::move(g));
     objects_.push_back(p);
-    if (parent) p->transform()->SetParent(parent, false);
     return p;
+}
+
+void World::KeepStorage(GameObject& g) {
+    // Emptied here, while the object is whole (its components go in their
+    // usual order), so only the object's own memory is left to free.
+    if (Transform* t = g.transform_; t && t->children_.capacity() > 0) {
+        std::vector<Transform*> c = std::move(t->children_);
+        c.clear();
+        spareChildLists_.push_back(std::move(c));
+    }
+    g.transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> list = std::move(g.components_);
+    list.clear();
+    spareComponentLists_.push_back(std::move(list));
+    if (g.name_.capacity() > std::string().capacity()) spareNames_.push_back(std::move(g.name_));
 }
 
 void World::BeginBatch() { ++batchDepth_; }
@@ -325,13 +377,26 @@ size_t World::ObjectCount() const {
 
 void World::EndOfFrame(float scaledDeltaTime) {
     if (!timed_.empty()) {
-        std::vector<Timed> due;
-        for (auto& t : timed_) t.remaining -= scaledDeltaTime;
-        auto it = std::stable_partition(timed_.begin(), timed_.end(), [](const Timed& t) { return t.remaining > 0 && t.target; });
-        due.assign(std::make_move_iterator(it), std::make_move_iterator(timed_.end()));
-        timed_.erase(it, timed_.end());
+        // Those still waiting close up in order, the due ones go to a kept
+        // list in order (std::stable_partition would take a heap buffer).
+        std::vector<Timed> due = std::move(timedDue_);
+        due.clear();
+        size_t kept = 0;
+        for (size_t i = 0; i < timed_.size(); ++i) {
+            Timed& t = timed_[i];
+            t.remaining -= scaledDeltaTime;
+            if (t.remaining > 0 && t.target) {
+                if (kept != i) timed_[kept] = std::move(t);
+                ++kept;
+            } else {
+                due.push_back(std::move(t));
+            }
+        }
+        timed_.erase(timed_.begin() + static_cast<std::ptrdiff_t>(kept), timed_.end());
         for (auto& t : due)
             if (Object* o = t.target.get()) Destroy(o);
+        due.clear();
+        if (due.capacity() > timedDue_.capacity()) timedDue_ = std::move(due);
     }
     if (!dirty_) return;
     dirty_ = false;
@@ -350,8 +415,26 @@ void World::EndOfFrame(float scaledDeltaTime) {
                  cs.end());
     }
     // Children of dead parents are dead too, so whole subtrees go together.
+    for (auto& g : owned_)
+        if (!g->IsAlive()) KeepStorage(*g);
     owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](const std::unique_ptr<GameObject>& g) { return !g->IsAlive(); }),
                  owned_.end());
+}
+
+void World::ReserveStorage() {
+    size_t lists = spareComponentLists_.size(), children = spareChildLists_.size(), names = spareNames_.size();
+    size_t wantLists = 0, wantChildren = 0, wantNames = 0;
+    for (GameObject* g : objects_) {
+        if (!g->IsAlive()) continue;
+        // Room for a few more than this object's, so a copy of a template
+        // with more components or children finds a list too.
+        if (++wantLists > lists) spareComponentLists_.emplace_back().reserve(std::max<size_t>(g->components_.size(), 8));
+        if (size_t n = g->transform_->children_.size(); n > 0 && ++wantChildren > children)
+            spareChildLists_.emplace_back().reserve(std::max<size_t>(n, 8));
+        if (g->name_.size() > std::string().capacity() && ++wantNames > names)
+            spareNames_.emplace_back().reserve(g->name_.size());
+    }
+    ReserveBlocks();
 }
 
 void World::UnloadScene() {
@@ -375,10 +458,8 @@ void World::DestroyEverything() {
 
 GameObject* World::CloneTree(const GameObject& src, Transform* parent, RemapContext& remap,
                              std::vector<std::pair<const Component*, Component*>>& comps) {
-    GameObject* g = CreateObject(src.name());
     // Room for every component and child at once, not grown one by one.
-    g->components_.reserve(src.components_.size());
-    g->transform()->children_.reserve(src.transform()->children_.size());
+    GameObject* g = MakeObject(TakeName(src.name()), src.components_.size(), src.transform()->children_.size());
     g->tag_ = src.tag_;
     g->layer_ = src.layer_;
     g->activeSelf_ = src.activeSelf_;

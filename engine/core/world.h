@@ -96,6 +96,11 @@ public:
     void EndOfFrame(float scaledDeltaTime);
     // Destroys every object not marked to survive scene loads.
     void UnloadScene();
+    // Keeps, besides what released objects left, one set of lists (and a
+    // long name's buffer) the size of each live object's: with the engine's
+    // blocks (ReserveBlocks), a scene just built can make as much again
+    // without the heap.
+    void ReserveStorage();
     void DestroyEverything();
 
 private:
@@ -108,6 +113,14 @@ private:
     void Awaken(Component* c);
     void QueueStart(Component* c);
     void DestroyObjectNow(GameObject* g);
+    // A new object whose lists have room for `components` (its transform
+    // included) and `children`, from kept memory where there is some.
+    GameObject* MakeObject(std::string name, size_t components, size_t children);
+    std::string TakeName(const std::string& name);
+    template <class T>
+    static T TakeList(std::vector<T>& spares, size_t room);
+    // Keeps a released object's lists and name for the objects to come.
+    void KeepStorage(GameObject& g);
     void DestroyComponentNow(Component* c);
     void Unindex(Component* c);
     ComponentIndex& IndexById(int id) const;
@@ -130,12 +143,16 @@ private:
     std::vector<GameObject*> destroyTree_, destroyStack_;
     bool destroyListsInUse_ = false;
     std::vector<std::pair<const Component*, Component*>> cloneComps_;
+    // Released objects' lists and long names, emptied, for new objects.
+    std::vector<std::vector<std::unique_ptr<Component>>> spareComponentLists_;
+    std::vector<std::vector<Transform*>> spareChildLists_;
+    std::vector<std::string> spareNames_;
     std::vector<std::pair<const Object*, Object*>> clonePairs_;
     struct Timed {
         Ref<Object> target;
         float remaining;
     };
-    std::vector<Timed> timed_;
+    std::vector<Timed> timed_, timedDue_;
     int batchDepth_ = 0;
     int64_t objectsMade_ = 0, objectsDestroyed_ = 0;
     bool dirty_ = false;  // something died this frame

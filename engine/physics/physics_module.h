@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/block_memory.h"
 #include "engine/physics/internal/physics_world.h"
 #include "engine/physics/internal/physics_world2d.h"
 
@@ -35,6 +37,9 @@ class WheelCollider;
 // static until code moves the object, kinematic from then on. Shared by the
 // colliders of the object.
 struct ImplicitBody {
+    // From kept blocks: static colliders come and go with what they sit on.
+    static void* operator new(std::size_t n) { return TakeBlock(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { GiveBlock(p, n); }
     int64_t id = 0;  // the object's instance id
     BodyHandle body;
     Ref<GameObject> object;
@@ -162,8 +167,8 @@ private:
     // material) reach the world when the group comes back.
     struct Group {
         Transform* root = nullptr;
-        std::vector<Rigidbody*> bodies;  // in the scene's index order
-        std::vector<Collider*> colliders;
+        BlockVector<Rigidbody*> bodies;  // in the scene's index order
+        BlockVector<Collider*> colliders;
         bool parkable = true;  // no wheels
         bool parked = false;
         // While parked:
@@ -171,12 +176,14 @@ private:
             BodyHandle body;
             Ref<GameObject> object;
         };
-        std::vector<Parked> out;
-        std::vector<char> active;  // of bodies, then colliders, when parked
+        BlockVector<Parked> out;
+        BlockVector<char> active;  // of bodies, then colliders, when parked
         Vec3 min, max;             // world bounds then
         Vec3 rootPosition, rootScale;
         Quat rootRotation;
         uint64_t parkedAt = 0;  // Transform::ChangeClock() then
+        // A fresh group under `r`, keeping the lists' memory.
+        void Reset(Transform* r);
     };
     void RebuildGroups();
     void RebuildActiveLists();
@@ -184,9 +191,16 @@ private:
     void ParkGroups();
     void Park(Group& g);
     void Unpark(Group& g);
-    std::vector<char> ActiveFlags(const Group& g) const;
+    void ActiveFlags(const Group& g, BlockVector<char>& into) const;
 
     std::vector<Group> groups_;
+    // The groups before the last rebuild (then spare lists for the next) and
+    // the rebuild's scratch, kept so that regrouping reuses their memory.
+    std::vector<Group> oldGroups_;
+    std::unordered_map<const Transform*, uint32_t, std::hash<const Transform*>, std::equal_to<const Transform*>,
+                       BlockAllocator<std::pair<const Transform* const, uint32_t>>>
+        groupAt_;
+    BlockVector<char> activeScratch_;
     size_t parkedGroups_ = 0;
     uint64_t groupsVersion_ = UINT64_MAX;  // SceneVersion() when grouped
     uint64_t groupsReparent_ = 0;          // Transform::ReparentClock() then

@@ -34,24 +34,43 @@ bool Overlap(Vec3 amin, Vec3 amax, Vec3 bmin, Vec3 bmax) {
 
 }  // namespace
 
-std::vector<char> PhysicsModule::ActiveFlags(const Group& g) const {
-    std::vector<char> f;
-    f.reserve(g.bodies.size() + g.colliders.size());
+void PhysicsModule::ActiveFlags(const Group& g, BlockVector<char>& f) const {
+    f.clear();
     for (const Rigidbody* rb : g.bodies) f.push_back(rb->gameObject()->activeInHierarchy());
     for (const Collider* c : g.colliders) f.push_back(TakesPart(*c));
-    return f;
+}
+
+void PhysicsModule::Group::Reset(Transform* r) {
+    root = r;
+    bodies.clear();
+    colliders.clear();
+    parkable = true;
+    parked = false;
+    out.clear();
+    active.clear();
+    min = max = rootPosition = rootScale = Vec3{};
+    rootRotation = Quat{};
+    parkedAt = 0;
 }
 
 void PhysicsModule::RebuildGroups() {
     groupsVersion_ = SceneVersion();
     groupsReparent_ = Transform::ReparentClock();
-    std::vector<Group> old = std::move(groups_);
-    groups_.clear();
-    std::unordered_map<const Transform*, uint32_t> at;
+    // The groups of the last rebuild but one lend their lists to the new
+    // ones, so a scene that changes as often as it likes regroups without
+    // the heap once its groups have been as many before.
+    std::vector<Group>& old = oldGroups_;
+    std::swap(old, groups_);
+    size_t used = 0;
+    auto& at = groupAt_;
+    at.clear();
     auto groupOf = [&](Component& c) -> uint32_t {
         Transform* root = c.transform()->root();
-        auto [it, fresh] = at.try_emplace(root, static_cast<uint32_t>(groups_.size()));
-        if (fresh) groups_.emplace_back().root = root;
+        auto [it, fresh] = at.try_emplace(root, static_cast<uint32_t>(used));
+        if (fresh) {
+            if (used == groups_.size()) groups_.emplace_back();
+            groups_[used++].Reset(root);
+        }
         return it->second;
     };
     for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
@@ -64,6 +83,12 @@ void PhysicsModule::RebuildGroups() {
     }
     for (WheelCollider* w : engine().world().Components<WheelCollider>())
         groups_[groupOf(*w)].parkable = false;
+    // Groups left over keep their lists at the old list's tail (they are
+    // not parked), out of the way of the passes that walk groups_ whole.
+    if (groups_.size() > used) {
+        for (size_t i = used; i < groups_.size(); ++i) old.push_back(std::move(groups_[i]));
+        groups_.resize(used);
+    }
 
     // A parked group stays out while it holds the same components, switched
     // the same way; otherwise its bodies come back and it is looked at anew.
@@ -75,11 +100,12 @@ void PhysicsModule::RebuildGroups() {
         // Its bodies all still there: new components at the addresses of
         // destroyed ones are not the same group.
         auto alive = [this](const Group::Parked& p) { return p.object && world_.IsValid(p.body); };
-        if (g && g->parkable && g->bodies == o.bodies && g->colliders == o.colliders && ActiveFlags(*g) == o.active &&
+        if (g) ActiveFlags(*g, activeScratch_);
+        if (g && g->parkable && g->bodies == o.bodies && g->colliders == o.colliders && activeScratch_ == o.active &&
             std::all_of(o.out.begin(), o.out.end(), alive)) {
             g->parked = true;
-            g->out = std::move(o.out);
-            g->active = std::move(o.active);
+            std::swap(g->out, o.out);
+            std::swap(g->active, o.active);
             g->min = o.min, g->max = o.max;
             g->rootPosition = o.rootPosition, g->rootScale = o.rootScale, g->rootRotation = o.rootRotation;
             g->parkedAt = o.parkedAt;
@@ -90,6 +116,7 @@ void PhysicsModule::RebuildGroups() {
             o.colliders.clear();
             Unpark(o);
         }
+        o.parked = false;
     }
     listsStale_ = true;
 }
@@ -139,7 +166,7 @@ void PhysicsModule::Park(Group& g) {
         }
     for (const Group::Parked& p : g.out) world_.SetBodyParked(p.body, true);
     g.parked = true;
-    g.active = ActiveFlags(g);
+    ActiveFlags(g, g.active);
     g.rootPosition = g.root->localPosition();
     g.rootRotation = g.root->localRotation();
     g.rootScale = g.root->localScale();

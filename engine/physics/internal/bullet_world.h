@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/block_memory.h"
 #include "engine/physics/internal/contact_diff.h"
 #include "engine/physics/internal/physics_world.h"
 
@@ -82,10 +83,11 @@ struct BodyRec {
     Vec3 offset;  // body-local origin of the rigid body's frame
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<uint32_t> shapes;    // shape slots in creation order
-    std::vector<uint32_t> children;  // compound child index -> shape slot
+    // (The lists take kept blocks: bodies come and go all through play.)
+    BlockVector<uint32_t> shapes;    // shape slots in creation order
+    BlockVector<uint32_t> children;  // compound child index -> shape slot
     uint32_t single = kNoSlot;       // shape slot used directly as the rigid body's shape
-    std::vector<uint32_t> triggers;  // shape slots with a trigger object in the world
+    BlockVector<uint32_t> triggers;  // shape slots with a trigger object in the world
     uint32_t solidLayers = 0;        // layer bits of the enabled solid shapes
     std::vector<uint32_t> wheels;    // wheel slots in creation order
     std::unique_ptr<WheelRaycaster> raycaster;

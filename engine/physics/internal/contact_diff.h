@@ -102,8 +102,11 @@ public:
         if (!pendingEnds_.empty()) {
             ends_.insert(ends_.end(), pendingEnds_.begin(), pendingEnds_.end());
             pendingEnds_.clear();
-            std::stable_sort(ends_.begin(), ends_.end(),
-                             [](const PendingEnd& x, const PendingEnd& y) { return x.pair.KeyLess(y.pair); });
+            // A stable insertion sort: the lists are short, and std::stable_sort
+            // would take a heap buffer at every removal of a touching shape.
+            auto less = [](const PendingEnd& x, const PendingEnd& y) { return x.pair.KeyLess(y.pair); };
+            for (auto it = ends_.begin(); it != ends_.end(); ++it)
+                std::rotate(std::upper_bound(ends_.begin(), it, *it, less), it, it + 1);
         }
         for (const PendingEnd& e : ends_) events_.push_back(e.event);
         events_.insert(events_.end(), begins_.begin(), begins_.end());
