@@ -69,12 +69,13 @@ void PlayHeadlessFrames(benchmark::State& st, bool drawing) {
         st.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
         st.counters["allocating_frames"] = static_cast<double>(allocatingFrames) / frames;
         st.counters["allocs_most"] = static_cast<double>(most);
-        // Frames that spawned or removed objects (and the two after, and the
-        // restarts; support/steady_frames.h), and the quiet rest.
-        st.counters["building_frames"] = static_cast<double>(sorted.buildingFrames) / frames;
-        st.counters["building_allocs_mean"] =
-            sorted.buildingFrames ? static_cast<double>(sorted.buildingAllocations) / sorted.buildingFrames : 0;
-        st.counters["quiet_allocs_most"] = static_cast<double>(sorted.quietMost);
+        // The frames of play (spawning and clean-up included) and those of
+        // the restarts (support/steady_frames.h).
+        st.counters["play_allocs_most"] = static_cast<double>(sorted.playMost);
+        st.counters["play_allocating_frames"] = static_cast<double>(sorted.allocatingPlayFrames);
+        st.counters["restart_frames"] = static_cast<double>(sorted.restartFrames);
+        st.counters["restart_allocs_mean"] =
+            sorted.restartFrames ? static_cast<double>(sorted.restartAllocations) / sorted.restartFrames : 0;
         st.counters["levels"] = static_cast<double>(r.engine().sceneLoads() - loads);
     }
     std::filesystem::remove_all(dir);

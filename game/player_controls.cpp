@@ -66,6 +66,14 @@ engine::AnimationState* PlayerControls::SitClip() const {
     return s;
 }
 
+namespace {
+// Made once: the name is longer than a string holds without the heap.
+const std::string& BodyName() {
+    static const std::string name(scene_names::kBody);
+    return name;
+}
+}  // namespace
+
 void PlayerControls::OnInit() {
     underHips_.reserve(16);  // more than ever fit under her: no growth in play
     if (!game->Player) game->Player = FindInScene(scene_names::kCharacter)->transform();
@@ -77,6 +85,11 @@ void PlayerControls::OnInit() {
     SitClip()->speed = 0;
     FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerEnterEvent.Add(this, &PlayerControls::Touched);
     FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerExitEvent.Add(this, &PlayerControls::UnTouched);
+    // The body's own copy of its material, which a crush gives a texture,
+    // made now rather than in the middle of play (the crush still reports a
+    // scene without the body).
+    if (engine::GameObject* g = engine::Find(BodyName()))
+        if (auto* body = g->GetComponent<engine::SkinnedMeshRenderer>()) body->material();
 }
 
 void PlayerControls::Press() {
@@ -240,9 +253,7 @@ void PlayerControls::Crush() {
     }
     Brastel::Bootstrap::GetSystem<ConveyorListSettings>()->Destroyed(d->Type);
     if (d->Texture) {
-        // Made once: the name is longer than a string holds without the heap.
-        static const std::string bodyName(scene_names::kBody);
-        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>(bodyName);
+        auto* body = FindComponentInScene<engine::SkinnedMeshRenderer>(BodyName());
         body->material()->SetTexture("_MainTex", d->Texture);
     }
     if (auto* c = target->GetComponent<engine::Collider>()) c->enabled = false;

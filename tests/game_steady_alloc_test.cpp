@@ -1,10 +1,14 @@
 // Steady play on the heap: the shipped headless run (the command line's own
 // runner, every module, the built-in player at the controls), with the
 // renderer's CPU side drawing as on a screen but without a GPU, over 10,000
-// frames from two seconds into the first level on. A frame that builds or
-// removes no object (support/steady_frames.h says which do) must not
-// allocate at all. Spawning itself still copies templates: those frames are
-// counted, not checked (bench/README.md has the figures).
+// frames from two seconds into the first level on. Every frame of play must
+// allocate nothing: plates replaced, items crushed and broken, effects
+// spawned and ended, pieces cleared from the floor. Counted rather than
+// checked (support/steady_frames.h says which frames; bench/README.md has
+// the figures): a restart's frames (the scene is parsed and built anew), a
+// level's end (the state change's log lines, the analytics report and the
+// result's text still take the heap) and a frame in which a texture is
+// first drawn (the device's copy of its pixels).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SteadyPlay, FramesThatBuildAndRemoveNothingAllocateNothing) {
+TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
     testing_support::ResetFrameworkRegistries();
     const fs::path dir = fs::temp_directory_path() / ("crush-steady-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -52,26 +56,30 @@ TEST(SteadyPlay, FramesThatBuildAndRemoveNothingAllocateNothing) {
         for (int i = 0; i < 10000; ++i) {
             sorted.Before();
             size_t n = 0;
+            std::string where;
             {
-                testing_support::AllocationProbe probe;
+                testing_support::AllocationProbe probe(true);
                 ASSERT_TRUE(r.Step());
                 n = probe.count();
+                where = probe.firstStack();
             }
-            sorted.After(n, r.framesRun());
+            sorted.After(n, r.framesRun(), std::move(where));
         }
         sorted.Finish();
 
         std::ostringstream first;
-        for (auto [frame, n] : sorted.firstAllocatingQuiet) first << "\n  frame " << frame << ": " << n << " allocations";
-        EXPECT_EQ(sorted.allocatingQuietFrames, 0)
-            << sorted.allocatingQuietFrames << " of " << sorted.quietFrames
-            << " frames that built and removed nothing allocated; the first:" << first.str();
+        for (const auto& f : sorted.firstAllocatingPlay)
+            first << "\n  frame " << f.frame << ": " << f.allocations << " allocations, the first from" << f.where;
+        EXPECT_EQ(sorted.allocatingPlayFrames, 0)
+            << sorted.allocatingPlayFrames << " of " << sorted.playFrames
+            << " frames of play allocated; the first (addr2line -f -C -i -e MODULE OFFSET...):" << first.str();
         // The run really played: plates went by, levels ended and began again.
-        EXPECT_GT(sorted.quietFrames, 5000);
+        EXPECT_GT(sorted.playFrames, 9000);
         EXPECT_GT(sorted.buildingFrames, 100);
         EXPECT_GT(r.engine().sceneLoads(), loadsBefore);
-        RecordProperty("building_frames", sorted.buildingFrames);
-        RecordProperty("building_allocations", static_cast<int>(sorted.buildingAllocations));
+        RecordProperty("restart_frames", sorted.restartFrames);
+        RecordProperty("level_end_and_first_texture_frames", sorted.firstFrames);
+        RecordProperty("restart_allocations", static_cast<int>(sorted.restartAllocations));
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -1,5 +1,7 @@
 #include "engine/core/block_memory.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -71,8 +73,10 @@ void GiveBlock(void* p, std::size_t n) noexcept {
 void ReserveBlocks() {
     if (blocksClosed) return;
     Lists& l = ThreadLists();
+    // A few of every small class besides, for the first list of a new size.
+    constexpr std::size_t kFewSmall = 4, kSmall = 1024 / kStep;
     for (std::size_t k = 1; k < kClasses; ++k)
-        while (l.free[k] < l.used[k]) {
+        while (l.free[k] < std::max(l.used[k], k <= kSmall ? kFewSmall : 0)) {
             auto* f = static_cast<FreeBlock*>(::operator new(k * kStep));
             f->next = l.head[k];
             l.head[k] = f;

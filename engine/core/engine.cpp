@@ -158,6 +158,7 @@ void Engine::Frame(float unscaledDeltaTime) {
     // memory it took is kept once more in reserve for the play to come.
     if (reserveDue_ && steps > 0) {
         reserveDue_ = false;
+        for (auto& m : modules_) m->ReserveStorage();
         w.ReserveStorage();
     }
 

@@ -55,6 +55,10 @@ public:
     // Before the objects of a scene are destroyed, and after a new one is loaded.
     virtual void SceneUnloading() {}
     virtual void SceneLoaded() {}
+    // Once after a scene's first physics step: keep room (lists, pools) for
+    // as much again as the scene now holds, so that play grows into memory
+    // taken here rather than from the heap in the middle of a level.
+    virtual void ReserveStorage() {}
 
 private:
     Engine& engine_;

@@ -28,6 +28,8 @@ public:
         } else {
             index = static_cast<uint32_t>(slots_.size());
             slots_.emplace_back();
+            // Every slot can be freed without growing the free list.
+            free_.reserve(slots_.capacity());
         }
         slots_[index].value.emplace(std::move(value));
         return H{index, slots_[index].generation};
@@ -56,6 +58,12 @@ public:
         if (++s.generation == 0) s.generation = 1;
         free_.push_back(h.index);
         return true;
+    }
+
+    // Room for `n` objects without growing.
+    void Reserve(size_t n) {
+        slots_.reserve(n);
+        free_.reserve(slots_.capacity());
     }
 
     uint32_t Capacity() const { return static_cast<uint32_t>(slots_.size()); }

@@ -63,14 +63,22 @@ std::string World::TakeName(const std::string& name) {
 
 template <class T>
 T World::TakeList(std::vector<T>& spares, size_t room) {
-    if (room > 0)
-        for (size_t i = spares.size(); i-- > 0;)
-            if (spares[i].capacity() >= room) {
-                T list = std::move(spares[i]);
-                spares[i] = std::move(spares.back());
-                spares.pop_back();
-                return list;
-            }
+    if (room > 0) {
+        // The smallest that fits, so the big ones stay for big copies.
+        size_t best = spares.size();
+        for (size_t i = spares.size(); i-- > 0;) {
+            const size_t c = spares[i].capacity();
+            if (c < room || (best < spares.size() && c >= spares[best].capacity())) continue;
+            best = i;
+            if (c == room) break;
+        }
+        if (best < spares.size()) {
+            T list = std::move(spares[best]);
+            spares[best] = std::move(spares.back());
+            spares.pop_back();
+            return list;
+        }
+    }
     T list;
     list.reserve(room);
     return list;
@@ -79,7 +87,8 @@ T World::TakeList(std::vector<T>& spares, size_t room) {
 GameObject* World::MakeObject(std::string name, size_t components, size_t children) {
     auto g = std::unique_ptr<GameObject>(new GameObject(std::move(name), TakeList(spareComponentLists_, components)));
     GameObject* p = g.get();
-    if (children > 0) p->transform_->children_ = TakeList(spareChildLists_, children);
+    // An object with children often gets more (a plate, what it carries).
+    if (children > 0) p->transform_->children_ = TakeList(spareChildLists_, std::max<size_t>(children, 16));
     p->world_ = this;
     ++objectsMade_;
     owned_.push_back(std::move(g));
@@ -120,7 +129,10 @@ void World::EndBatch() {
 ComponentIndex& World::IndexById(int id) const {
     if (static_cast<size_t>(id) >= indices_.size()) indices_.resize(static_cast<size_t>(id) + 1);
     auto& p = indices_[static_cast<size_t>(id)];
-    if (!p) p = std::make_unique<ComponentIndex>(id);
+    if (!p) {
+        p = std::make_unique<ComponentIndex>(id);
+        p->items_.reserve(64);  // an index made in play grows without the heap for a while
+    }
     return *p;
 }
 
@@ -429,11 +441,28 @@ void World::ReserveStorage() {
         // Room for a few more than this object's, so a copy of a template
         // with more components or children finds a list too.
         if (++wantLists > lists) spareComponentLists_.emplace_back().reserve(std::max<size_t>(g->components_.size(), 8));
-        if (size_t n = g->transform_->children_.size(); n > 0 && ++wantChildren > children)
-            spareChildLists_.emplace_back().reserve(std::max<size_t>(n, 8));
+        if (++wantChildren > children)
+            spareChildLists_.emplace_back().reserve(std::max<size_t>(g->transform_->children_.size(), 16));
         if (g->name_.size() > std::string().capacity() && ++wantNames > names)
             spareNames_.emplace_back().reserve(g->name_.size());
     }
+    auto twice = [](auto& list, size_t atLeast) { list.reserve(std::max(list.size() * 2, atLeast)); };
+    const size_t n = objects_.size();
+    twice(owned_, n);
+    twice(objects_, n);
+    twice(behaviours_, 0);
+    twice(updating_, 0);
+    twice(fixedUpdating_, 0);
+    twice(pendingAwake_, 64);
+    twice(awakeSpare_, 64);
+    twice(pendingStart_, 64);
+    twice(startSpare_, 64);
+    twice(timed_, 64);
+    twice(timedDue_, 64);
+    destroyTree_.reserve(n);
+    destroyStack_.reserve(n);
+    for (auto& index : indices_)
+        if (index) index->items_.reserve(4 * index->items_.size() + 64);
     ReserveBlocks();
 }
 

@@ -62,6 +62,7 @@ public:
     const char* Name() const override { return "physics"; }
     int Order() const override { return -100; }
     void PhysicsStep(float dt) override;
+    void ReserveStorage() override;
 
     PhysicsWorld& world() { return world_; }
     PhysicsWorld2D& world2d() { return world2d_; }

@@ -121,6 +121,16 @@ void PhysicsModule::RebuildGroups() {
     listsStale_ = true;
 }
 
+void PhysicsModule::ReserveStorage() {
+    world_.ReserveStorage();
+    activeBodies_.reserve(4 * activeBodies_.size() + 64);
+    activeColliders_.reserve(4 * activeColliders_.size() + 64);
+    groups_.reserve(4 * groups_.size() + 64);
+    oldGroups_.reserve(4 * groups_.size() + 64);
+    movedImplicit_.reserve(4 * implicit_.size() + 64);
+    implicit_.reserve(4 * implicit_.size() + 64);
+}
+
 void PhysicsModule::RebuildActiveLists() {
     listsStale_ = false;
     activeBodies_.clear();

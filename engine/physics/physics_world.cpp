@@ -92,6 +92,14 @@ bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
 bool PhysicsWorld::IsValid(BodyHandle h) const { return impl_->bodies.Get(h) != nullptr; }
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.Count(); }
 
+void PhysicsWorld::ReserveStorage() {
+    // Debris stays on its plate until the plate goes, so a level holds
+    // several times the bodies it starts with.
+    impl_->bodies.Reserve(4 * impl_->bodies.Capacity() + 64);
+    impl_->shapes.Reserve(4 * impl_->shapes.Capacity() + 64);
+    impl_->live.reserve(4 * impl_->bodies.Capacity() + 64);
+}
+
 BodyType PhysicsWorld::GetBodyType(BodyHandle h) const {
     const BodyRec* b = impl_->bodies.Get(h);
     return b ? b->desc.type : BodyType::Static;

@@ -260,7 +260,9 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
     PlannerScratch& s = plannerScratch();
     std::vector<Resolved>& draws = s.draws;
     draws.clear();
-    draws.reserve(list.draws.size());
+    // Grown with room to spare: an exact reserve would grow it again with
+    // every draw that a busier frame adds.
+    if (draws.capacity() < list.draws.size()) draws.reserve(2 * list.draws.size());
     for (const MeshDraw& d : list.draws) {
         const MeshRecord* mesh = res.meshes.Get(d.mesh);
         const MaterialDesc* mat = res.materials.Get(d.material);

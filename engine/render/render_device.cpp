@@ -161,6 +161,8 @@ TextureHandle RenderDevice::CreateTexture(Image pixels, SamplerDesc sampler) {
     return impl_->AddTexture(std::move(pixels), sampler);
 }
 
+size_t RenderDevice::TextureCount() const { return impl_->res.textures.Count(); }
+
 void RenderDevice::DestroyTexture(TextureHandle texture) {
     TextureRecord* r = impl_->res.textures.Get(texture);
     // The device's own textures and render target colours go with their owners.

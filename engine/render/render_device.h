@@ -113,6 +113,8 @@ public:
     TextureHandle CreateTexture(Image pixels, SamplerDesc sampler = {});
     void DestroyTexture(TextureHandle texture);
     const TextureInfo* GetTextureInfo(TextureHandle texture) const;
+    // Textures the device holds (its own included).
+    size_t TextureCount() const;
     // CPU pixels; null when stale. A render target's colour has pixels only after ReadPixels.
     const Image* GetPixels(TextureHandle texture) const;
     // Replaces the pixels (any size) and queues an upload.

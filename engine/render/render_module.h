@@ -26,6 +26,8 @@ public:
     // After every other module's render hook.
     int Order() const override { return 1000; }
     void Render() override;
+    // Room in the draw list for a busier frame than the scene's first.
+    void ReserveStorage() override { list_.draws.reserve(4 * list_.draws.size() + 64); }
 
     // Whether frames are built and submitted at all. A platform that shows
     // nothing (headless) switches drawing off: the draw list, the mesh and

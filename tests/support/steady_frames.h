@@ -1,35 +1,47 @@
-// Sorts the frames of a run of the game into those that build or remove
-// scene objects and the quiet rest, with the heap allocations of each kind
-// (the steady-play test and the benchmarks count alike).
+// Sorts the frames of a run of the game into a restart's, a level's end, a
+// texture's first drawing and the rest (play), with the heap allocations of
+// each (the steady-play test and the benchmarks count alike).
 //
-// Building frames: a frame that made or destroyed objects (a plate replaced,
-// an item crushed and its effect spawned, an effect ended), the two frames
-// after it (the new objects' components start in the next frame, and their
-// colliders join the physics world at the next physics step), and a restart:
-// the frame that asks for it (the player's record is saved), the load, and
-// the frames until the next level runs.
+// A restart's frames: the frame that asks for it (the player's record is
+// saved; the load follows at its end, so it is the frame before the one in
+// which the load is seen), the load, the new scene's first frame (its
+// components start) and any more until the next level runs. A level's end:
+// the frame in which the finish state is entered (the state change's log
+// lines, the analytics report, the result's text) and the next (its screen
+// first drawn). A texture's first drawing: a frame in which the renderer
+// made the device's copy of a texture (a crushed item's, put on the body).
+// Every other frame is play, spawning and clean-up included; of those,
+// building frames made or destroyed objects (a plate replaced, an item
+// crushed and its effect spawned, an effect ended) or are one of the two
+// after such a frame (the new components start, the new colliders join the
+// physics world).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/render/render_device.h"
+#include "engine/render/render_service.h"
 #include "framework/bootstrap.h"
 
 namespace testing_support {
 
-// Whether a level is being played (the Game state is current).
-inline bool Playing() {
+// Whether the state current is `s`.
+inline bool InState(Brastel::EGamestate s) {
     try {
-        return Brastel::Bootstrap::GetCurrentGamestate() == Brastel::EGamestate::Game;
+        return Brastel::Bootstrap::GetCurrentGamestate() == s;
     } catch (const std::exception&) {
         return false;  // no state yet
     }
 }
+// Whether a level is being played (the Game state is current).
+inline bool Playing() { return InState(Brastel::EGamestate::Game); }
 
 class SteadyFrames {
 public:
@@ -40,23 +52,33 @@ public:
         made_ = e_.world().objectsMade();
         gone_ = e_.world().objectsDestroyed();
         loads_ = e_.sceneLoads();
+        textures_ = engine::RenderService::Device(e_).TextureCount();
+        finishing_ = InState(Brastel::EGamestate::Finish);
     }
-    // Call right after it, with its allocations and its number.
-    void After(size_t allocations, long long number) {
-        Frame f{number, allocations, false};
+    // Call right after it, with its allocations, its number and where its
+    // first allocation was made (empty when unknown).
+    void After(size_t allocations, long long number, std::string where = {}) {
+        Frame f{number, allocations, false, false, false, false, std::move(where)};
+        if (!finishing_ && InState(Brastel::EGamestate::Finish)) endLeft_ = 2;
+        f.levelEnd = endLeft_ > 0;
+        if (endLeft_ > 0) --endLeft_;
+        f.firstTexture = engine::RenderService::Device(e_).TextureCount() > textures_;
         if (e_.sceneLoads() != loads_) {
             reloading_ = true;
-            held_.building = true;
-        }
-        if (reloading_ && Playing()) {
+            startsLeft_ = 1;
+            held_.restart = true;
+        } else if (reloading_ && startsLeft_ > 0) {
+            --startsLeft_;  // the new scene's first frame: its components start
+        } else if (reloading_ && Playing()) {
             reloading_ = false;
             aftermath_ = kAftermath;
         }
         if (e_.world().objectsMade() != made_ || e_.world().objectsDestroyed() != gone_) aftermath_ = kAftermath;
-        f.building = reloading_ || aftermath_ > 0;
+        f.restart = reloading_;
+        f.building = aftermath_ > 0;
         if (aftermath_ > 0) --aftermath_;
         Judge(held_);
-        held_ = f;
+        held_ = std::move(f);
     }
     // Judges the last frame (held until then in case a load followed it).
     void Finish() {
@@ -64,36 +86,60 @@ public:
         held_ = {};
     }
 
-    int quietFrames = 0, buildingFrames = 0;
-    size_t quietAllocations = 0, buildingAllocations = 0, quietMost = 0, buildingMost = 0;
-    int allocatingQuietFrames = 0;
-    std::vector<std::pair<long long, size_t>> firstAllocatingQuiet;  // (frame, allocations), the first ten
+    int playFrames = 0, restartFrames = 0, buildingFrames = 0;
+    // Levels' ends and textures' first drawings.
+    int firstFrames = 0;
+    size_t firstAllocations = 0;
+    size_t playAllocations = 0, restartAllocations = 0, buildingAllocations = 0;
+    size_t playMost = 0, restartMost = 0;
+    int allocatingPlayFrames = 0;
+    struct Allocating {
+        long long frame;
+        size_t allocations;
+        std::string where;
+    };
+    std::vector<Allocating> firstAllocatingPlay;  // the first ten
 
 private:
     static constexpr int kAftermath = 3;  // the frame itself and the two after
     struct Frame {
         long long number = -1;
         size_t allocations = 0;
-        bool building = false;
+        bool restart = false, building = false, levelEnd = false, firstTexture = false;
+        std::string where;
     };
     void Judge(const Frame& f) {
         if (f.number < 0) return;
+        if (f.restart) {
+            ++restartFrames;
+            restartAllocations += f.allocations;
+            restartMost = std::max(restartMost, f.allocations);
+            return;
+        }
+        if (f.levelEnd || f.firstTexture) {
+            ++firstFrames;
+            firstAllocations += f.allocations;
+            return;
+        }
+        ++playFrames;
+        playAllocations += f.allocations;
+        playMost = std::max(playMost, f.allocations);
         if (f.building) {
             ++buildingFrames;
             buildingAllocations += f.allocations;
-            buildingMost = std::max(buildingMost, f.allocations);
-            return;
         }
-        ++quietFrames;
-        quietAllocations += f.allocations;
-        quietMost = std::max(quietMost, f.allocations);
-        if (f.allocations > 0 && allocatingQuietFrames++ < 10) firstAllocatingQuiet.push_back({f.number, f.allocations});
+        if (f.allocations > 0 && allocatingPlayFrames++ < 10)
+            firstAllocatingPlay.push_back({f.number, f.allocations, f.where});
     }
 
     engine::Engine& e_;
     int64_t made_ = 0, gone_ = 0, loads_ = 0;
+    size_t textures_ = 0;
+    bool finishing_ = false;
+    int endLeft_ = 0;
     int aftermath_ = 0;
     bool reloading_ = false;
+    int startsLeft_ = 0;
     Frame held_;
 };
 

@@ -135,6 +135,8 @@ public:
     bool RemoveBody(BodyHandle b, ContactRemoval how = ContactRemoval::Silent);
     bool IsValid(BodyHandle b) const;
     size_t BodyCount() const;
+    // Room for several times the bodies and shapes there are, without growing.
+    void ReserveStorage();
 
     BodyType GetBodyType(BodyHandle b) const;
     void SetBodyType(BodyHandle b, BodyType type);
