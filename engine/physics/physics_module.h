@@ -42,6 +42,7 @@ struct ImplicitBody {
     Vec3 position;  // the pose last pushed
     Quat rotation;
     bool moved = false;  // its object's world pose may have changed since pushed
+    bool kinematic = false;  // made kinematic by a move
 };
 
 class PhysicsModule final : public Module {
@@ -113,7 +114,10 @@ private:
     void AddBody(Rigidbody& rb);
     void UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now);
     void SyncColliders();
-    void SyncCollider(Collider& c, Transform* t, uint64_t now);
+    void SyncCollider(Collider& c, GameObject* g, Transform* t, uint64_t now);
+    // Whether a quiet collider's fields, layer and (when its transform or
+    // one above `moved`) scale keep the bits it was last described from.
+    static bool DescribesAsSeen(const Collider& c, const GameObject* g, const Transform* t, bool moved);
     void SyncWheels();
     void SyncImplicitBodies(bool poses);
     void SyncCentersOfMass();
