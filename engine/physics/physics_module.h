@@ -115,9 +115,9 @@ private:
     void UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now);
     void SyncColliders();
     void SyncCollider(Collider& c, GameObject* g, Transform* t, uint64_t now);
-    // Whether a quiet collider's fields, layer and (when its transform or
-    // one above `moved`) scale keep the bits it was last described from.
-    static bool DescribesAsSeen(const Collider& c, const GameObject* g, const Transform* t, bool moved);
+    // Syncs a quiet collider whose fields, layer and scale keep the bits it
+    // was last described from, and says so; false leaves it to SyncCollider.
+    bool StillQuiet(Collider& c, const GameObject* g, const Transform* t, uint64_t now);
     void SyncWheels();
     void SyncImplicitBodies(bool poses);
     void SyncCentersOfMass();

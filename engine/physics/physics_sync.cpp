@@ -227,6 +227,30 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
     comStale_ = true;
 }
 
+
+// Nearly every collider of a scene rides something moved at every step
+// while nothing about its shape changes: while the bits it was described from
+// stay, SyncCollider's description would come out the same, equal to what the
+// world holds, and push nothing. Its shape is still there while nothing was
+// removed from the world. Inline in the pass: most colliders end here.
+inline bool PhysicsModule::StillQuiet(Collider& c, const GameObject* g, const Transform* t, uint64_t now) {
+    if (!c.quiet_ || c.quietAt_ != world_.Removals() || c.ownersEpoch_ != ownersEpoch_) return false;
+    const bool changed = ChangedSince(t, c.syncedAt_);
+    if (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_)) return false;
+    const char* fields = reinterpret_cast<const char*>(&c) + c.fieldsAt_;
+    const Collider::Seen& seen = c.seen_;
+    uint32_t differ = 0;
+    for (unsigned i = 0; i < c.fieldWords_; ++i) differ |= Bits(fields + 4 * i) ^ seen.fields[i];
+    differ |= (Bits(&c.friction) ^ seen.friction) | (Bits(&c.bounciness) ^ seen.bounciness);
+    if (differ != 0 || c.isTrigger != seen.trigger || g->layer() != seen.layer) return false;
+    // The scale follows turns, scalings and changes of parent only.
+    if (changed && t->worldBasisStamp() > c.syncedAt_ && !SameBits(Abs(t->lossyScale()), c.placement_.scale))
+        return false;
+    if (changed && c.implicit_) MarkMoved(*c.implicit_);
+    c.syncedAt_ = now;
+    return true;
+}
+
 void PhysicsModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
     for (const Slot<Collider>& slot : activeColliders_) {
@@ -238,37 +262,11 @@ void PhysicsModule::SyncColliders() {
             if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
         }
-        SyncCollider(*c, slot.object, slot.transform, now);
+        if (!StillQuiet(*c, slot.object, slot.transform, now)) SyncCollider(*c, slot.object, slot.transform, now);
     }
-}
-
-bool PhysicsModule::DescribesAsSeen(const Collider& c, const GameObject* g, const Transform* t, bool moved) {
-    const char* fields = reinterpret_cast<const char*>(&c) + c.fieldsAt_;
-    const Collider::Seen& seen = c.seen_;
-    uint32_t differ = 0;
-    for (unsigned i = 0; i < c.fieldWords_; ++i) differ |= Bits(fields + 4 * i) ^ seen.fields[i];
-    differ |= (Bits(&c.friction) ^ seen.friction) | (Bits(&c.bounciness) ^ seen.bounciness);
-    if (differ != 0 || c.isTrigger != seen.trigger || g->layer() != seen.layer) return false;
-    // The scale follows turns, scalings and changes of parent only.
-    return !moved || t->worldBasisStamp() <= c.syncedAt_ || SameBits(Abs(t->lossyScale()), c.placement_.scale);
 }
 
 void PhysicsModule::SyncCollider(Collider& c, GameObject* g, Transform* t, uint64_t now) {
-    // Nearly every collider of a scene rides something moved at every step
-    // while nothing about its shape changes: while the bits it was described
-    // from stay, the description below would come out the same, equal to
-    // what the world holds, and push nothing. Its shape is still there while
-    // nothing was removed from the world.
-    if (c.quiet_ && c.quietAt_ == world_.Removals()) {
-        bool changed = ChangedSince(t, c.syncedAt_);
-        bool refind = c.ownersEpoch_ != ownersEpoch_ ||
-                      (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_));
-        if (!refind && DescribesAsSeen(c, g, t, changed)) {
-            if (changed && c.implicit_) MarkMoved(*c.implicit_);
-            c.syncedAt_ = now;
-            return;
-        }
-    }
     c.quiet_ = false;
     bool fresh = !world_.IsValid(c.shape_);
     bool changed = fresh || ChangedSince(t, c.syncedAt_);
