@@ -73,7 +73,6 @@ private:
     PhysicsModule* module_ = nullptr;  // the module that holds shape_
     Handle<ShapeTag> shape_;
     Ref<Rigidbody> attached_;
-    ImplicitBody* implicit_ = nullptr;  // the object's implicit body when it holds shape_
     uint64_t pushedVersion_ = 0;
     // Where the shape sits, from the transforms as they were at the last sync.
     struct Placement {
@@ -83,6 +82,8 @@ private:
         Quat bodyRotation;    // of the body in the world
     };
     Placement placement_;
+    // From here on, what each step looks at, together.
+    ImplicitBody* implicit_ = nullptr;  // the object's implicit body when it holds shape_
     uint64_t syncedAt_ = 0;     // Transform::ChangeClock() at the last sync
     uint64_t ownersEpoch_ = 0;  // the module's owners epoch then
     bool reportedBad_ = false;  // an invalid shape was logged once

@@ -418,8 +418,9 @@ void PhysicsModule::SyncImplicitBodies(bool poses) {
         std::sort(movedImplicit_.begin(), movedImplicit_.end(), byId);
     for (ImplicitBody* s : movedImplicit_) {
         s->moved = false;
-        if (!s->object) continue;
-        Transform* t = s->object->transform();
+        GameObject* g = s->object.get();
+        if (!g) continue;
+        Transform* t = g->transform();
         Vec3 p = t->position();
         Quat q = t->rotation();
         if (p == s->position && q == s->rotation) continue;
