@@ -137,6 +137,9 @@ public:
     size_t BodyCount() const;
     // Room for several times the bodies and shapes there are, without growing.
     void ReserveStorage();
+    // Counts the removals of bodies and shapes: a handle found valid while
+    // this read N is valid while it reads N (a look without a call).
+    uint64_t Removals() const { return removals_; }
 
     BodyType GetBodyType(BodyHandle b) const;
     void SetBodyType(BodyHandle b, BodyType type);
@@ -236,6 +239,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    uint64_t removals_ = 0;
 };
 
 }  // namespace engine
