@@ -104,9 +104,9 @@ void World::KeepStorage(GameObject& g) {
         c.clear();
         spareChildLists_.push_back(std::move(c));
     }
-    g.transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> list = std::move(g.components_);
     list.clear();
+    g.transform_ = nullptr;  // went with the list
     spareComponentLists_.push_back(std::move(list));
     if (g.name_.capacity() > std::string().capacity()) spareNames_.push_back(std::move(g.name_));
 }
