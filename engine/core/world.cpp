@@ -64,15 +64,13 @@ std::string World::TakeName(const std::string& name) {
 template <class T>
 T World::TakeList(std::vector<T>& spares, size_t room) {
     if (room > 0) {
-        // The last kept that fits without wasting much (most do: lists are
-        // kept with room to spare), else the smallest that fits, so that the
-        // big ones stay for big copies and the search stays short.
+        // The smallest that fits, so the big ones stay for big copies.
         size_t best = spares.size();
         for (size_t i = spares.size(); i-- > 0;) {
             const size_t c = spares[i].capacity();
             if (c < room || (best < spares.size() && c >= spares[best].capacity())) continue;
             best = i;
-            if (c <= 2 * room + 8) break;
+            if (c == room) break;
         }
         if (best < spares.size()) {
             T list = std::move(spares[best]);
