@@ -271,20 +271,29 @@ void GatherOpaque(FramePlan& plan, const PlannedCamera& cam, const std::vector<c
     for (const Resolved* r : order) {
         const int32_t i = static_cast<int32_t>(items.size());
         items.push_back({r, -1});
-        const float distance = (r->world.Center() - cam.desc.position).Length() + r->world.Extents().Length();
-        const float margin = TieMargin(cam.desc, distance);
-        bool joined = false;
-        for (size_t k = g.size(); k-- > 0;) {
-            if (Joins(*g[k].first, *r)) {
-                items[size_t(g[k].lastItem)].next = i;
-                g[k].lastItem = i;
-                g[k].box.Encapsulate(r->world);
-                joined = true;
-                break;
+        // Sorted, a material's draws of one mesh come together: only a
+        // sharing one can have a batch to join further back.
+        size_t into = g.size();
+        if (!r->material->shareBatch) {
+            if (!g.empty() && Joins(*g.back().first, *r)) into = g.size() - 1;
+        } else {
+            const float distance = (r->world.Center() - cam.desc.position).Length() + r->world.Extents().Length();
+            const float margin = TieMargin(cam.desc, distance);
+            for (size_t k = g.size(); k-- > 0;) {
+                if (Joins(*g[k].first, *r)) {
+                    into = k;
+                    break;
+                }
+                if (Touches(g[k].box, r->world, margin) && TouchesAny(items, g[k].firstItem, r->world, margin)) break;
             }
-            if (Touches(g[k].box, r->world, margin) && TouchesAny(items, g[k].firstItem, r->world, margin)) break;
         }
-        if (!joined) g.push_back({r, r->world, i, i});
+        if (into == g.size()) {
+            g.push_back({r, r->world, i, i});
+        } else {
+            items[size_t(g[into].lastItem)].next = i;
+            g[into].lastItem = i;
+            g[into].box.Encapsulate(r->world);
+        }
     }
     for (const GatheredBatch& b : g) {
         const MeshDraw& d = *b.first->draw;
