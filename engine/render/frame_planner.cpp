@@ -80,8 +80,8 @@ struct Resolved {
     bool skinned;
     bool transparent;
     // Draws of one mesh with equal keys may be one batch: the material's own
-    // key, or for sharing materials the lowest key of the frame's sharing
-    // materials with the same state.
+    // key, or for a sharing material the key of its group (that of one of
+    // its members, so no other material has it).
     uint64_t batchKey = 0;
     int32_t group = -1;  // into PlannerScratch::groups, for sharing materials
 };
@@ -152,9 +152,8 @@ bool SameSharedState(const MaterialDesc& m, TextureHandle mainTexture, const Sha
            mainTexture == g.mainTexture && m.textureScale == s.textureScale && m.textureOffset == s.textureOffset;
 }
 
-// Sets every draw's batch key. A group takes the lowest key of its members,
-// so a frame's batches keep the order of their materials' keys wherever no
-// material shares.
+// Sets every draw's batch key: the frame's sharing materials fall into
+// groups of one state, each keyed by the lowest key among its members.
 void AssignBatchKeys(std::vector<Resolved>& draws, std::vector<SharedGroup>& groups) {
     groups.clear();
     const MaterialDesc* last = nullptr;
