@@ -119,31 +119,36 @@ void BM_RenderGamePlayDrawCalls(benchmark::State& st) {
     constexpr int kFrames = 20000;
     constexpr int kLimit = 60;
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
-    if (!mkdtemp(dir)) {
-        st.SkipWithError("no temporary folder for the preferences");
-        return;
-    }
     double sum = 0, over = 0, worst = 0, shadow = 0, ui = 0, frames = 0;
     for (auto _ : st) {
-        testing_support::ResetFrameworkRegistries();
-        CommandLineRun run(testing_support::HeadlessAutoplay(dir));
-        if (run.Build(CRUSH_SOURCE_DIR "/assets") != 0) {
-            st.SkipWithError("the game did not start");
+        // Fresh preferences each time: every run starts at the first level.
+        char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
+        if (!mkdtemp(dir)) {
+            st.SkipWithError("no temporary folder for the preferences");
             break;
         }
-        engine::Runner& r = run.runner();
-        auto* rm = r.engine().GetModule<engine::RenderModule>();
-        rm->SetDrawing(true);
-        for (int i = 0; i < kFrames && r.Step(); ++i) {
-            const engine::FrameStats& f = rm->lastStats();
-            sum += f.drawCalls;
-            over += f.drawCalls >= kLimit ? 1 : 0;
-            worst = std::max(worst, double(f.drawCalls));
-            shadow += f.shadowDrawCalls;
-            ui += f.uiDrawCalls;
-            ++frames;
+        testing_support::ResetFrameworkRegistries();
+        {
+            CommandLineRun run(testing_support::HeadlessAutoplay(dir));
+            if (run.Build(CRUSH_SOURCE_DIR "/assets") != 0) {
+                st.SkipWithError("the game did not start");
+                std::filesystem::remove_all(dir);
+                break;
+            }
+            engine::Runner& r = run.runner();
+            auto* rm = r.engine().GetModule<engine::RenderModule>();
+            rm->SetDrawing(true);
+            for (int i = 0; i < kFrames && r.Step(); ++i) {
+                const engine::FrameStats& f = rm->lastStats();
+                sum += f.drawCalls;
+                over += f.drawCalls >= kLimit ? 1 : 0;
+                worst = std::max(worst, double(f.drawCalls));
+                shadow += f.shadowDrawCalls;
+                ui += f.uiDrawCalls;
+                ++frames;
+            }
         }
+        std::filesystem::remove_all(dir);
     }
     if (frames > 0) {
         st.counters["draw_calls"] = sum / frames;
@@ -153,7 +158,6 @@ void BM_RenderGamePlayDrawCalls(benchmark::State& st) {
         st.counters["ui_calls"] = ui / frames;
         st.counters["frames"] = frames / double(st.iterations());
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
