@@ -301,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
 // second (the order their draws are sorted in); `between` does not share.
 struct ShareOrderCase {
     const char* what;
-    float betweenX;  // where the box between is; the first is at x = -1, the second at 0
+    // Where the boxes between are (one batch); the first is at x = -1, the second at 0.
+    std::vector<Vec3> between;
     int expectedCalls;
 };
 
@@ -317,16 +318,23 @@ TEST_P(ShareOrderTest, JoinsOnlyPastWhatIsFarAway) {
     MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
     DrawList list = FrameWithCamera();
     list.AddMesh(box, second, Mat4::TRS({0, 0, 0}, {}, {1, 1, 1}));
-    list.AddMesh(box, between, Mat4::TRS({GetParam().betweenX, 0, 0}, {}, {1, 1, 1}));
+    for (Vec3 at : GetParam().between) list.AddMesh(box, between, Mat4::TRS(at, {}, {1, 1, 1}));
     list.AddMesh(box, first, Mat4::TRS({-1, 0, 0}, {}, {1, 1, 1}));
-    EXPECT_EQ(device.Submit(list).drawCalls, GetParam().expectedCalls);
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.visibleDraws, static_cast<int>(list.draws.size()));
+    EXPECT_EQ(st.drawCalls, GetParam().expectedCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShareOrderTest,
-                         ::testing::Values(ShareOrderCase{"far", 3, 2}, ShareOrderCase{"overlapping", 0.5f, 3},
+                         ::testing::Values(ShareOrderCase{"far", {{3, 0, 0}}, 2},
+                                           ShareOrderCase{"overlapping", {{0.5f, 0, 0}}, 3},
                                            // Faces that only touch may meet at one depth.
-                                           ShareOrderCase{"touching", 1, 3}, ShareOrderCase{"a hair apart", 1.0001f, 3},
-                                           ShareOrderCase{"a little apart", 1.1f, 2}),
+                                           ShareOrderCase{"touching", {{1, 0, 0}}, 3},
+                                           ShareOrderCase{"a hair apart", {{1.0001f, 0, 0}}, 3},
+                                           ShareOrderCase{"a little apart", {{1.1f, 0, 0}}, 2},
+                                           // The batch between spans the second, but none of its draws is near it.
+                                           ShareOrderCase{"above and below", {{0, 4, 0}, {0, -4, 0}}, 2},
+                                           ShareOrderCase{"above and on it", {{0, 4, 0}, {0, 0.5f, 0}}, 3}),
                          [](const auto& p) {
                              std::string s = p.param.what;
                              for (char& ch : s)
