@@ -83,11 +83,11 @@ struct Resolved {
     // key, or for a sharing material the key of its group (that of one of
     // its members, so no other material has it).
     uint64_t batchKey = 0;
-    int32_t group = -1;  // into PlannerScratch::groups, for sharing materials
 };
 
 // The state that materials sharing batches have in common (what the draw
-// call sets itself rather than each instance), and the group's key.
+// call sets itself rather than each instance), and the group's key: that of
+// the first of its materials met in the frame.
 struct SharedGroup {
     const MaterialDesc* state;
     TextureHandle mainTexture;
@@ -104,12 +104,17 @@ struct GatheredBatch {
     const Resolved* first;
     Aabb box;
     int32_t firstItem, lastItem;
+    // What a draw must have to join (of the first draw, kept at hand).
+    uint64_t meshKey, batchKey;
+    bool receiveShadows, single;
 };
 
 // Lists the planner fills every frame, kept so that a frame allocates nothing.
 struct PlannerScratch {
     std::vector<Resolved> draws;
     std::vector<SharedGroup> groups;
+    const MaterialDesc* lastShared = nullptr;  // the material of the last sharing draw, and its group's key
+    uint64_t lastSharedKey = 0;
     std::vector<const CameraDesc*> cams;
     std::vector<const Resolved*> order, opaque, transparent;
     std::vector<GatherItem> items;
@@ -152,36 +157,24 @@ bool SameSharedState(const MaterialDesc& m, TextureHandle mainTexture, const Sha
            mainTexture == g.mainTexture && m.textureScale == s.textureScale && m.textureOffset == s.textureOffset;
 }
 
-// Sets every draw's batch key: the frame's sharing materials fall into
-// groups of one state, each keyed by the lowest key among its members.
-void AssignBatchKeys(std::vector<Resolved>& draws, std::vector<SharedGroup>& groups) {
-    groups.clear();
-    const MaterialDesc* last = nullptr;
-    int32_t lastGroup = -1;
-    for (Resolved& r : draws) {
-        const uint64_t key = r.draw->material.Key();
-        r.batchKey = key;
-        if (!r.material->shareBatch) continue;
-        if (r.material != last) {
-            last = r.material;
-            const TextureHandle tex = r.material->Texture(kMainTexture);
-            lastGroup = -1;
-            for (size_t g = 0; g < groups.size(); ++g)
-                if (SameSharedState(*r.material, tex, groups[g])) {
-                    lastGroup = static_cast<int32_t>(g);
-                    break;
-                }
-            if (lastGroup < 0) {
-                lastGroup = static_cast<int32_t>(groups.size());
-                groups.push_back({r.material, tex, key});
-            }
+// The batch key of a draw with `material` (whose handle's key is `key`):
+// sharing materials fall into groups of one state.
+uint64_t BatchKey(PlannerScratch& s, const MaterialDesc* material, uint64_t key) {
+    if (!material->shareBatch) return key;
+    if (material == s.lastShared) return s.lastSharedKey;
+    const TextureHandle tex = material->Texture(kMainTexture);
+    uint64_t groupKey = key;
+    bool found = false;
+    for (const SharedGroup& g : s.groups)
+        if (SameSharedState(*material, tex, g)) {
+            groupKey = g.key;
+            found = true;
+            break;
         }
-        r.group = lastGroup;
-        SharedGroup& g = groups[size_t(lastGroup)];
-        g.key = std::min(g.key, key);
-    }
-    for (Resolved& r : draws)
-        if (r.group >= 0) r.batchKey = groups[size_t(r.group)].key;
+    if (!found) s.groups.push_back({material, tex, key});
+    s.lastShared = material;
+    s.lastSharedKey = groupKey;
+    return groupKey;
 }
 
 // Consecutive draws with the same mesh and batch key (and shadow flag) become
@@ -249,9 +242,9 @@ bool TouchesAny(const std::vector<GatherItem>& items, int32_t first, const Aabb&
     return false;
 }
 
-bool Joins(const Resolved& batch, const Resolved& r) {
-    return !batch.skinned && !r.skinned && batch.draw->mesh == r.draw->mesh && batch.batchKey == r.batchKey &&
-           batch.draw->receiveShadows == r.draw->receiveShadows;
+bool Joins(const GatheredBatch& batch, const Resolved& r) {
+    return !batch.single && !r.skinned && batch.meshKey == r.draw->mesh.Key() && batch.batchKey == r.batchKey &&
+           batch.receiveShadows == r.draw->receiveShadows;
 }
 
 // The opaque draws (in BatchOrder) as batches of one mesh and batch key. A
@@ -274,12 +267,12 @@ void GatherOpaque(FramePlan& plan, const PlannedCamera& cam, const std::vector<c
         // sharing one can have a batch to join further back.
         size_t into = g.size();
         if (!r->material->shareBatch) {
-            if (!g.empty() && Joins(*g.back().first, *r)) into = g.size() - 1;
+            if (!g.empty() && Joins(g.back(), *r)) into = g.size() - 1;
         } else {
             const float distance = (r->world.Center() - cam.desc.position).Length() + r->world.Extents().Length();
             const float margin = TieMargin(cam.desc, distance);
             for (size_t k = g.size(); k-- > 0;) {
-                if (Joins(*g[k].first, *r)) {
+                if (Joins(g[k], *r)) {
                     into = k;
                     break;
                 }
@@ -287,7 +280,7 @@ void GatherOpaque(FramePlan& plan, const PlannedCamera& cam, const std::vector<c
             }
         }
         if (into == g.size()) {
-            g.push_back({r, r->world, i, i});
+            g.push_back({r, r->world, i, i, r->draw->mesh.Key(), r->batchKey, r->draw->receiveShadows, r->skinned});
         } else {
             items[size_t(g[into].lastItem)].next = i;
             g[into].lastItem = i;
@@ -423,6 +416,8 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
     std::vector<Resolved>& draws = s.draws;
     draws.clear();
     draws.reserve(list.draws.size());
+    s.groups.clear();
+    s.lastShared = nullptr;
     for (const MeshDraw& d : list.draws) {
         const MeshRecord* mesh = res.meshes.Get(d.mesh);
         const MaterialDesc* mat = res.materials.Get(d.material);
@@ -443,9 +438,9 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
         } else {
             world = mesh->info.bounds.Transformed(d.model);
         }
-        draws.push_back({&d, mesh, mat, world, skinned, mat->blend == BlendMode::Transparent});
+        draws.push_back({&d, mesh, mat, world, skinned, mat->blend == BlendMode::Transparent,
+                         BatchKey(s, mat, d.material.Key())});
     }
-    AssignBatchKeys(draws, s.groups);
 
     // Cameras by ascending depth; equal depths keep the list's order.
     std::vector<const CameraDesc*>& cams = s.cams;
