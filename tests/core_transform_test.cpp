@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "engine/core/game_object.h"
@@ -116,6 +117,85 @@ TEST_F(CoreTransform, StampsShowChangesBelowAndEveryChangeOfParent) {
         world().Destroy(root);
         Frames(1);
     }
+}
+
+// Kept world values are worked out in fewer steps when only positions moved
+// (physics and rendering read them at every step): they must still have the
+// bits of the whole product, down to the sign of a zero, and the stamps must
+// say what changed.
+TEST_F(CoreTransform, KeptWorldValuesHaveTheBitsOfTheWholeProduct) {
+    struct Step {
+        const char* what;
+        std::function<void(Transform* root, Transform* mid, Transform* leaf)> change;
+        bool turned;  // the leaf's world rotation or scale may have changed
+    };
+    const Step steps[] = {
+        {"root moved", [](Transform* r, Transform*, Transform*) { r->SetPosition({-0.0f, 4.25f, -7.5f}); }, false},
+        {"root moved again", [](Transform* r, Transform*, Transform*) { r->SetPosition({3.1f, -0.0f, 0.7f}); }, false},
+        {"mid moved", [](Transform*, Transform* m, Transform*) { m->SetLocalPosition({0.0f, -0.0f, 0.0f}); }, false},
+        {"leaf moved", [](Transform*, Transform*, Transform* l) { l->SetLocalPosition({1e-30f, 2, -3}); }, false},
+        {"mid turned", [](Transform*, Transform* m, Transform*) { m->SetLocalEulerAngles({10, 200, -30}); }, true},
+        {"root moved after the turn", [](Transform* r, Transform*, Transform*) { r->SetPosition({1e8f, 0, -1e-8f}); },
+         false},
+        {"leaf scaled", [](Transform*, Transform*, Transform* l) { l->SetLocalScale({-1, 0.5f, 3}); }, true},
+        {"root moved to infinity",
+         [](Transform* r, Transform*, Transform*) { r->SetPosition({INFINITY, 0, 0}); }, false},
+        {"root back", [](Transform* r, Transform*, Transform*) { r->SetPosition({2, 2, 2}); }, false},
+        // Every product in the sum for the mid's world position is -0.
+        {"root set straight at -0",
+         [](Transform* r, Transform* m, Transform*) {
+             r->SetLocalRotation({});
+             r->SetLocalScale({1, 1, 1});
+             r->SetPosition({-0.0f, -0.0f, -0.0f});
+             m->SetLocalRotation({});
+             m->SetLocalPosition({-0.0f, -0.0f, -0.0f});
+         },
+         true},
+        {"mid moved to -0 again",
+         [](Transform*, Transform* m, Transform*) { m->SetLocalPosition({-0.0f, -0.0f, -0.0f}); }, false},
+        {"mid moved to the root's parent level",
+         [](Transform*, Transform* m, Transform*) { m->SetParent(nullptr, true); }, true},
+    };
+    GameObject* root = world().CreateObject("Root");
+    root->transform()->SetLocalEulerAngles({0, 180, 0});
+    root->transform()->SetLocalScale({2, -1, 1});
+    GameObject* mid = world().CreateObject("Mid", root->transform());
+    mid->transform()->SetLocalPosition({0.5f, 0, -0.0f});
+    GameObject* leaf = world().CreateObject("Leaf", mid->transform());
+    // The values from the local ones, all the way up, as nothing is kept.
+    std::function<Mat4(const Transform*)> matrix = [&](const Transform* t) {
+        Mat4 local = Mat4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+        return t->parent() ? matrix(t->parent()) * local : local;
+    };
+    std::function<Quat(const Transform*)> turn = [&](const Transform* t) {
+        return t->parent() ? turn(t->parent()) * t->localRotation() : t->localRotation();
+    };
+    auto expectSameBits = [&](const Transform* t, const char* what) {
+        Mat4 want = matrix(t);
+        Mat4 got = t->LocalToWorld();
+        EXPECT_EQ(std::memcmp(got.m, want.m, sizeof want.m), 0) << what << ": matrix of " << t->name();
+        Vec3 wantPosition = t->parent() ? matrix(t->parent()).MultiplyPoint(t->localPosition()) : t->localPosition();
+        Vec3 gotPosition = t->position();
+        EXPECT_EQ(std::memcmp(&gotPosition, &wantPosition, sizeof wantPosition), 0)
+            << what << ": position of " << t->name();
+        Quat wantRotation = turn(t), gotRotation = t->rotation();
+        EXPECT_EQ(std::memcmp(&gotRotation, &wantRotation, sizeof wantRotation), 0)
+            << what << ": rotation of " << t->name();
+    };
+    expectSameBits(leaf->transform(), "at first");
+    for (const Step& s : steps) {
+        const uint64_t stamp = leaf->transform()->worldStamp();
+        const uint64_t basis = leaf->transform()->worldBasisStamp();
+        s.change(root->transform(), mid->transform(), leaf->transform());
+        // Read from the leaf up and from the root down: either way fills the kept values.
+        expectSameBits(leaf->transform(), s.what);
+        expectSameBits(mid->transform(), s.what);
+        EXPECT_GT(leaf->transform()->worldStamp(), stamp) << s.what;
+        EXPECT_EQ(leaf->transform()->worldBasisStamp() > basis, s.turned) << s.what;
+    }
+    world().Destroy(root);
+    world().Destroy(mid);
+    Frames(1);
 }
 
 }  // namespace

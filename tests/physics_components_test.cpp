@@ -532,6 +532,12 @@ TEST_F(PhysicsScene, ColliderChangesByCodeReachTheSimulation) {
         {"moved", [](GameObject*, GameObject* b) { b->transform()->SetPosition({2, 0, 0}); }, 11.5f},
         {"holder moved", [](GameObject* h, GameObject*) { h->transform()->SetPosition({-1, 0, 0}); }, 8.5f},
         {"holder scaled", [](GameObject* h, GameObject*) { h->transform()->SetLocalScale({2, 2, 2}); }, 9},
+        {"resized while its holder moves",
+         [](GameObject* h, GameObject* b) {
+             h->transform()->SetPosition({-1, 0, 0});
+             b->GetComponent<BoxCollider>()->size = {3, 1, 1};
+         },
+         7.5f},
         {"turned trigger", [](GameObject*, GameObject* b) { b->GetComponent<Collider>()->isTrigger = true; }, -1},
         {"switched off", [](GameObject*, GameObject* b) { b->GetComponent<Collider>()->enabled = false; }, -1},
         {"holder deactivated", [](GameObject* h, GameObject*) { h->SetActive(false); }, -1},

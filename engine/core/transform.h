@@ -18,9 +18,16 @@ namespace engine {
 class Transform final : public Component {
     ENGINE_OBJECT(Transform, Component)
 public:
-    Vec3 position() const;
+    Vec3 position() const {
+        if (!parent_) return localPosition_;
+        if (worldStale_) RefreshWorld();
+        return worldPosition_;
+    }
     void SetPosition(Vec3 world);
-    Quat rotation() const;
+    Quat rotation() const {
+        if (worldStale_) RefreshWorld();
+        return worldRotation_;
+    }
     void SetRotation(Quat world);
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
@@ -28,7 +35,7 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     void SetLocalPosition(Vec3 v) {
         localPosition_ = v;
-        Touch();
+        TouchPosition();
     }
     Quat localRotation() const { return localRotation_; }
     void SetLocalRotation(Quat q) {
@@ -91,23 +98,54 @@ public:
     uint64_t descendantStamp() const { return descendantStamp_; }
     // The stamp of the newest change of parent anywhere.
     static uint64_t ReparentClock() { return reparentClock_; }
+    // The newest stamp of this transform and those above it: its world values
+    // changed after the clock read T when this is above T. Kept with the
+    // world values, so no walk up the chain.
+    uint64_t worldStamp() const {
+        if (worldStale_) RefreshWorld();
+        return chainStamp_;
+    }
+    // The same for the changes that may turn or scale it: of local rotation
+    // or scale, of parent, and creation.
+    uint64_t worldBasisStamp() const {
+        if (worldStale_) RefreshWorld();
+        return chainBasisStamp_;
+    }
 
 private:
+    // Any local value or the parent changed.
     void Touch() {
-        stamp_ = ++clock_;
+        Stamp();
+        basisStamp_ = stamp_;
         MarkStale();
+    }
+    // Only the local position changed.
+    void TouchPosition() {
+        Stamp();
+        MarkMoved();
+    }
+    void Stamp() {
+        stamp_ = ++clock_;
         for (Transform* p = parent_; p; p = p->parent_) p->descendantStamp_ = stamp_;
     }
     // The cached world values of this subtree are out of date.
     void MarkStale() {
+        if (basisStale_) return;  // then so is everything below it
+        basisStale_ = worldStale_ = true;
+        for (Transform* c : children_) c->MarkStale();
+    }
+    // This subtree moved without turning or scaling: only the world
+    // positions are out of date.
+    void MarkMoved() {
         if (worldStale_) return;  // then so is everything below it
         worldStale_ = true;
-        for (Transform* c : children_) c->MarkStale();
+        for (Transform* c : children_) c->MarkMoved();
     }
     void RefreshWorld() const;
     static inline uint64_t clock_ = 0;
     static inline uint64_t reparentClock_ = 0;
     uint64_t stamp_ = ++clock_;
+    uint64_t basisStamp_ = stamp_;  // of the last Touch (not of a move alone)
     uint64_t parentStamp_ = stamp_;
     uint64_t descendantStamp_ = 0;
     friend class World;
@@ -117,10 +155,21 @@ private:
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    // Valid while !worldStale_; a stale transform's descendants are stale too.
+    // Valid while !worldStale_; a stale transform's descendants are stale
+    // too. While !basisStale_, the first three columns of world_ and
+    // worldRotation_ are still right (only positions moved above), unless
+    // basisExact_ is false (a parent's last column then was not finite, or
+    // is not now); a basisStale_ transform is worldStale_, and its
+    // descendants are basisStale_.
     mutable Mat4 world_;
+    mutable Vec3 worldPosition_;
     mutable Quat worldRotation_;
     mutable bool worldStale_ = true;
+    mutable bool basisStale_ = true;
+    mutable bool basisExact_ = false;
+    // While !worldStale_: the newest stamp_ and basisStamp_ up the chain.
+    mutable uint64_t chainStamp_ = 0;
+    mutable uint64_t chainBasisStamp_ = 0;
 };
 
 }  // namespace engine

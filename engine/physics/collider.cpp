@@ -1,6 +1,7 @@
 #include "engine/physics/collider.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -41,6 +42,16 @@ void Collider::OnDestroy() {
 
 Collider::~Collider() {
     if (module_) module_->Forget(this);
+}
+
+void Collider::ShapeFieldsAre(const void* begin, const void* end) {
+    auto at = static_cast<const char*>(begin) - reinterpret_cast<const char*>(this);
+    auto bytes = static_cast<const char*>(end) - static_cast<const char*>(begin);
+    // Anything else leaves the collider described at every step, as before.
+    if (at < 0 || at > UINT16_MAX || bytes <= 0 || bytes % 4 != 0 || bytes > static_cast<ptrdiff_t>(sizeof seen_.fields))
+        return;
+    fieldsAt_ = static_cast<uint16_t>(at);
+    fieldWords_ = static_cast<uint8_t>(bytes / 4);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

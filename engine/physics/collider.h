@@ -61,13 +61,18 @@ protected:
     virtual uint64_t DataVersion() const { return 0; }
     // Aligned with the world axes whatever the object's rotation (terrains).
     virtual bool WorldAligned() const { return false; }
+    // For a subclass that Describe()s its shape from the fields in
+    // [begin, end) of its own memory (a multiple of 4 bytes, at most 32) and
+    // the scale alone, called from its constructor: while those fields, the
+    // base fields, the layer and the scale keep their bits, a physics step
+    // knows the shape it pushed is still right without describing it again.
+    void ShapeFieldsAre(const void* begin, const void* end);
 
 private:
     friend class PhysicsModule;
     PhysicsModule* module_ = nullptr;  // the module that holds shape_
     Handle<ShapeTag> shape_;
     Ref<Rigidbody> attached_;
-    ImplicitBody* implicit_ = nullptr;  // the object's implicit body when it holds shape_
     uint64_t pushedVersion_ = 0;
     // Where the shape sits, from the transforms as they were at the last sync.
     struct Placement {
@@ -77,15 +82,33 @@ private:
         Quat bodyRotation;    // of the body in the world
     };
     Placement placement_;
+    // From here on, what each step looks at, together.
+    ImplicitBody* implicit_ = nullptr;  // the object's implicit body when it holds shape_
     uint64_t syncedAt_ = 0;     // Transform::ChangeClock() at the last sync
     uint64_t ownersEpoch_ = 0;  // the module's owners epoch then
     bool reportedBad_ = false;  // an invalid shape was logged once
     uint32_t group_ = 0;        // the module's group of its top-level object
+    // The block named by ShapeFieldsAre: offset from this, size in words.
+    uint16_t fieldsAt_ = 0;
+    uint8_t fieldWords_ = 0;
+    // Set by a sync that left the world holding what the collider describes,
+    // from a placement that depends on the scale alone; with the bits it was
+    // described from. Cleared by any other sync.
+    bool quiet_ = false;
+    uint64_t quietAt_ = 0;  // the world's Removals() then: shape_ is valid while it reads so
+    struct Seen {
+        uint32_t fields[8];
+        uint32_t friction, bounciness;
+        int layer;
+        bool trigger;
+    };
+    Seen seen_{};
 };
 
 class BoxCollider final : public Collider {
     ENGINE_OBJECT(BoxCollider, Collider)
 public:
+    BoxCollider() { ShapeFieldsAre(&center, &size + 1); }
     Vec3 center;
     Vec3 size{1, 1, 1};  // full extents
 
@@ -96,6 +119,7 @@ protected:
 class SphereCollider final : public Collider {
     ENGINE_OBJECT(SphereCollider, Collider)
 public:
+    SphereCollider() { ShapeFieldsAre(&center, &radius + 1); }
     Vec3 center;
     float radius = 0.5f;  // scaled by the largest scale axis
 
@@ -106,6 +130,7 @@ protected:
 class CapsuleCollider final : public Collider {
     ENGINE_OBJECT(CapsuleCollider, Collider)
 public:
+    CapsuleCollider() { ShapeFieldsAre(&center, &direction + 1); }
     Vec3 center;
     float radius = 0.5f;
     float height = 2;   // end to end, caps included

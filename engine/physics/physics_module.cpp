@@ -63,11 +63,13 @@ void PhysicsModule::SyncIfChanged() {
 }
 
 void PhysicsModule::Sync(bool poses) {
-    if (groupsVersion_ != SceneVersion() || groupsReparent_ != Transform::ReparentClock()) RebuildGroups();
+    // Nothing below adds, removes or switches components.
+    const uint64_t version = SceneVersion();
+    if (groupsVersion_ != version || groupsReparent_ != Transform::ReparentClock()) RebuildGroups();
     if (poses) WakeGroups();
     if (listsStale_) RebuildActiveLists();
     const uint64_t live = world_.LiveVersion();
-    syncedVersion_ = SceneVersion();
+    syncedVersion_ = version;
     SyncBodies(poses);
     SyncColliders();
     SyncWheels();

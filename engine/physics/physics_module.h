@@ -42,6 +42,7 @@ struct ImplicitBody {
     Vec3 position;  // the pose last pushed
     Quat rotation;
     bool moved = false;  // its object's world pose may have changed since pushed
+    bool kinematic = false;  // made kinematic by a move
 };
 
 class PhysicsModule final : public Module {
@@ -113,7 +114,10 @@ private:
     void AddBody(Rigidbody& rb);
     void UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now);
     void SyncColliders();
-    void SyncCollider(Collider& c, Transform* t, uint64_t now);
+    void SyncCollider(Collider& c, GameObject* g, Transform* t, uint64_t now);
+    // Syncs a quiet collider whose fields, layer and scale keep the bits it
+    // was last described from, and says so; false leaves it to SyncCollider.
+    bool StillQuiet(Collider& c, const GameObject* g, const Transform* t, uint64_t now);
     void SyncWheels();
     void SyncImplicitBodies(bool poses);
     void SyncCentersOfMass();

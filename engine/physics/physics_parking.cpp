@@ -194,6 +194,17 @@ void PhysicsModule::ParkGroups() {
         auto add = [&](BodyHandle b) {
             Vec3 lo, hi;
             if (!world_.GetBodyBounds(b, &lo, &hi)) return;
+            // One body near the zone puts the group's bounds near it too: the
+            // group stays, whatever its other bodies.
+            if (zone < 0) {
+                zone = world_.LiveBounds(&zmin, &zmax, &speed) ? 1 : 0;
+                float reach = kParkDistance + 2 * speed * stepDt_;
+                pad = {reach, reach, reach};
+            }
+            if (zone && Overlap(lo, hi, zmin - pad, zmax + pad)) {
+                ok = false;
+                return;
+            }
             if (!any) {
                 mn = lo, mx = hi;
                 any = true;
@@ -210,6 +221,7 @@ void PhysicsModule::ParkGroups() {
                 break;
             }
             add(rb->body_);
+            if (!ok) break;
         }
         for (size_t i = 0; ok && i < g.colliders.size(); ++i) {
             Collider* c = g.colliders[i];
@@ -218,11 +230,6 @@ void PhysicsModule::ParkGroups() {
             else if (c->implicit_) add(c->implicit_->body);
         }
         if (!ok || !any) continue;
-        if (zone < 0) {
-            zone = world_.LiveBounds(&zmin, &zmax, &speed) ? 1 : 0;
-            float reach = kParkDistance + 2 * speed * stepDt_;
-            pad = {reach, reach, reach};
-        }
         if (zone && Overlap(mn, mx, zmin - pad, zmax + pad)) continue;
         g.min = mn, g.max = mx;
         Park(g);

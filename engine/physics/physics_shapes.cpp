@@ -65,6 +65,7 @@ bool PhysicsWorld::RemoveShape(ShapeHandle h, ContactRemoval how) {
     std::erase(b.shapes, h.index);
     impl_->Rebuild(bh.index);  // drops the library's references to the shape
     impl_->shapes.Remove(h);
+    ++removals_;
     return true;
 }
 

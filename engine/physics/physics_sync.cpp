@@ -9,6 +9,7 @@
 // when a Rigidbody got or lost its body.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -23,6 +24,17 @@ namespace {
 
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// The bits of 4 bytes of memory (a float, an int).
+uint32_t Bits(const void* p) {
+    uint32_t u;
+    std::memcpy(&u, p, sizeof u);
+    return u;
+}
+
+bool SameBits(Vec3 a, Vec3 b) {
+    return ((Bits(&a.x) ^ Bits(&b.x)) | (Bits(&a.y) ^ Bits(&b.y)) | (Bits(&a.z) ^ Bits(&b.z))) == 0;
+}
+
 BodyType TypeOf(const Rigidbody& rb) { return rb.isKinematic ? BodyType::Kinematic : BodyType::Dynamic; }
 
 bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
@@ -33,11 +45,7 @@ bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
 }
 
 // Whether `t` or a transform above it changed after the clock read `since`.
-bool ChangedSince(const Transform* t, uint64_t since) {
-    for (; t; t = t->parent())
-        if (t->changeStamp() > since) return true;
-    return false;
-}
+bool ChangedSince(const Transform* t, uint64_t since) { return t->worldStamp() > since; }
 
 // Whether `t` or a transform above it got another parent after `since`.
 bool ReparentedSince(const Transform* t, uint64_t since) {
@@ -92,10 +100,13 @@ void PhysicsModule::SyncBodies(bool poses) {
             rb->body_ = {};
             continue;
         }
-        if (!world_.IsValid(rb->body_))
-            AddBody(*rb);
-        else
+        const uint64_t removals = world_.Removals();
+        if ((rb->module_ == this && rb->body_ && rb->validAt_ == removals) || world_.IsValid(rb->body_)) {
+            rb->validAt_ = removals;
             UpdateBody(*rb, slot.transform, poses, now);
+        } else {
+            AddBody(*rb);
+        }
         if (!rb->pendingForces_.empty()) {
             for (auto& [f, mode] : rb->pendingForces_) world_.AddForce(rb->body_, f, mode);
             rb->pendingForces_.clear();
@@ -216,6 +227,30 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
     comStale_ = true;
 }
 
+
+// Nearly every collider of a scene rides something moved at every step
+// while nothing about its shape changes: while the bits it was described from
+// stay, SyncCollider's description would come out the same, equal to what the
+// world holds, and push nothing. Its shape is still there while nothing was
+// removed from the world. Inline in the pass: most colliders end here.
+inline bool PhysicsModule::StillQuiet(Collider& c, const GameObject* g, const Transform* t, uint64_t now) {
+    if (!c.quiet_ || c.quietAt_ != world_.Removals() || c.ownersEpoch_ != ownersEpoch_) return false;
+    const bool changed = ChangedSince(t, c.syncedAt_);
+    if (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_)) return false;
+    const char* fields = reinterpret_cast<const char*>(&c) + c.fieldsAt_;
+    const Collider::Seen& seen = c.seen_;
+    uint32_t differ = 0;
+    for (unsigned i = 0; i < c.fieldWords_; ++i) differ |= Bits(fields + 4 * i) ^ seen.fields[i];
+    differ |= (Bits(&c.friction) ^ seen.friction) | (Bits(&c.bounciness) ^ seen.bounciness);
+    if (differ != 0 || c.isTrigger != seen.trigger || g->layer() != seen.layer) return false;
+    // The scale follows turns, scalings and changes of parent only.
+    if (changed && t->worldBasisStamp() > c.syncedAt_ && !SameBits(Abs(t->lossyScale()), c.placement_.scale))
+        return false;
+    if (changed && c.implicit_) MarkMoved(*c.implicit_);
+    c.syncedAt_ = now;
+    return true;
+}
+
 void PhysicsModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
     for (const Slot<Collider>& slot : activeColliders_) {
@@ -227,17 +262,18 @@ void PhysicsModule::SyncColliders() {
             if (c->shape_ || c->implicit_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
         }
-        SyncCollider(*c, slot.transform, now);
+        if (!StillQuiet(*c, slot.object, slot.transform, now)) SyncCollider(*c, slot.object, slot.transform, now);
     }
 }
 
-void PhysicsModule::SyncCollider(Collider& c, Transform* t, uint64_t now) {
-    const bool aligned = c.WorldAligned();
-    const uint64_t version = c.DataVersion();
+void PhysicsModule::SyncCollider(Collider& c, GameObject* g, Transform* t, uint64_t now) {
+    c.quiet_ = false;
     bool fresh = !world_.IsValid(c.shape_);
     bool changed = fresh || ChangedSince(t, c.syncedAt_);
     bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ ||
                   (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_));
+    const bool aligned = c.WorldAligned();
+    const uint64_t version = c.DataVersion();
     Rigidbody* attached = c.attached_.get();
     Rigidbody* rb = refind ? OwnerOf(c) : attached;
     if (changed || rb != attached) {
@@ -299,6 +335,20 @@ void PhysicsModule::SyncCollider(Collider& c, Transform* t, uint64_t now) {
     }
     if (rb != attached) c.attached_.Reset(rb);
     c.module_ = this;
+    // Quiet from now on when the world holds just this description and the
+    // shape sits on its own object's body (no placement but the scale).
+    if (ok && c.fieldWords_ > 0 && !aligned && (rb ? rb->gameObject() == g : c.implicit_ != nullptr) &&
+        SameShape(d, *world_.GetShapeDesc(c.shape_))) {
+        c.quiet_ = true;
+        c.quietAt_ = world_.Removals();
+        Collider::Seen& seen = c.seen_;
+        const char* fields = reinterpret_cast<const char*>(&c) + c.fieldsAt_;
+        for (unsigned i = 0; i < c.fieldWords_; ++i) seen.fields[i] = Bits(fields + 4 * i);
+        seen.friction = Bits(&c.friction);
+        seen.bounciness = Bits(&c.bounciness);
+        seen.trigger = c.isTrigger;
+        seen.layer = g->layer();
+    }
     if (!ok && !c.reportedBad_) {
         c.reportedBad_ = true;
         std::string why = d.type == ShapeType::Terrain ? d.terrain.Validate() : "";
@@ -350,8 +400,8 @@ void PhysicsModule::MarkMoved(ImplicitBody& s) {
 void PhysicsModule::SyncImplicitBodies(bool poses) {
     // Implicit bodies outlive their colliders only when those went without a
     // word (their object destroyed): drop them when the scene changed.
-    if (SceneVersion() != sweptVersion_) {
-        sweptVersion_ = SceneVersion();
+    if (syncedVersion_ != sweptVersion_) {  // SceneVersion(), as Sync just read it
+        sweptVersion_ = syncedVersion_;
         std::erase_if(implicit_, [this](const std::unique_ptr<ImplicitBody>& s) {
             if (s->users > 0 && s->object) return false;
             if (s->moved) std::erase(movedImplicit_, s.get());
@@ -362,18 +412,24 @@ void PhysicsModule::SyncImplicitBodies(bool poses) {
     if (!poses || movedImplicit_.empty()) return;
     // In creation order of the objects, so the world sees the same calls in
     // the same order for the same scene.
-    std::sort(movedImplicit_.begin(), movedImplicit_.end(),
-              [](const ImplicitBody* a, const ImplicitBody* b) { return a->id < b->id; });
+    // Mostly marked in that order already.
+    auto byId = [](const ImplicitBody* a, const ImplicitBody* b) { return a->id < b->id; };
+    if (!std::is_sorted(movedImplicit_.begin(), movedImplicit_.end(), byId))
+        std::sort(movedImplicit_.begin(), movedImplicit_.end(), byId);
     for (ImplicitBody* s : movedImplicit_) {
         s->moved = false;
-        if (!s->object) continue;
-        Transform* t = s->object->transform();
+        GameObject* g = s->object.get();
+        if (!g) continue;
+        Transform* t = g->transform();
         Vec3 p = t->position();
         Quat q = t->rotation();
         if (p == s->position && q == s->rotation) continue;
         // Moved by code: a kinematic body from now on, so its moves push what
         // they meet and cost the broadphase no more than any moving body.
-        if (world_.GetBodyType(s->body) == BodyType::Static) world_.SetBodyType(s->body, BodyType::Kinematic);
+        if (!s->kinematic) {
+            s->kinematic = true;
+            world_.SetBodyType(s->body, BodyType::Kinematic);
+        }
         world_.SetBodyPose(s->body, p, q);
         s->position = p;
         s->rotation = q;

@@ -86,6 +86,7 @@ bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
     for (uint32_t s : b->shapes) impl_->ForgetPairs(impl_->shapes.At(s)->serial, how == ContactRemoval::ReportEnds);
     for (uint32_t s : b->shapes) impl_->shapes.Remove(impl_->shapes.HandleAt(s));
     impl_->bodies.Remove(h);
+    ++removals_;
     return true;
 }
 
@@ -114,15 +115,15 @@ void PhysicsWorld::SetBodyPose(BodyHandle h, Vec3 position, Quat rotation) {
         // it looks for contacts; queries before that refresh them too.
         if (!b->basisFrom || std::memcmp(&b->given, &rotation, sizeof rotation) != 0) {
             b->unitRotation = rotation.Normalized();
-            rb.setWorldTransform(ToBt(position + b->unitRotation * b->offset, b->unitRotation));
+            b->turnedOffset = b->unitRotation * b->offset;
+            rb.setWorldTransform(ToBt(position + b->turnedOffset, b->unitRotation));
             b->given = rotation;
             b->basisFrom = true;
         } else {
-            rb.setWorldTransform(btTransform(rb.getWorldTransform().getBasis(),
-                                             ToBt(position + b->unitRotation * b->offset)));
+            rb.setWorldTransform(btTransform(rb.getWorldTransform().getBasis(), ToBt(position + b->turnedOffset)));
         }
         impl_->boundsStale = true;
-        impl_->SyncTriggers(*b, false);
+        if (!b->triggers.empty()) impl_->SyncTriggers(*b, false);
         return;
     }
     b->basisFrom = false;

@@ -69,6 +69,7 @@ private:
     };
     Synced synced_;          // the fields the body has now
     uint64_t syncedAt_ = 0;  // Transform::ChangeClock() when its pose was last compared
+    uint64_t validAt_ = UINT64_MAX;  // the world's Removals() when body_ was last found valid
     std::vector<std::pair<Vec3, ForceMode>> pendingForces_;
     uint32_t group_ = 0;  // the module's group of its top-level object
 };

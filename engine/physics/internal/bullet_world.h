@@ -95,9 +95,11 @@ struct BodyRec {
     // A kinematic body moved along a conveyor gets a new position at every
     // step but mostly the same rotation: while `basisFrom` holds, the rigid
     // body's basis and `unitRotation` were made from the rotation `given`,
-    // bit for bit, and a pose with that rotation reuses them.
+    // bit for bit, and a pose with that rotation reuses them, and
+    // `turnedOffset` (unitRotation * offset).
     bool basisFrom = false;
     Quat given, unitRotation;
+    Vec3 turnedOffset;
 };
 
 // Admits a broadphase pair when the group masks agree and the two objects

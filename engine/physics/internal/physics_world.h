@@ -135,6 +135,9 @@ public:
     bool RemoveBody(BodyHandle b, ContactRemoval how = ContactRemoval::Silent);
     bool IsValid(BodyHandle b) const;
     size_t BodyCount() const;
+    // Counts the removals of bodies and shapes: a handle found valid while
+    // this read N is valid while it reads N (a look without a call).
+    uint64_t Removals() const { return removals_; }
 
     BodyType GetBodyType(BodyHandle b) const;
     void SetBodyType(BodyHandle b, BodyType type);
@@ -234,6 +237,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    uint64_t removals_ = 0;
 };
 
 }  // namespace engine
