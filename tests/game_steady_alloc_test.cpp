@@ -2,8 +2,9 @@
 // runner, every module, the built-in player at the controls), with the
 // renderer's CPU side drawing as on a screen but without a GPU, over 10,000
 // frames from two seconds into the first level on. Every frame of play must
-// allocate nothing: plates replaced, items crushed and broken, effects
-// spawned and ended, pieces cleared from the floor. Counted rather than
+// allocate nothing (operator new and the C allocation functions alike, the
+// physics library's memory included): plates replaced, items crushed and
+// broken, effects spawned and ended, pieces cleared from the floor. Counted rather than
 // checked (support/steady_frames.h says which frames; bench/README.md has
 // the figures): a restart's frames (the scene is parsed and built anew), a
 // level's end (the state change's log lines, the analytics report and the

@@ -49,7 +49,7 @@ void PhysicsWorld::Impl::GetPose(const BodyRec& b, Vec3* p, Quat* q) const {
     if (p) *p = FromBt(t.getOrigin()) - rot * b.offset;
 }
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_((UseKeptMemoryForBullet(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(Vec3 g) {
@@ -99,6 +99,10 @@ void PhysicsWorld::ReserveStorage() {
     impl_->bodies.Reserve(4 * impl_->bodies.Capacity() + 64);
     impl_->shapes.Reserve(4 * impl_->shapes.Capacity() + 64);
     impl_->live.reserve(4 * impl_->bodies.Capacity() + 64);
+    // Resting debris touches at a few points per body.
+    const int objects = impl_->world.getNumCollisionObjects();
+    impl_->solver.Reserve(4 * objects + 64, 4 * (4 * objects + 64));
+    ReserveBulletMemory();
 }
 
 BodyType PhysicsWorld::GetBodyType(BodyHandle h) const {

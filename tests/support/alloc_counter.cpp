@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,7 +18,7 @@ thread_local void* stack[kStackDepth];
 thread_local int stackDepth = 0;
 
 void Count() {
-    if (!probes) return;
+    if (!probes || inBacktrace) return;
     ++allocations;
     if (wantStack && !inBacktrace) {
         // backtrace() may allocate the first time it runs.
@@ -29,20 +30,87 @@ void Count() {
 }
 }  // namespace
 
+// The C allocation functions are counted too (the physics library's memory,
+// the C libraries'): replaced here, each forwards to the C library's own. The
+// address sanitizer puts its own in their place, so under it only the
+// operator new family is counted.
+#if defined(__SANITIZE_ADDRESS__)
+#define CRUSH_COUNT_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRUSH_COUNT_MALLOC 0
+#endif
+#endif
+#ifndef CRUSH_COUNT_MALLOC
+#define CRUSH_COUNT_MALLOC 1
+#endif
+
+#if CRUSH_COUNT_MALLOC
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    Count();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+    Count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+    // A shrink or a release still goes to the heap, so every call counts.
+    Count();
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(size_t alignment, size_t n) {
+    Count();
+    return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    Count();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    Count();
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+namespace {
+void* RawMalloc(size_t n) { return __libc_malloc(n); }
+void* RawAligned(size_t alignment, size_t n) { return __libc_memalign(alignment, n); }
+void RawFree(void* p) { __libc_free(p); }
+}  // namespace
+#else
+namespace {
+void* RawMalloc(size_t n) { return std::malloc(n); }
+void* RawAligned(size_t alignment, size_t n) { return std::aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment); }
+void RawFree(void* p) { std::free(p); }
+}  // namespace
+#endif
+
 void* operator new(std::size_t n) {
     Count();
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = RawMalloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
     Count();
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = RawMalloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { RawFree(p); }
+void operator delete[](void* p) noexcept { RawFree(p); }
+void operator delete(void* p, std::size_t) noexcept { RawFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { RawFree(p); }
 
 namespace testing_support {
 AllocationProbe::AllocationProbe(bool firstStack) : start_(allocations) {
@@ -84,18 +152,18 @@ std::string AllocationProbe::firstStack() const {
 // (the sanitizers check that they do).
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     Count();
-    return std::malloc(n ? n : 1);
+    return RawMalloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
     Count();
-    return std::malloc(n ? n : 1);
+    return RawMalloc(n ? n : 1);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { RawFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { RawFree(p); }
 void* operator new(std::size_t n, std::align_val_t a) {
     Count();
     size_t al = static_cast<size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+    if (void* p = RawAligned(al, n)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
@@ -107,9 +175,9 @@ void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noe
     }
 }
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t& t) noexcept { return operator new(n, a, t); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { RawFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { RawFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { RawFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { RawFree(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { RawFree(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { RawFree(p); }

@@ -1,4 +1,7 @@
-// Counts heap allocations made by this thread while a probe is alive.
+// Counts heap allocations made by this thread while a probe is alive: the
+// operator new family and the C functions (malloc, calloc, realloc, the
+// aligned ones). Under the address sanitizer, operator new only (the
+// sanitizer's own C functions take the place of ours).
 #pragma once
 
 #include <cstddef>

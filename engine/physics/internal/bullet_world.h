@@ -131,6 +131,22 @@ struct RawHit {
     btVector3 normal{0, 1, 0};
 };
 
+// Puts the library's allocations on the engine's kept blocks (physics_memory.cpp).
+// Once per process, before the library's first object; later calls do nothing.
+void UseKeptMemoryForBullet();
+// Makes the next few sizes of each large list the library holds ready, so
+// that its growth in the play that follows finds them kept.
+void ReserveBulletMemory();
+
+// The library's solver with room made in advance in its per-step pools,
+// which otherwise grow the first time a step has more contacts than any
+// before.
+class KeptSolver : public btSequentialImpulseConstraintSolver {
+public:
+    // Room for `bodies` solver bodies and `contacts` contact points.
+    void Reserve(int bodies, int contacts);
+};
+
 struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
@@ -138,7 +154,7 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    KeptSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     btEmptyShape emptyShape;  // the rigid body's shape while it has no solid shape
