@@ -8,8 +8,9 @@
 // checked (support/steady_frames.h says which frames; bench/README.md has
 // the figures): a restart's frames (the scene is parsed and built anew), a
 // level's end (the state change's log lines, the analytics report and the
-// result's text still take the heap) and a frame in which a texture is
-// first drawn (the device's copy of its pixels).
+// result's text still take the heap) and a frame in which a glyph is first
+// drawn (baked into the text atlas). A texture's first drawing costs
+// nothing: textures reach the device while the scene loads.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,7 +80,7 @@ TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
         EXPECT_GT(sorted.buildingFrames, 100);
         EXPECT_GT(r.engine().sceneLoads(), loadsBefore);
         RecordProperty("restart_frames", sorted.restartFrames);
-        RecordProperty("level_end_and_first_texture_frames", sorted.firstFrames);
+        RecordProperty("level_end_and_first_glyph_frames", sorted.firstFrames);
         RecordProperty("restart_allocations", static_cast<int>(sorted.restartAllocations));
     }
     std::error_code ec;

@@ -76,6 +76,10 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<uint8_t> bytes, std::string na
         return nullptr;
     }
     stbtt_GetFontVMetrics(&f.info, &f.ascent, &f.descent, &f.lineGap);
+    // The printable ASCII glyphs looked up now, so a text first shown in
+    // play (a score, a result) finds its letters without the heap.
+    f.glyphs.reserve(256);
+    for (uint32_t c = 32; c < 127; ++c) f.Find(c);
     return font;
 }
 

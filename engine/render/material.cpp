@@ -81,7 +81,14 @@ Color Material::GetColor(std::string_view property) const {
 
 MaterialHandle Material::GpuHandle() {
     RenderDevice& device = RenderService::Device();
-    if (!gpu_.Current() || !device.GetMaterial(gpu_.handle)) gpu_.Set(device.CreateMaterial());
+    if (!gpu_.Current() || !device.GetMaterial(gpu_.handle)) {
+        gpu_.Set(device.CreateMaterial());
+        if (spareTexture_.empty()) {
+            decltype(MaterialDesc::textures) one;
+            one.emplace(std::string(kMainTexture), TextureHandle{});
+            spareTexture_ = one.extract(one.begin());
+        }
+    }
     MaterialDesc& d = *device.GetMaterial(gpu_.handle);
     d.name = name;
     d.color = color;
@@ -98,8 +105,15 @@ MaterialHandle Material::GpuHandle() {
     if (main && d.textures.size() == 1 && d.textures.begin()->first == kMainTexture) {
         d.textures.begin()->second = main;
     } else {
+        if (d.textures.size() == 1 && d.textures.begin()->first == kMainTexture && spareTexture_.empty())
+            spareTexture_ = d.textures.extract(d.textures.begin());
         d.textures.clear();
-        if (main) d.SetTexture(kMainTexture, main);
+        if (main && !spareTexture_.empty()) {
+            spareTexture_.mapped() = main;
+            d.textures.insert(std::move(spareTexture_));
+        } else if (main) {
+            d.SetTexture(kMainTexture, main);
+        }
     }
     return gpu_.handle;
 }

@@ -62,6 +62,10 @@ public:
 
 private:
     render_internal::GpuSlot<MaterialHandle> gpu_;
+    // The device entry's main-texture node while it has none, made with the
+    // entry, so a texture put on in play (a crushed item's on the body)
+    // costs the heap nothing.
+    decltype(MaterialDesc::textures)::node_type spareTexture_;
 };
 
 }  // namespace engine

@@ -162,6 +162,7 @@ TextureHandle RenderDevice::CreateTexture(Image pixels, SamplerDesc sampler) {
 }
 
 size_t RenderDevice::TextureCount() const { return impl_->res.textures.Count(); }
+size_t RenderDevice::GlyphCount() const { return impl_->atlas.Count(); }
 
 void RenderDevice::DestroyTexture(TextureHandle texture) {
     TextureRecord* r = impl_->res.textures.Get(texture);

@@ -115,6 +115,8 @@ public:
     const TextureInfo* GetTextureInfo(TextureHandle texture) const;
     // Textures the device holds (its own included).
     size_t TextureCount() const;
+    // Glyphs baked into the text atlas since it was last emptied.
+    size_t GlyphCount() const;
     // CPU pixels; null when stale. A render target's colour has pixels only after ReadPixels.
     const Image* GetPixels(TextureHandle texture) const;
     // Replaces the pixels (any size) and queues an upload.

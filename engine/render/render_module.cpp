@@ -2,11 +2,15 @@
 
 #include <map>
 
+#include "engine/core/assets.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/render_service.h"
+#include "engine/render/material.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace engine {
@@ -59,6 +63,24 @@ void RenderModule::BuildDrawList() {
     }
     for (Renderer* r : world.Components<Renderer>())
         if (r->ShouldDraw()) r->AddDraws(list_);
+}
+
+void RenderModule::ReserveStorage() {
+    list_.draws.reserve(4 * list_.draws.size() + 64);
+    if (!drawing_) return;
+    // In the order of their paths, so the device's handles come out alike
+    // wherever the run is repeated.
+    std::map<std::string_view, Texture*> textures;
+    for (auto& [path, asset] : engine().assets().assets)
+        if (auto* t = dynamic_cast<Texture*>(asset.get())) textures.emplace(path, t);
+        else if (auto* sprite = dynamic_cast<Sprite*>(asset.get()); sprite && sprite->texture)
+            textures.emplace(path, sprite->texture.get());
+    std::map<std::string_view, Material*> materials;
+    for (auto& [path, asset] : engine().assets().assets)
+        if (auto* m = dynamic_cast<Material*>(asset.get())) materials.emplace(path, m);
+    for (auto& [path, t] : textures) t->GpuHandle();
+    // Their device entries too, for the copies of templates spawned in play.
+    for (auto& [path, m] : materials) m->GpuHandle();
 }
 
 void RenderModule::Render() {

@@ -26,8 +26,11 @@ public:
     // After every other module's render hook.
     int Order() const override { return 1000; }
     void Render() override;
-    // Room in the draw list for a busier frame than the scene's first.
-    void ReserveStorage() override { list_.draws.reserve(4 * list_.draws.size() + 64); }
+    // Room in the draw list for a busier frame than the scene's first, and
+    // every texture and material loaded so far sent to the device (while
+    // drawing), so the first drawing of one in play (a crushed item's
+    // texture, put on the body) costs no copy of its pixels.
+    void ReserveStorage() override;
 
     // Whether frames are built and submitted at all. A platform that shows
     // nothing (headless) switches drawing off: the draw list, the mesh and

@@ -1,5 +1,5 @@
 // Sorts the frames of a run of the game into a restart's, a level's end, a
-// texture's first drawing and the rest (play), with the heap allocations of
+// glyph's first drawing and the rest (play), with the heap allocations of
 // each (the steady-play test and the benchmarks count alike).
 //
 // A restart's frames: the frame that asks for it (the player's record is
@@ -8,8 +8,10 @@
 // components start) and any more until the next level runs. A level's end:
 // the frame in which the finish state is entered (the state change's log
 // lines, the analytics report, the result's text) and the next (its screen
-// first drawn). A texture's first drawing: a frame in which the renderer
-// made the device's copy of a texture (a crushed item's, put on the body).
+// first drawn). A glyph's first drawing: a frame in which the renderer baked
+// a letter into the text atlas (the font library's outline and the field's
+// pixels take the heap). Textures are not among them: the renderer sends
+// every loaded one to the device while the scene loads.
 // Every other frame is play, spawning and clean-up included; of those,
 // building frames made or destroyed objects (a plate replaced, an item
 // crushed and its effect spawned, an effect ended) or are one of the two
@@ -52,7 +54,7 @@ public:
         made_ = e_.world().objectsMade();
         gone_ = e_.world().objectsDestroyed();
         loads_ = e_.sceneLoads();
-        textures_ = engine::RenderService::Device(e_).TextureCount();
+        glyphs_ = engine::RenderService::Device(e_).GlyphCount();
         finishing_ = InState(Brastel::EGamestate::Finish);
     }
     // Call right after it, with its allocations, its number and where its
@@ -62,7 +64,7 @@ public:
         if (!finishing_ && InState(Brastel::EGamestate::Finish)) endLeft_ = 2;
         f.levelEnd = endLeft_ > 0;
         if (endLeft_ > 0) --endLeft_;
-        f.firstTexture = engine::RenderService::Device(e_).TextureCount() > textures_;
+        f.firstGlyph = engine::RenderService::Device(e_).GlyphCount() != glyphs_;
         if (e_.sceneLoads() != loads_) {
             reloading_ = true;
             startsLeft_ = 1;
@@ -87,7 +89,7 @@ public:
     }
 
     int playFrames = 0, restartFrames = 0, buildingFrames = 0;
-    // Levels' ends and textures' first drawings.
+    // Levels' ends and glyphs' first drawings.
     int firstFrames = 0;
     size_t firstAllocations = 0;
     size_t playAllocations = 0, restartAllocations = 0, buildingAllocations = 0;
@@ -105,7 +107,7 @@ private:
     struct Frame {
         long long number = -1;
         size_t allocations = 0;
-        bool restart = false, building = false, levelEnd = false, firstTexture = false;
+        bool restart = false, building = false, levelEnd = false, firstGlyph = false;
         std::string where;
     };
     void Judge(const Frame& f) {
@@ -116,7 +118,7 @@ private:
             restartMost = std::max(restartMost, f.allocations);
             return;
         }
-        if (f.levelEnd || f.firstTexture) {
+        if (f.levelEnd || f.firstGlyph) {
             ++firstFrames;
             firstAllocations += f.allocations;
             return;
@@ -134,7 +136,7 @@ private:
 
     engine::Engine& e_;
     int64_t made_ = 0, gone_ = 0, loads_ = 0;
-    size_t textures_ = 0;
+    size_t glyphs_ = 0;
     bool finishing_ = false;
     int endLeft_ = 0;
     int aftermath_ = 0;

@@ -59,6 +59,7 @@ public:
     bool dirty() const { return dirty_; }
     void MarkClean() { dirty_ = false; }
     int size() const { return image_.width; }
+    size_t Count() const { return glyphs_.size(); }
 
 private:
     static constexpr int kMaxSize = 4096;
