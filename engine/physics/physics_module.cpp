@@ -3,6 +3,7 @@
 #include "engine/physics/physics_module.h"
 
 #include "engine/core/callback_guard.h"
+#include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -47,9 +48,15 @@ PhysicsModule* PhysicsModule::Current() {
 uint64_t PhysicsModule::SceneVersion() const {
     // Each index only counts up, so the sum changes whenever one does.
     const World& scene = engine().world();
-    return scene.Index(Rigidbody::StaticType()).version() + scene.Index(Collider::StaticType()).version() +
-           scene.Index(WheelCollider::StaticType()).version() + scene.Index(Rigidbody2D::StaticType()).version() +
-           scene.Index(Collider2D::StaticType()).version();
+    if (versionWorld_ != &scene) {
+        versionWorld_ = &scene;
+        const TypeInfo* types[] = {&Rigidbody::StaticType(), &Collider::StaticType(), &WheelCollider::StaticType(),
+                                   &Rigidbody2D::StaticType(), &Collider2D::StaticType()};
+        for (size_t i = 0; i < std::size(types); ++i) versionIndices_[i] = &scene.Index(*types[i]);
+    }
+    uint64_t sum = 0;
+    for (const ComponentIndex* index : versionIndices_) sum += index->version();
+    return sum;
 }
 
 void PhysicsModule::SyncIfChanged() {

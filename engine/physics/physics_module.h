@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/component_index.h"
 #include "engine/core/engine.h"
 #include "engine/physics/internal/physics_world.h"
 #include "engine/physics/internal/physics_world2d.h"
@@ -153,6 +154,10 @@ private:
     bool comStale_ = false;       // shapes changed since centres of mass were read
     std::map<int64_t, StaticBody2D> statics2d_;
     uint64_t syncedVersion_ = 0;
+    // The indices SceneVersion sums, found once per world: the world keeps
+    // each index for its lifetime.
+    mutable const World* versionWorld_ = nullptr;
+    mutable const ComponentIndex* versionIndices_[5] = {};
     bool measuring_ = false;
     StepTimes times_;
 
