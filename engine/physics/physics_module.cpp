@@ -217,7 +217,7 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
                     if (!comp->IsAlive()) continue;
                     // Stop once either collider is gone: its side must not be handed out dead.
                     if (!c.a || !c.b) break;
-                    ScopedClock clock(measuring_ ? &times_.callbacks : nullptr);
+                    ScopedClock clock(measuring_ ? &ticks_.callbacks : nullptr);
                     if (trigger) {
                         if (enter)
                             GuardCallback(comp, Dim::kTriggerEnter, [&] { Dim::TriggerEnter(*comp, *other); });
@@ -237,14 +237,29 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
 
 void PhysicsModule::MeasureSteps(bool on) {
     measuring_ = on;
-    times_ = {};
-    world_.MeasureLibraryStep(on ? &times_.library : nullptr);
-    world2d_.MeasureLibraryStep(on ? &times_.library : nullptr);
+    ticks_ = {};
+    measuredSince_ = std::chrono::steady_clock::now();
+    measuredSinceTicks_ = engine::StepTicks();
+    world_.MeasureLibraryStep(on ? &ticks_.library : nullptr);
+    world2d_.MeasureLibraryStep(on ? &ticks_.library : nullptr);
+}
+
+PhysicsModule::StepTimes PhysicsModule::stepTimes() const {
+    // The ticks' rate over the whole measurement, against steady_clock.
+    const uint64_t ticks = engine::StepTicks() - measuredSinceTicks_;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - measuredSince_).count();
+    const double perTick = ticks > 0 ? wall / static_cast<double>(ticks) : 0;
+    StepTimes t;
+    t.steps = ticks_.steps;
+    t.total = static_cast<double>(ticks_.total) * perTick;
+    t.library = static_cast<double>(ticks_.library) * perTick;
+    t.callbacks = static_cast<double>(ticks_.callbacks) * perTick;
+    return t;
 }
 
 void PhysicsModule::PhysicsStep(float dt) {
-    ScopedClock clock(measuring_ ? &times_.total : nullptr);
-    times_.steps += measuring_;
+    ScopedClock clock(measuring_ ? &ticks_.total : nullptr);
+    ticks_.steps += measuring_;
     stepDt_ = dt;
     Sync(true);
     world_.Step(dt);

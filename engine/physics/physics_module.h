@@ -14,6 +14,7 @@
 // PhysicsModule::Install adds it to one engine by hand (tests, tools).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,7 +88,7 @@ public:
     };
     // Turning it on starts the totals from zero.
     void MeasureSteps(bool on);
-    const StepTimes& stepTimes() const { return times_; }
+    StepTimes stepTimes() const;
 
     // Used by the components.
     void Forget(Rigidbody* rb);
@@ -159,7 +160,15 @@ private:
     mutable const World* versionWorld_ = nullptr;
     mutable const ComponentIndex* versionIndices_[5] = {};
     bool measuring_ = false;
-    StepTimes times_;
+    // The totals in the measuring clock's ticks (internal/scoped_clock.h),
+    // and that clock's start for turning them into seconds.
+    struct Ticks {
+        int64_t steps = 0;
+        uint64_t total = 0, library = 0, callbacks = 0;
+    };
+    Ticks ticks_;
+    std::chrono::steady_clock::time_point measuredSince_;
+    uint64_t measuredSinceTicks_ = 0;
 
     // The physics components under one top-level object. While the group only
     // holds bodies moved by code (kinematic, or static colliders) and lies far
