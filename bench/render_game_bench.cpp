@@ -110,6 +110,56 @@ void BM_RenderGameFrame(benchmark::State& st) {
     std::filesystem::remove_all(dir);
 }
 
+// Draw calls over a long stretch of play: `crush --headless --autoplay
+// --seed 7` for 20,000 frames (about six levels, restarts included), every
+// frame built and planned by a device without a GPU, which plans the calls a
+// GPU frame would issue. One iteration is the whole run; the counters are
+// per frame: the mean, the worst, and the share of frames at 60 or more.
+void BM_RenderGamePlayDrawCalls(benchmark::State& st) {
+    constexpr int kFrames = 20000;
+    constexpr int kLimit = 60;
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    double sum = 0, over = 0, worst = 0, shadow = 0, ui = 0, frames = 0;
+    for (auto _ : st) {
+        // Fresh preferences each time: every run starts at the first level.
+        char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
+        if (!mkdtemp(dir)) {
+            st.SkipWithError("no temporary folder for the preferences");
+            break;
+        }
+        testing_support::ResetFrameworkRegistries();
+        {
+            CommandLineRun run(testing_support::HeadlessAutoplay(dir));
+            if (run.Build(CRUSH_SOURCE_DIR "/assets") != 0) {
+                st.SkipWithError("the game did not start");
+                std::filesystem::remove_all(dir);
+                break;
+            }
+            engine::Runner& r = run.runner();
+            auto* rm = r.engine().GetModule<engine::RenderModule>();
+            rm->SetDrawing(true);
+            for (int i = 0; i < kFrames && r.Step(); ++i) {
+                const engine::FrameStats& f = rm->lastStats();
+                sum += f.drawCalls;
+                over += f.drawCalls >= kLimit ? 1 : 0;
+                worst = std::max(worst, double(f.drawCalls));
+                shadow += f.shadowDrawCalls;
+                ui += f.uiDrawCalls;
+                ++frames;
+            }
+        }
+        std::filesystem::remove_all(dir);
+    }
+    if (frames > 0) {
+        st.counters["draw_calls"] = sum / frames;
+        st.counters["draw_calls_max"] = worst;
+        st.counters["share_at_60"] = over / frames;
+        st.counters["shadow_calls"] = shadow / frames;
+        st.counters["ui_calls"] = ui / frames;
+        st.counters["frames"] = frames / double(st.iterations());
+    }
+}
+
 }  // namespace
 
 // 1080 x 1920: the headless default; 390 x 844: a phone's layout pixels; 1170
@@ -120,3 +170,5 @@ BENCHMARK(BM_RenderGameFrame)
     ->Args({1170, 2532, 50})
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_RenderGamePlayDrawCalls)->Iterations(1)->Unit(benchmark::kMillisecond);

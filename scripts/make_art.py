@@ -1298,6 +1298,8 @@ def models():
     for name, fields in GIRL_MATERIALS.items():
         m = {"class": "Material", "name": name}
         m.update(fields)
+        # The colour and rim ride with each instance: like materials share draw calls.
+        m["shareBatch"] = True
         write_json(mat(name), m)
     sit_times = [round(0.1 * k, 4) for k in range(7)]
     write_json("clips/girl_scene.json", clip("Scene", 0.6, sit_times, lambda t: sit_pose(smooth(t / 0.6))))

@@ -283,6 +283,24 @@ TEST_F(RenderSceneTest, MaterialAndSpriteAssetFiles) {
     }
 }
 
+// Materials that opt in share a batch whatever their colours; the others
+// stay a batch each, and a renderer's own copy keeps the choice.
+TEST_F(RenderSceneTest, MaterialFilesOptInToSharingBatches) {
+    WriteAsset("materials/a.json", R"({"class": "Material", "color": [1, 0, 0, 1], "shareBatch": true})");
+    WriteAsset("materials/b.json", R"({"class": "Material", "color": [0, 1, 0, 1], "rim": 0.5, "shareBatch": true})");
+    WriteAsset("materials/c.json", R"({"class": "Material", "color": [0, 1, 0, 1], "rim": 0.5})");
+    AddCamera("Cam", {0, 0, -10})->SetTag("MainCamera");
+    const char* paths[] = {"materials/a.json", "materials/b.json", "materials/c.json", "materials/a.json"};
+    for (int i = 0; i < 4; ++i)
+        AddBox("Box" + std::to_string(i), {float(i) * 1.5f - 2, 0, 0}, Assets::Load<Material>(paths[i]));
+    Material* own = world().Find("Box1")->GetComponent<MeshRenderer>()->material();
+    EXPECT_TRUE(own->shareBatch);
+    own->color = {0, 0, 1, 1};
+    EXPECT_TRUE(RenderService::Device().GetMaterial(own->GpuHandle())->shareBatch);
+    Frames(1);
+    EXPECT_EQ(module_->lastStats().drawCalls, 2);  // a, b and a's copy; c
+}
+
 TEST_F(RenderSceneTest, SceneFilesSetTheRenderComponents) {
     WriteAsset("materials/m.json", R"({"class": "Material", "color": [0, 1, 0, 1]})");
     WriteAsset("scenes/s.json", R"({"objects": [

@@ -198,6 +198,8 @@ struct BatchCase {
     bool transparent;    // the materials blend
     int expectedCalls;
     int expectedShadowCalls;
+    // The materials opt in to sharing batches; they then differ in colour and rim.
+    bool share = false;
 };
 
 class RenderBatchingTest : public RenderDeviceTest, public ::testing::WithParamInterface<BatchCase> {};
@@ -210,6 +212,11 @@ TEST_P(RenderBatchingTest, CountsDrawCalls) {
     for (int i = 0; i < c.materials; ++i) {
         MaterialDesc d;
         d.blend = c.transparent ? BlendMode::Transparent : BlendMode::Opaque;
+        if (c.share) {
+            d.shareBatch = true;
+            d.color = {0.25f * float(i), 0.5f, 1, 1};
+            d.rim = 0.1f * float(i);
+        }
         mats.push_back(device.CreateMaterial(d));
     }
     DrawList list = FrameWithCamera();
@@ -233,13 +240,107 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"shadows ignore materials", 1, 3, 12, true, false, 3 + 1, 1},
                       BatchCase{"meshes times materials", 3, 2, 30, true, false, 6 + 3, 3},
                       // Alternating meshes cannot merge once sorted back to front.
-                      BatchCase{"transparent ones cast none", 2, 1, 8, true, true, 8, 0}),
+                      BatchCase{"transparent ones cast none", 2, 1, 8, true, true, 8, 0},
+                      BatchCase{"sharing materials interleaved", 1, 3, 12, true, false, 1 + 1, 1, true},
+                      BatchCase{"sharing materials one batch per mesh", 3, 2, 30, true, false, 3 + 3, 3, true},
+                      // All at one depth: back to front keeps the list's order.
+                      BatchCase{"sharing transparent ones in their order", 1, 2, 8, false, true, 1, 0, true},
+                      BatchCase{"sharing transparent ones between meshes", 2, 2, 8, false, true, 8, 0, true}),
     [](const auto& p) {
         std::string s = p.param.what;
         for (char& ch : s)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return s;
     });
+
+// What keeps a material that opts in to sharing out of another's batch: any
+// difference but its colour and rim, or not opting in.
+struct ShareStateCase {
+    const char* what;
+    void (*differ)(MaterialDesc& second, TextureHandle texture);
+    int expectedCalls;
+};
+
+class ShareStateTest : public RenderDeviceTest, public ::testing::WithParamInterface<ShareStateCase> {};
+
+TEST_P(ShareStateTest, OnlyColourAndRimMayDiffer) {
+    MaterialDesc first;
+    first.shareBatch = true;
+    MaterialDesc second = first;
+    GetParam().differ(second, device.CreateTexture(Image(2, 2)));
+    MaterialHandle a = device.CreateMaterial(first), b = device.CreateMaterial(second);
+    MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
+    DrawList list = FrameWithCamera();
+    for (int i = 0; i < 4; ++i) list.AddMesh(box, i % 2 ? b : a, Mat4::TRS({float(i) * 1.5f - 2, 0, 0}, {}, {1, 1, 1}));
+    EXPECT_EQ(device.Submit(list).drawCalls, GetParam().expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShareStateTest,
+    ::testing::Values(
+        ShareStateCase{"colour", [](MaterialDesc& m, TextureHandle) { m.color = {1, 0, 0, 0.5f}; }, 1},
+        ShareStateCase{"rim", [](MaterialDesc& m, TextureHandle) { m.rim = 0.9f; }, 1},
+        ShareStateCase{"name", [](MaterialDesc& m, TextureHandle) { m.name = "other"; }, 1},
+        ShareStateCase{"not opted in", [](MaterialDesc& m, TextureHandle) { m.shareBatch = false; }, 2},
+        ShareStateCase{"shading", [](MaterialDesc& m, TextureHandle) { m.shading = Shading::Unlit; }, 2},
+        ShareStateCase{"blending", [](MaterialDesc& m, TextureHandle) { m.blend = BlendMode::Transparent; }, 2},
+        ShareStateCase{"sides", [](MaterialDesc& m, TextureHandle) { m.doubleSided = true; }, 2},
+        ShareStateCase{"main texture", [](MaterialDesc& m, TextureHandle tex) { m.SetTexture(kMainTexture, tex); }, 2},
+        ShareStateCase{"texture scale", [](MaterialDesc& m, TextureHandle) { m.textureScale = {2, 1}; }, 2},
+        ShareStateCase{"texture offset", [](MaterialDesc& m, TextureHandle) { m.textureOffset = {0, 0.5f}; }, 2}),
+    [](const auto& p) {
+        std::string s = p.param.what;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
+
+// Opaque meshes meeting at the same depth show the one drawn last, so a
+// draw of a sharing material joins an earlier batch only past draws that
+// come nowhere near it. Materials are made in the order first, between,
+// second (the order their draws are sorted in); `between` does not share.
+struct ShareOrderCase {
+    const char* what;
+    // Where the boxes between are (one batch); the first is at x = -1, the second at 0.
+    std::vector<Vec3> between;
+    int expectedCalls;
+};
+
+class ShareOrderTest : public RenderDeviceTest, public ::testing::WithParamInterface<ShareOrderCase> {};
+
+TEST_P(ShareOrderTest, JoinsOnlyPastWhatIsFarAway) {
+    MaterialDesc shared;
+    shared.shareBatch = true;
+    MaterialHandle first = device.CreateMaterial(shared);
+    MaterialHandle between = device.CreateMaterial();
+    shared.color = {0, 1, 0, 1};
+    MaterialHandle second = device.CreateMaterial(shared);
+    MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
+    DrawList list = FrameWithCamera();
+    list.AddMesh(box, second, Mat4::TRS({0, 0, 0}, {}, {1, 1, 1}));
+    for (Vec3 at : GetParam().between) list.AddMesh(box, between, Mat4::TRS(at, {}, {1, 1, 1}));
+    list.AddMesh(box, first, Mat4::TRS({-1, 0, 0}, {}, {1, 1, 1}));
+    const FrameStats& st = device.Submit(list);
+    EXPECT_EQ(st.visibleDraws, static_cast<int>(list.draws.size()));
+    EXPECT_EQ(st.drawCalls, GetParam().expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShareOrderTest,
+                         ::testing::Values(ShareOrderCase{"far", {{3, 0, 0}}, 2},
+                                           ShareOrderCase{"overlapping", {{0.5f, 0, 0}}, 3},
+                                           // Faces that only touch may meet at one depth.
+                                           ShareOrderCase{"touching", {{1, 0, 0}}, 3},
+                                           ShareOrderCase{"a hair apart", {{1.0001f, 0, 0}}, 3},
+                                           ShareOrderCase{"a little apart", {{1.1f, 0, 0}}, 2},
+                                           // The batch between spans the second, but none of its draws is near it.
+                                           ShareOrderCase{"above and below", {{0, 4, 0}, {0, -4, 0}}, 2},
+                                           ShareOrderCase{"above and on it", {{0, 4, 0}, {0, 0.5f, 0}}, 3}),
+                         [](const auto& p) {
+                             std::string s = p.param.what;
+                             for (char& ch : s)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return s;
+                         });
 
 TEST_F(RenderDeviceTest, CullingMasksAndStaleHandles) {
     MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);

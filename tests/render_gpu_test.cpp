@@ -83,6 +83,41 @@ TEST_P(RenderGpuTest, LitBoxCoversTheCentre) {
     EXPECT_TRUE(Near(img.GetPixel(2, 2), clear));  // the corner stays clear
 }
 
+// Materials that share a batch take their colour and rim from each
+// instance: the picture is the one their separate batches draw, bit for bit.
+TEST_P(RenderGpuTest, SharingMaterialsDrawEachInstanceInItsOwnColour) {
+    const Color colours[3] = {{0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.9f, 0.2f, 1}, {0.2f, 0.2f, 0.9f, 1}};
+    const float rims[3] = {0, 0.5f, 1};
+    auto frame = [&](bool share, int& calls) {
+        DrawList list = Frame();
+        for (int i = 0; i < 3; ++i) {
+            MaterialDesc d;
+            d.color = colours[i];
+            d.rim = rims[i];
+            d.shareBatch = share;
+            list.AddMesh(device_->PrimitiveMesh(PrimitiveType::Box), device_->CreateMaterial(d),
+                         Mat4::TRS({float(i - 1) * 1.3f, 0, 0}, Quat::Euler(20, 30, 0), {0.8f, 0.8f, 0.8f}));
+        }
+        calls = device_->Submit(list).drawCalls;
+        return Capture();
+    };
+    int apartCalls = 0, sharedCalls = 0;
+    Image apart = frame(false, apartCalls);
+    Image shared = frame(true, sharedCalls);
+    EXPECT_EQ(apartCalls, 1 + 3);  // the shadow map, then a batch per material
+    EXPECT_EQ(sharedCalls, 1 + 1);
+    EXPECT_TRUE(apart.pixels == shared.pixels);
+    // Left red, middle green, right blue.
+    const int y = kHeight / 2;
+    Color32 left = shared.GetPixel(12, y), middle = shared.GetPixel(kWidth / 2, y), right = shared.GetPixel(84, y);
+    EXPECT_GT(left.r, left.g + 60);
+    EXPECT_GT(left.r, left.b + 60);
+    EXPECT_GT(middle.g, middle.r + 60);
+    EXPECT_GT(middle.g, middle.b + 60);
+    EXPECT_GT(right.b, right.r + 60);
+    EXPECT_GT(right.b, right.g + 60);
+}
+
 TEST_P(RenderGpuTest, BoxShadowsThePlaneBelow) {
     MaterialHandle mat = device_->CreateMaterial();
     DrawList list = Frame({0, 6, -6}, Quat::Euler(45, 0, 0));

@@ -1,6 +1,6 @@
 // Turns a draw list into passes: cameras in depth order with their visible
-// meshes batched by material and mesh, and a shadow map fitted to what the
-// main camera sees.
+// meshes batched by material (or by the state that sharing materials have in
+// common) and mesh, and a shadow map fitted to what the main camera sees.
 #include <algorithm>
 #include <cmath>
 
@@ -79,13 +79,46 @@ struct Resolved {
     Aabb world;
     bool skinned;
     bool transparent;
+    // Draws of one mesh with equal keys may be one batch: the material's own
+    // key, or for a sharing material the key of its group (that of one of
+    // its members, so no other material has it).
+    uint64_t batchKey = 0;
+};
+
+// The state that materials sharing batches have in common (what the draw
+// call sets itself rather than each instance), and the group's key: that of
+// the first of its materials met in the frame.
+struct SharedGroup {
+    const MaterialDesc* state;
+    TextureHandle mainTexture;
+    uint64_t key;
+};
+
+// An opaque batch while a camera's pass is gathered: its draws as a list
+// through GatherItem::next, and the box around them all.
+struct GatherItem {
+    const Resolved* draw;
+    int32_t next;
+};
+struct GatheredBatch {
+    const Resolved* first;
+    Aabb box;
+    int32_t firstItem, lastItem;
+    // What a draw must have to join (of the first draw, kept at hand).
+    uint64_t meshKey, batchKey;
+    bool receiveShadows, single;
 };
 
 // Lists the planner fills every frame, kept so that a frame allocates nothing.
 struct PlannerScratch {
     std::vector<Resolved> draws;
+    std::vector<SharedGroup> groups;
+    const MaterialDesc* lastShared = nullptr;  // the material of the last sharing draw, and its group's key
+    uint64_t lastSharedKey = 0;
     std::vector<const CameraDesc*> cams;
     std::vector<const Resolved*> order, opaque, transparent;
+    std::vector<GatherItem> items;
+    std::vector<GatheredBatch> gathered;
 };
 PlannerScratch& plannerScratch() {
     thread_local PlannerScratch s;
@@ -106,22 +139,54 @@ std::vector<DrawBatch> SpareBatchList(FramePlan& plan) {
     return l;
 }
 
-void PushInstance(FramePlan& plan, const Mat4& model) {
+void PushInstance(FramePlan& plan, const Mat4& model, const MaterialDesc& material) {
     InstanceData d;
     std::copy(model.m, model.m + 16, d.model);
     NormalMatrix(model, d.normal);
+    d.color[0] = material.color.r;
+    d.color[1] = material.color.g;
+    d.color[2] = material.color.b;
+    d.color[3] = material.color.a;
+    d.rim = material.rim;
     plan.instances.push_back(d);
 }
 
-// Consecutive draws with the same mesh and material (and shadow flag) become
+bool SameSharedState(const MaterialDesc& m, TextureHandle mainTexture, const SharedGroup& g) {
+    const MaterialDesc& s = *g.state;
+    return m.shading == s.shading && m.blend == s.blend && m.doubleSided == s.doubleSided &&
+           mainTexture == g.mainTexture && m.textureScale == s.textureScale && m.textureOffset == s.textureOffset;
+}
+
+// The batch key of a draw with `material` (whose handle's key is `key`):
+// sharing materials fall into groups of one state.
+uint64_t BatchKey(PlannerScratch& s, const MaterialDesc* material, uint64_t key) {
+    if (!material->shareBatch) return key;
+    if (material == s.lastShared) return s.lastSharedKey;
+    const TextureHandle tex = material->Texture(kMainTexture);
+    uint64_t groupKey = key;
+    bool found = false;
+    for (const SharedGroup& g : s.groups)
+        if (SameSharedState(*material, tex, g)) {
+            groupKey = g.key;
+            found = true;
+            break;
+        }
+    if (!found) s.groups.push_back({material, tex, key});
+    s.lastShared = material;
+    s.lastSharedKey = groupKey;
+    return groupKey;
+}
+
+// Consecutive draws with the same mesh and batch key (and shadow flag) become
 // one instanced batch; skinned draws stay single.
 void AppendBatches(FramePlan& plan, const std::vector<const Resolved*>& order, std::vector<DrawBatch>& out,
                    bool ignoreMaterial) {
+    uint64_t lastKey = 0;
     for (const Resolved* r : order) {
         const MeshDraw& d = *r->draw;
         bool extend = !out.empty() && !r->skinned && out.back().firstBone < 0 && out.back().mesh == d.mesh &&
-                      (ignoreMaterial || (out.back().material == d.material &&
-                                          out.back().receiveShadows == d.receiveShadows));
+                      (ignoreMaterial || (lastKey == r->batchKey && out.back().receiveShadows == d.receiveShadows));
+        lastKey = r->batchKey;
         if (!extend) {
             DrawBatch b;
             b.mesh = d.mesh;
@@ -134,7 +199,7 @@ void AppendBatches(FramePlan& plan, const std::vector<const Resolved*>& order, s
             }
             out.push_back(b);
         }
-        PushInstance(plan, r->skinned ? Mat4::Identity() : d.model);
+        PushInstance(plan, r->skinned ? Mat4::Identity() : d.model, *r->material);
         ++out.back().instanceCount;
     }
 }
@@ -143,13 +208,103 @@ void AppendBatches(FramePlan& plan, const std::vector<const Resolved*>& order, s
 // shares with the next stays bound. Opaque meshes that meet at the same depth
 // show the one drawn last, so this order is also what the picture is made
 // of: reordering by anything else (a material's texture first, say) moves a
-// few such pixels for the one bind it saves.
+// few such pixels for the one bind it saves. GatherOpaque keeps to it
+// wherever it could show.
 bool BatchOrder(const Resolved* a, const Resolved* b, bool byMaterial) {
     if (a->skinned != b->skinned) return a->skinned < b->skinned;
     if (byMaterial && a->draw->material.Key() != b->draw->material.Key())
         return a->draw->material.Key() < b->draw->material.Key();
     if (a->draw->mesh.Key() != b->draw->mesh.Key()) return a->draw->mesh.Key() < b->draw->mesh.Key();
     return byMaterial && a->draw->receiveShadows < b->draw->receiveShadows;
+}
+
+// How far apart two boxes may be and still hold fragments of the same
+// pixel at the same depth, seen from `distance`: the depth buffer's step
+// there (24 bits; perspective steps grow with the square of the distance),
+// with room for the GPU's rounding of positions and the boxes' own.
+float TieMargin(const CameraDesc& cam, float distance) {
+    const float nearClip = std::max(cam.nearClip, 1e-4f);
+    const float step = (cam.orthographic ? std::max(cam.farClip - nearClip, 1.0f) : distance * distance / nearClip) /
+                       float(1 << 24);
+    return 16 * step + 1e-3f * (1 + distance);
+}
+
+bool Touches(const Aabb& a, const Aabb& b, float margin) {
+    return a.min.x <= b.max.x + margin && b.min.x <= a.max.x + margin && a.min.y <= b.max.y + margin &&
+           b.min.y <= a.max.y + margin && a.min.z <= b.max.z + margin && b.min.z <= a.max.z + margin;
+}
+
+// Whether any draw of a batch's list comes near `box` (the batch's own box
+// says only where to look).
+bool TouchesAny(const std::vector<GatherItem>& items, int32_t first, const Aabb& box, float margin) {
+    for (int32_t i = first; i >= 0; i = items[size_t(i)].next)
+        if (Touches(items[size_t(i)].draw->world, box, margin)) return true;
+    return false;
+}
+
+bool Joins(const GatheredBatch& batch, const Resolved& r) {
+    return !batch.single && !r.skinned && batch.meshKey == r.draw->mesh.Key() && batch.batchKey == r.batchKey &&
+           batch.receiveShadows == r.draw->receiveShadows;
+}
+
+// The opaque draws (in BatchOrder) as batches of one mesh and batch key. A
+// draw joins the latest batch it may share when nothing drawn after that
+// batch comes near it: opaque draws that share no point can be drawn in
+// either order (the depth test alone decides between them, and a tie needs
+// a shared point), so the picture is the one drawn in BatchOrder. Otherwise
+// it starts a new batch at the end.
+void GatherOpaque(FramePlan& plan, const PlannedCamera& cam, const std::vector<const Resolved*>& order,
+                  std::vector<DrawBatch>& out) {
+    PlannerScratch& s = plannerScratch();
+    std::vector<GatherItem>& items = s.items;
+    std::vector<GatheredBatch>& g = s.gathered;
+    items.clear();
+    g.clear();
+    for (const Resolved* r : order) {
+        const int32_t i = static_cast<int32_t>(items.size());
+        items.push_back({r, -1});
+        // Sorted, a material's draws of one mesh come together: only a
+        // sharing one can have a batch to join further back.
+        size_t into = g.size();
+        if (!r->material->shareBatch) {
+            if (!g.empty() && Joins(g.back(), *r)) into = g.size() - 1;
+        } else {
+            const float distance = (r->world.Center() - cam.desc.position).Length() + r->world.Extents().Length();
+            const float margin = TieMargin(cam.desc, distance);
+            for (size_t k = g.size(); k-- > 0;) {
+                if (Joins(g[k], *r)) {
+                    into = k;
+                    break;
+                }
+                if (Touches(g[k].box, r->world, margin) && TouchesAny(items, g[k].firstItem, r->world, margin)) break;
+            }
+        }
+        if (into == g.size()) {
+            g.push_back({r, r->world, i, i, r->draw->mesh.Key(), r->batchKey, r->draw->receiveShadows, r->skinned});
+        } else {
+            items[size_t(g[into].lastItem)].next = i;
+            g[into].lastItem = i;
+            g[into].box.Encapsulate(r->world);
+        }
+    }
+    for (const GatheredBatch& b : g) {
+        const MeshDraw& d = *b.first->draw;
+        DrawBatch batch;
+        batch.mesh = d.mesh;
+        batch.material = d.material;
+        batch.firstInstance = static_cast<uint32_t>(plan.instances.size());
+        batch.receiveShadows = d.receiveShadows;
+        if (b.first->skinned) {
+            batch.firstBone = d.firstBone;
+            batch.boneCount = d.boneCount;
+        }
+        for (int32_t i = b.firstItem; i >= 0; i = items[size_t(i)].next) {
+            const Resolved* r = items[size_t(i)].draw;
+            PushInstance(plan, r->skinned ? Mat4::Identity() : r->draw->model, *r->material);
+            ++batch.instanceCount;
+        }
+        out.push_back(batch);
+    }
 }
 
 Aabb SkinnedBounds(const MeshRecord& mesh, const std::vector<Mat4>& bones, int first, int count) {
@@ -261,6 +416,8 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
     std::vector<Resolved>& draws = s.draws;
     draws.clear();
     draws.reserve(list.draws.size());
+    s.groups.clear();
+    s.lastShared = nullptr;
     for (const MeshDraw& d : list.draws) {
         const MeshRecord* mesh = res.meshes.Get(d.mesh);
         const MaterialDesc* mat = res.materials.Get(d.material);
@@ -281,7 +438,8 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
         } else {
             world = mesh->info.bounds.Transformed(d.model);
         }
-        draws.push_back({&d, mesh, mat, world, skinned, mat->blend == BlendMode::Transparent});
+        draws.push_back({&d, mesh, mat, world, skinned, mat->blend == BlendMode::Transparent,
+                         BatchKey(s, mat, d.material.Key())});
     }
 
     // Cameras by ascending depth; equal depths keep the list's order.
@@ -360,7 +518,7 @@ void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePl
         SortKeepingOrder(transparent, [&](const Resolved* a, const Resolved* b) {
             return Dot(a->world.Center() - pc.desc.position, forward) > Dot(b->world.Center() - pc.desc.position, forward);
         });
-        AppendBatches(plan, opaque, pc.opaque, false);
+        GatherOpaque(plan, pc, opaque, pc.opaque);
         AppendBatches(plan, transparent, pc.transparent, false);
         for (const auto* list2 : {&pc.opaque, &pc.transparent})
             for (const DrawBatch& b : *list2) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr GLsizei kVertexStride = 9 * sizeof(float);  // position, normal, uv, bone
 constexpr GLsizei kInstanceStride = sizeof(InstanceData);
-static_assert(sizeof(InstanceData) == 25 * sizeof(float));
+static_assert(sizeof(InstanceData) == 30 * sizeof(float));
 static_assert(sizeof(UiVertex) == 24);
 
 const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
@@ -190,8 +191,8 @@ bool GlRenderer::BuildProgram(Program& p, const char* vs, const char* fs, const 
     }
     auto loc = [&](const char* name) { return gl.GetUniformLocation(p.id, name); };
     static constexpr const char* kNames[kUniformCount] = {
-        "uViewProj", "uShadowMatrix", "uUvTransform", "uLightDir", "uNormalOffset", "uColor",
-        "uLightColor", "uSkyColor", "uGroundColor", "uCameraPos", "uRim", "uUnlit",
+        "uViewProj", "uShadowMatrix", "uUvTransform", "uLightDir", "uNormalOffset",
+        "uLightColor", "uSkyColor", "uGroundColor", "uCameraPos", "uUnlit",
         "uShadowOn", "uShadowStrength", "uShadowTexel", "uTargetSize"};
     for (int u = 0; u < kUniformCount; ++u) {
         p.location[u] = loc(kNames[u]);
@@ -327,6 +328,12 @@ bool GlRenderer::AddBinding(MeshRecord& mesh) {
         gl.VertexAttribDivisor(8 + i, 1);
         gl.VertexAttribPointer(8 + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(64 + i * 12));
     }
+    gl.EnableVertexAttribArray(11);
+    gl.VertexAttribDivisor(11, 1);
+    gl.VertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(offsetof(InstanceData, color)));
+    gl.EnableVertexAttribArray(12);
+    gl.VertexAttribDivisor(12, 1);
+    gl.VertexAttribPointer(12, 1, GL_FLOAT, GL_FALSE, kInstanceStride, Offset(offsetof(InstanceData, rim)));
     mesh.bindings.push_back(std::move(b));
     return true;
 }
@@ -552,11 +559,11 @@ void GlRenderer::DrawMeshBatch(const DrawBatch& b, const FramePlan& plan, Resour
     bool skinned = b.firstBone >= 0;
     Program& p = depthOnly ? (skinned ? depthSkinned_ : depth_) : (skinned ? litSkinned_ : lit_);
     if (p.pass != pass_) SetFrameUniforms(p, plan, passCamera_);
+    // The colour and rim come with each instance: a batch of sharing
+    // materials draws with the state of its first, which all its others have.
     if (mat) {
-        SetUniform(p, kColor, mat->color.r, mat->color.g, mat->color.b, mat->color.a);
         SetUniform(p, kUvTransform, mat->textureScale.x, mat->textureScale.y, mat->textureOffset.x,
                    mat->textureOffset.y);
-        SetUniform(p, kRim, mat->rim);
         SetUniform(p, kUnlit, mat->shading == Shading::Unlit ? 1.0f : 0.0f);
         SetUniform(p, kShadowOn, plan.shadow.active && b.receiveShadows ? 1.0f : 0.0f);
         SetCap(kCullFace, !mat->doubleSided);

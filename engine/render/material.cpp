@@ -22,6 +22,7 @@ ENGINE_REGISTER(Material) {
     t.Field("blend", &Material::blend);
     t.Field("doubleSided", &Material::doubleSided);
     t.Field("rim", &Material::rim);
+    t.Field("shareBatch", &Material::shareBatch);
     t.Field("textures", &Material::textures);
 }
 
@@ -42,6 +43,7 @@ std::unique_ptr<Material> Material::Clone() const {
     m->blend = blend;
     m->doubleSided = doubleSided;
     m->rim = rim;
+    m->shareBatch = shareBatch;
     m->textures = textures;
     return m;
 }
@@ -89,6 +91,7 @@ MaterialHandle Material::GpuHandle() {
     d.textureScale = mainTextureScale;
     d.textureOffset = mainTextureOffset;
     d.rim = rim;
+    d.shareBatch = shareBatch;
     // Only the main texture is drawn; the others stay off the GPU. Every drawn
     // material comes here every frame: an unchanged entry is kept as it is.
     TextureHandle main = mainTexture ? mainTexture->GpuHandle() : TextureHandle{};

@@ -1,7 +1,8 @@
 // A material asset: colour, textures by property name, shading and blending.
 //
 // In asset files: {"class": "Material", "color": [1, 0.4, 0.4, 1],
-// "mainTexture": "textures/body.png", "shading": "Lit", "blend": "Opaque"}.
+// "mainTexture": "textures/body.png", "shading": "Lit", "blend": "Opaque",
+// "shareBatch": true}.
 // The main texture answers to the property name "_MainTex" and the colour to
 // "_Color"; other named textures go to `textures` for the code that wants them.
 // Changes show from the next frame drawn.
@@ -40,6 +41,9 @@ public:
     BlendMode blend = BlendMode::Opaque;
     bool doubleSided = false;
     float rim = 0.15f;
+    // Draw calls shared with like materials, the colour and rim per instance
+    // (MaterialDesc::shareBatch); "shareBatch" in asset files.
+    bool shareBatch = false;
     std::vector<TextureSlot> textures;
 
     // A separate material with the same settings (named "<name> (Instance)").

@@ -32,6 +32,12 @@ struct MaterialDesc {
     Vec2 textureScale{1, 1};   // of "_MainTex"
     Vec2 textureOffset{0, 0};
     float rim = 0.15f;         // strength of the edge light, 0 switches it off
+    // Opt-in: the colour and the rim go with each drawn instance, so this
+    // material shares its draw calls with every other sharing material that
+    // differs from it in nothing else (shading, blending, sides, main texture
+    // and its placement). Off, a material is one batch of its own, as two
+    // equal materials made separately are two batches.
+    bool shareBatch = false;
 
     TextureHandle Texture(std::string_view property) const {
         auto it = textures.find(property);

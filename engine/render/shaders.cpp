@@ -25,6 +25,8 @@ std::string BuildShader(GraphicsApi api, ShaderStage stage, std::string_view def
 // ship in the program (and the web page's download).
 
 // Attribute locations shared by the mesh and depth shaders (see the renderer's VAO setup).
+// aColor, aRim: the instance's material colour (as authored, sRGB) and rim
+// strength, handed to the fragments unchanged (flat), as a uniform would be.
 // uShadowMatrix: world to shadow map texture space
 // uUvTransform: scale in xy, offset in zw
 // uLightDir: towards the light
@@ -43,6 +45,8 @@ layout(location = 7) in vec4 aModel3;
 layout(location = 8) in vec3 aNormalMatrix0;
 layout(location = 9) in vec3 aNormalMatrix1;
 layout(location = 10) in vec3 aNormalMatrix2;
+layout(location = 11) in vec4 aColor;
+layout(location = 12) in float aRim;
 
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
@@ -58,8 +62,12 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
 out highp vec4 vShadow;
+flat out vec4 vColor;
+flat out float vRim;
 
 void main() {
+    vColor = aColor;
+    vRim = aRim;
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     mat3 normalMatrix = mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2);
     vec4 local = vec4(aPosition, 1.0);
@@ -80,7 +88,6 @@ void main() {
 }
 )GLSL";
 
-// uColor: as authored (sRGB)
 // uLightDir: towards the light, unit length
 // uLightColor: linear, intensity included
 // uSkyColor: linear ambient from above
@@ -94,16 +101,16 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
 in highp vec4 vShadow;
+flat in vec4 vColor;
+flat in float vRim;
 
 uniform sampler2D uMainTex;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec4 uColor;
 uniform highp vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
 uniform vec3 uCameraPos;
-uniform float uRim;
 uniform float uUnlit;
 uniform float uShadowOn;
 uniform float uShadowStrength;
@@ -125,7 +132,7 @@ float Shadow() {
 }
 
 void main() {
-    vec4 base = texture(uMainTex, vUv) * uColor;
+    vec4 base = texture(uMainTex, vUv) * vColor;
     if (uUnlit > 0.5) {
         fragColor = base;
         return;
@@ -138,7 +145,7 @@ void main() {
     float shadow = mix(1.0 - uShadowStrength, 1.0, Shadow());
     vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
     vec3 toCamera = normalize(uCameraPos - vWorld);
-    float rim = pow(1.0 - clamp(dot(n, toCamera), 0.0, 1.0), 3.0) * uRim;
+    float rim = pow(1.0 - clamp(dot(n, toCamera), 0.0, 1.0), 3.0) * vRim;
     vec3 lit = albedo * (ambient + uLightColor * diffuse * shadow) + rim * (uSkyColor * 0.6 + albedo * 0.4);
     fragColor = vec4(pow(clamp(lit, 0.0, 1.0), vec3(1.0 / 2.2)), base.a);
 }

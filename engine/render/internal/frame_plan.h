@@ -12,7 +12,8 @@
 
 namespace engine::render_internal {
 
-// Instances of one mesh with one material (or one skinned draw), one draw call.
+// Instances of one mesh with one material, or with sharing materials of one
+// state (`material` is the first's), or one skinned draw: one draw call.
 struct DrawBatch {
     MeshHandle mesh;
     MaterialHandle material;

@@ -55,8 +55,8 @@ private:
     // The uniforms the programs have, by number; each program keeps the
     // values it was last given, so an unchanged value is never sent again.
     enum Uniform {
-        kViewProj, kShadowMatrix, kUvTransform, kLightDir, kNormalOffset, kColor, kLightColor, kSkyColor,
-        kGroundColor, kCameraPos, kRim, kUnlit, kShadowOn, kShadowStrength, kShadowTexel, kTargetSize,
+        kViewProj, kShadowMatrix, kUvTransform, kLightDir, kNormalOffset, kLightColor, kSkyColor,
+        kGroundColor, kCameraPos, kUnlit, kShadowOn, kShadowStrength, kShadowTexel, kTargetSize,
         kUniformCount
     };
     struct Program {

@@ -15,10 +15,14 @@
 
 namespace engine::render_internal {
 
-// Per-instance data: the model matrix and the normal matrix (columns).
+// Per-instance data: the model matrix and the normal matrix (columns), and
+// the material's colour (as authored) and rim strength, which thus may differ
+// between the instances of one batch (MaterialDesc::shareBatch).
 struct InstanceData {
     float model[16];
     float normal[9];
+    float color[4];
+    float rim;
 };
 
 // A vertex array over a mesh's vertices and an instance buffer of its own.
