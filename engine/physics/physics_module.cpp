@@ -3,6 +3,7 @@
 #include "engine/physics/physics_module.h"
 
 #include "engine/core/callback_guard.h"
+#include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -47,9 +48,15 @@ PhysicsModule* PhysicsModule::Current() {
 uint64_t PhysicsModule::SceneVersion() const {
     // Each index only counts up, so the sum changes whenever one does.
     const World& scene = engine().world();
-    return scene.Index(Rigidbody::StaticType()).version() + scene.Index(Collider::StaticType()).version() +
-           scene.Index(WheelCollider::StaticType()).version() + scene.Index(Rigidbody2D::StaticType()).version() +
-           scene.Index(Collider2D::StaticType()).version();
+    if (versionWorld_ != &scene) {
+        versionWorld_ = &scene;
+        const TypeInfo* types[] = {&Rigidbody::StaticType(), &Collider::StaticType(), &WheelCollider::StaticType(),
+                                   &Rigidbody2D::StaticType(), &Collider2D::StaticType()};
+        for (size_t i = 0; i < std::size(types); ++i) versionIndices_[i] = &scene.Index(*types[i]);
+    }
+    uint64_t sum = 0;
+    for (const ComponentIndex* index : versionIndices_) sum += index->version();
+    return sum;
 }
 
 void PhysicsModule::SyncIfChanged() {
@@ -210,7 +217,7 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
                     if (!comp->IsAlive()) continue;
                     // Stop once either collider is gone: its side must not be handed out dead.
                     if (!c.a || !c.b) break;
-                    ScopedClock clock(measuring_ ? &times_.callbacks : nullptr);
+                    ScopedClock clock(measuring_ ? &ticks_.callbacks : nullptr);
                     if (trigger) {
                         if (enter)
                             GuardCallback(comp, Dim::kTriggerEnter, [&] { Dim::TriggerEnter(*comp, *other); });
@@ -230,14 +237,29 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
 
 void PhysicsModule::MeasureSteps(bool on) {
     measuring_ = on;
-    times_ = {};
-    world_.MeasureLibraryStep(on ? &times_.library : nullptr);
-    world2d_.MeasureLibraryStep(on ? &times_.library : nullptr);
+    ticks_ = {};
+    measuredSince_ = std::chrono::steady_clock::now();
+    measuredSinceTicks_ = engine::StepTicks();
+    world_.MeasureLibraryStep(on ? &ticks_.library : nullptr);
+    world2d_.MeasureLibraryStep(on ? &ticks_.library : nullptr);
+}
+
+PhysicsModule::StepTimes PhysicsModule::stepTimes() const {
+    // The ticks' rate over the whole measurement, against steady_clock.
+    const uint64_t ticks = engine::StepTicks() - measuredSinceTicks_;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - measuredSince_).count();
+    const double perTick = ticks > 0 ? wall / static_cast<double>(ticks) : 0;
+    StepTimes t;
+    t.steps = ticks_.steps;
+    t.total = static_cast<double>(ticks_.total) * perTick;
+    t.library = static_cast<double>(ticks_.library) * perTick;
+    t.callbacks = static_cast<double>(ticks_.callbacks) * perTick;
+    return t;
 }
 
 void PhysicsModule::PhysicsStep(float dt) {
-    ScopedClock clock(measuring_ ? &times_.total : nullptr);
-    times_.steps += measuring_;
+    ScopedClock clock(measuring_ ? &ticks_.total : nullptr);
+    ticks_.steps += measuring_;
     stepDt_ = dt;
     Sync(true);
     world_.Step(dt);

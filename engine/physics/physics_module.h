@@ -14,12 +14,14 @@
 // PhysicsModule::Install adds it to one engine by hand (tests, tools).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/component_index.h"
 #include "engine/core/engine.h"
 #include "engine/core/block_memory.h"
 #include "engine/physics/internal/physics_world.h"
@@ -92,7 +94,7 @@ public:
     };
     // Turning it on starts the totals from zero.
     void MeasureSteps(bool on);
-    const StepTimes& stepTimes() const { return times_; }
+    StepTimes stepTimes() const;
 
     // Used by the components.
     void Forget(Rigidbody* rb);
@@ -159,8 +161,20 @@ private:
     bool comStale_ = false;       // shapes changed since centres of mass were read
     std::map<int64_t, StaticBody2D> statics2d_;
     uint64_t syncedVersion_ = 0;
+    // The indices SceneVersion sums, found once per world: the world keeps
+    // each index for its lifetime.
+    mutable const World* versionWorld_ = nullptr;
+    mutable const ComponentIndex* versionIndices_[5] = {};
     bool measuring_ = false;
-    StepTimes times_;
+    // The totals in the measuring clock's ticks (internal/scoped_clock.h),
+    // and that clock's start for turning them into seconds.
+    struct Ticks {
+        int64_t steps = 0;
+        uint64_t total = 0, library = 0, callbacks = 0;
+    };
+    Ticks ticks_;
+    std::chrono::steady_clock::time_point measuredSince_;
+    uint64_t measuredSinceTicks_ = 0;
 
     // The physics components under one top-level object. While the group only
     // holds bodies moved by code (kinematic, or static colliders) and lies far

@@ -388,6 +388,6 @@ void PhysicsWorld::Step(float dt) {
 
 const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl_->contacts.Events(); }
 uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
-void PhysicsWorld::MeasureLibraryStep(double* totalSeconds) { impl_->libraryClock = totalSeconds; }
+void PhysicsWorld::MeasureLibraryStep(uint64_t* totalTicks) { impl_->libraryClock = totalTicks; }
 
 }  // namespace engine

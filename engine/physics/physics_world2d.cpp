@@ -330,6 +330,6 @@ void PhysicsWorld2D::Step(float dt) {
 }
 
 const std::vector<Contact2DEvent>& PhysicsWorld2D::Events() const { return impl_->contacts.Events(); }
-void PhysicsWorld2D::MeasureLibraryStep(double* totalSeconds) { impl_->libraryClock = totalSeconds; }
+void PhysicsWorld2D::MeasureLibraryStep(uint64_t* totalTicks) { impl_->libraryClock = totalTicks; }
 
 }  // namespace engine

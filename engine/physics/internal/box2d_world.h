@@ -42,7 +42,7 @@ struct PhysicsWorld2D::Impl {
     PhysicsPool<Body2DRec, Body2DTag> bodies;
     PhysicsPool<FixtureRec, Fixture2DTag> fixtures;
     uint64_t nextSerial = 1;
-    double* libraryClock = nullptr;  // see MeasureLibraryStep
+    uint64_t* libraryClock = nullptr;  // see MeasureLibraryStep
     ContactDiff<Pair2D, Contact2DEvent> contacts;
 
     // Solid fixtures share the body's mass by area.

@@ -166,7 +166,7 @@ struct PhysicsWorld::Impl {
     uint64_t steps = 0;
     int triggerObjects = 0;  // in the world
     float lastDt = 0.02f;
-    double* libraryClock = nullptr;  // see MeasureLibraryStep
+    uint64_t* libraryClock = nullptr;  // see MeasureLibraryStep
     // Broadphase bounds lag behind bodies moved by a step or by a kinematic
     // move until refreshed.
     mutable bool boundsStale = false;

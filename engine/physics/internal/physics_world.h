@@ -232,8 +232,9 @@ public:
     const std::vector<ContactEvent>& Events() const;
     uint64_t StepCount() const;
     // While set, each Step adds the time spent in the library's own step to
-    // *totalSeconds (benchmarks); null stops it. The total must outlive that.
-    void MeasureLibraryStep(double* totalSeconds);
+    // *totalTicks, in StepTicks (benchmarks); null stops it. The total must
+    // outlive that.
+    void MeasureLibraryStep(uint64_t* totalTicks);
 
     struct Impl;
 

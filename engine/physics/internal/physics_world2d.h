@@ -108,7 +108,7 @@ public:
     // begins; each group by the fixtures' creation order.
     const std::vector<Contact2DEvent>& Events() const;
     // As PhysicsWorld::MeasureLibraryStep.
-    void MeasureLibraryStep(double* totalSeconds);
+    void MeasureLibraryStep(uint64_t* totalTicks);
 
     struct Impl;
 
