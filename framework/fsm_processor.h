@@ -105,6 +105,7 @@ private:
                 if (k == key) return &a;
             return nullptr;
         }
+        std::string changeLine = std::string(std::string::size_type(64), ' ');
         void Change(TKey key) {
             if (const std::vector<TKey>* allowed = Allowed(currentStateKey)) {
                 bool ok = false;
@@ -115,7 +116,11 @@ private:
                     return;
                 }
             }
-            engine::Log::Info("State changed to " + KeyText(key) + "!");
+            if (engine::Log::Wants(engine::LogLevel::Info)) {
+                // Into kept memory: a level's end changes state in the middle of play.
+                changeLine.assign("State changed to ").append(KeyText(key)).append("!");
+                engine::Log::Info(changeLine);
+            }
             const TState* s = Find(key);
             if (!s) throw KeyNotFoundException("no state with key " + KeyText(key));
             state = *s;

@@ -37,7 +37,10 @@ bool Log::Wants(LogLevel level) {
 void Log::Write(LogLevel level, const std::string& msg) {
     Sinks& s = sinks();
     if (!Wants(level)) return;
-    std::string line = std::string("[") + LevelName(level) + "] " + msg;
+    // Built in memory kept from the last line, so a line that is no longer
+    // than the longest before it takes nothing from the heap.
+    static thread_local std::string line;
+    line.assign("[").append(LevelName(level)).append("] ").append(msg);
     if (level >= s.console) std::cerr << line << '\n';
     if (s.file.isOpen() && !s.file.WriteLine(line) && !s.fileErrorSaid) {
         // Said on the console only: the file is what failed.

@@ -174,6 +174,17 @@ public:
         texts.clear();
         ui.clear();
     }
+    // Makes room for `count` texts of up to `bytes` bytes each (the spare
+    // memory AddText fills), so a screen that shows more or longer texts
+    // than play did, as a level's result does, takes nothing from the heap.
+    void ReserveTexts(size_t count, size_t bytes) {
+        texts.reserve(count);
+        ui.reserve(quads.capacity() + count);
+        spareTexts.reserve(count);
+        while (spareTexts.size() + texts.size() < count) spareTexts.emplace_back();
+        for (std::string& t : spareTexts) t.reserve(bytes);
+        for (UiText& t : texts) t.text.reserve(bytes);
+    }
     // The memory of earlier frames' texts, for AddText to fill again.
     std::vector<std::string> spareTexts;
 };

@@ -18,6 +18,10 @@ namespace engine {
 ENGINE_MODULE(RenderModule);
 
 namespace {
+// Room for the texts of the fullest screen (a level's result over the play
+// counters) and for their longest lines, made when a scene loads.
+constexpr size_t kKeptTexts = 96;
+constexpr size_t kKeptTextBytes = 96;
 // An engine's hooks: kept by the engine, so they can be set before or after
 // its render module exists.
 struct UiHooks final : EngineService {
@@ -67,6 +71,7 @@ void RenderModule::BuildDrawList() {
 
 void RenderModule::ReserveStorage() {
     list_.draws.reserve(4 * list_.draws.size() + 64);
+    list_.ReserveTexts(kKeptTexts, kKeptTextBytes);
     if (!drawing_) return;
     // In the order of their paths, so the device's handles come out alike
     // wherever the run is repeated.
