@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include <cmath>
@@ -15,6 +16,48 @@
 #define STBTT_fmod(x, y) std::fmod(static_cast<float>(x), static_cast<float>(y))
 #define STBTT_cos(x) std::cos(static_cast<float>(x))
 #define STBTT_acos(x) std::acos(static_cast<float>(x))
+#define STBTT_malloc(x, u) ((void)(u), ::engine::FontScratchAlloc(x))
+#define STBTT_free(x, u) ((void)(u), ::engine::FontScratchFree(x))
+#include <memory>
+
+namespace engine {
+namespace {
+// The rasteriser's working memory (a glyph's outline, its edges, the field
+// it returns) comes from a block kept by the thread: a glyph first drawn in
+// play bakes without the heap. Everything a call takes is given back before
+// the next glyph, so the block is used from its start again once nothing is
+// out; a request it can't hold goes to the heap.
+struct FontScratch {
+    static constexpr size_t kBytes = size_t(1) << 19;
+    std::unique_ptr<unsigned char[]> block;
+    size_t used = 0;
+    int out = 0;
+};
+thread_local FontScratch fontScratch;
+
+void* FontScratchAlloc(size_t bytes) {
+    FontScratch& s = fontScratch;
+    if (!s.block) s.block = std::make_unique<unsigned char[]>(FontScratch::kBytes);
+    const size_t rounded = (bytes + 15) & ~size_t(15);
+    if (rounded > FontScratch::kBytes - s.used) return std::malloc(bytes);
+    void* p = s.block.get() + s.used;
+    s.used += rounded;
+    ++s.out;
+    return p;
+}
+
+void FontScratchFree(void* p) {
+    FontScratch& s = fontScratch;
+    auto* c = static_cast<unsigned char*>(p);
+    if (s.block && c >= s.block.get() && c < s.block.get() + FontScratch::kBytes) {
+        if (--s.out == 0) s.used = 0;
+        return;
+    }
+    std::free(p);
+}
+}  // namespace
+}  // namespace engine
+
 #include <stb_truetype.h>
 
 namespace engine {
@@ -138,19 +181,25 @@ GlyphBitmap Font::Rasterize(uint32_t codepoint, float sizePx) const {
 
 GlyphBitmap Font::RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params) const {
     GlyphBitmap g;
+    RasterizeSdf(codepoint, sizePx, params, g);
+    return g;
+}
+
+void Font::RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params, GlyphBitmap& g) const {
+    g.width = g.height = g.left = g.top = 0;
+    g.coverage.clear();
     const int index = impl_->Find(codepoint).index;
     int w = 0, h = 0, xoff = 0, yoff = 0;
     unsigned char* field =
         stbtt_GetGlyphSDF(&impl_->info, impl_->Scale(sizePx), index, params.padding,
                           static_cast<unsigned char>(SdfParams::kSdfEdgeValue), params.valuePerPixel, &w, &h, &xoff, &yoff);
-    if (!field) return g;
+    if (!field) return;
     g.width = w;
     g.height = h;
     g.left = xoff;
     g.top = -yoff;  // stb's offsets grow downwards
     g.coverage.assign(field, field + size_t(w) * size_t(h));
     stbtt_FreeSDF(field, nullptr);
-    return g;
 }
 
 std::string DefaultFontPath(bool bold) {

@@ -57,6 +57,8 @@ public:
     // The glyph as a signed distance field at `sizePx` (see SdfParams); empty
     // for glyphs without a shape (a space).
     GlyphBitmap RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params) const;
+    // The same into `into`, whose memory is reused (its old contents go).
+    void RasterizeSdf(uint32_t codepoint, float sizePx, const SdfParams& params, GlyphBitmap& into) const;
 
 private:
     Font();

@@ -30,7 +30,15 @@ float GlyphAtlas::EdgeAlpha(const Glyph& glyph, float scale, float growPx) {
     return std::max(value, 1.0f) / 255.0f;
 }
 
-GlyphAtlas::GlyphAtlas(int size) { image_ = Image(size, size); Reset(); }
+GlyphAtlas::GlyphAtlas(int size) {
+    image_ = Image(size, size);
+    // Room for the largest field (a 64-pixel glyph and its padding) and for
+    // the lookups of a full atlas, so a glyph first drawn in play asks the
+    // heap only for its entry in the table.
+    field_.coverage.reserve(128 * 128);
+    glyphs_.reserve(1024);
+    Reset();
+}
 
 void GlyphAtlas::Reset() {
     glyphs_.clear();
@@ -62,7 +70,8 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(const Font& font, uint32_t fontKey, uin
     if (it != glyphs_.end()) return &it->second;
 
     const SdfParams sdf = SdfFor(baked);
-    GlyphBitmap bmp = font.RasterizeSdf(codepoint, float(baked), sdf);
+    font.RasterizeSdf(codepoint, float(baked), sdf, field_);
+    const GlyphBitmap& bmp = field_;
     Glyph g;
     g.bakedSize = float(baked);
     g.sdf = sdf;

@@ -66,6 +66,7 @@ private:
     static constexpr int kPadding = 1;
 
     std::unordered_map<uint64_t, Glyph> glyphs_;
+    GlyphBitmap field_;  // the glyph being baked: its memory kept for the next
     Image image_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     bool dirty_ = true;
