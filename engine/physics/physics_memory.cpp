@@ -2,6 +2,7 @@
 // states, broadphase nodes and contact manifolds) comes from the engine's
 // kept blocks, so a body made and destroyed over and over in play stops
 // costing the heap once as many have lived at once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ struct Header {
     uintptr_t mark;
 };
 constexpr std::size_t kHeader = (sizeof(Header) + 15) / 16 * 16;
+constexpr std::size_t kBlockAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 uintptr_t MarkOf(const void* p) { return reinterpret_cast<uintptr_t>(p) + 1; }
 
@@ -88,7 +90,10 @@ bool HasKept(std::size_t bytes) {
 
 void* Take(size_t size, int alignment) {
     const std::size_t align = alignment > 16 ? static_cast<std::size_t>(alignment) : 16;
-    std::size_t taken = size + kHeader + (align - 16);
+    // The blocks are only as aligned as the heap's own memory (8 bytes on
+    // 32-bit targets such as the web build), so the header and the rounding
+    // up to `align` may take that much more.
+    std::size_t taken = size + kHeader + (align - std::min(align, kBlockAlign));
     char* raw = static_cast<char*>(taken > kLargeFrom ? TakeLarge(taken) : TakeBlock(taken));
     Track(taken, true);
     const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kHeader + align - 1) / align * align;
