@@ -7,9 +7,9 @@
 // broken, effects spawned and ended, pieces cleared from the floor. Counted rather than
 // checked (support/steady_frames.h says which frames; bench/README.md has
 // the figures): a restart's frames (the scene is parsed and built anew), a
-// level's end (the state change's log lines, the analytics report and the
-// result's text still take the heap) and a frame in which a glyph is first
-// drawn (baked into the text atlas). A texture's first drawing costs
+// level's end (the analytics report, the player record's save and the
+// result screen's opening still take the heap) and a frame in which a glyph
+// is first drawn (its entry in the text atlas's lookup table). A texture's first drawing costs
 // nothing: textures reach the device while the scene loads.
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 // saved; the load follows at its end, so it is the frame before the one in
 // which the load is seen), the load, the new scene's first frame (its
 // components start) and any more until the next level runs. A level's end:
-// the frame in which the finish state is entered (the state change's log
-// lines, the analytics report, the result's text) and the next (its screen
-// first drawn). A glyph's first drawing: a frame in which the renderer baked
-// a letter into the text atlas (the font library's outline and the field's
-// pixels take the heap). Textures are not among them: the renderer sends
+// the frame in which the finish state is entered (the analytics report, the
+// player record's save, the result screen's opening) and the next (its
+// screen first drawn). A glyph's first drawing: a frame in which the
+// renderer baked a letter into the text atlas (its entry in the atlas's
+// lookup table takes the heap). Textures are not among them: the renderer sends
 // every loaded one to the device while the scene loads.
 // Every other frame is play, spawning and clean-up included; of those,
 // building frames made or destroyed objects (a plate replaced, an item
