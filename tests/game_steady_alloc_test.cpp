@@ -8,8 +8,8 @@
 // checked (support/steady_frames.h says which frames; bench/README.md has
 // the figures): a restart's frames (the scene is parsed and built anew), a
 // level's end (the analytics report, the player record's save and the
-// result screen's opening still take the heap) and a frame in which a glyph
-// is first drawn (its entry in the text atlas's lookup table). A texture's first drawing costs
+// result screen's opening still take the heap). A glyph's first baking into
+// the text atlas is play like any other frame. A texture's first drawing costs
 // nothing: textures reach the device while the scene loads.
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
         EXPECT_GT(sorted.buildingFrames, 100);
         EXPECT_GT(r.engine().sceneLoads(), loadsBefore);
         RecordProperty("restart_frames", sorted.restartFrames);
-        RecordProperty("level_end_and_first_glyph_frames", sorted.firstFrames);
+        RecordProperty("level_end_frames", sorted.firstFrames);
+        RecordProperty("first_glyph_frames", sorted.glyphFrames);
         RecordProperty("restart_allocations", static_cast<int>(sorted.restartAllocations));
     }
     std::error_code ec;

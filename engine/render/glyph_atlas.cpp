@@ -34,9 +34,10 @@ GlyphAtlas::GlyphAtlas(int size) {
     image_ = Image(size, size);
     // Room for the largest field (a 64-pixel glyph and its padding) and for
     // the lookups of a full atlas, so a glyph first drawn in play asks the
-    // heap only for its entry in the table.
+    // heap for nothing.
     field_.coverage.reserve(128 * 128);
-    glyphs_.reserve(1024);
+    glyphs_.reserve(kTableRoom);
+    for (uint64_t k = 0; k < kTableRoom; ++k) glyphs_.emplace(k, Glyph{});
     Reset();
 }
 

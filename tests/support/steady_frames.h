@@ -1,6 +1,6 @@
-// Sorts the frames of a run of the game into a restart's, a level's end, a
-// glyph's first drawing and the rest (play), with the heap allocations of
-// each (the steady-play test and the benchmarks count alike).
+// Sorts the frames of a run of the game into a restart's, a level's end and
+// the rest (play), with the heap allocations of each (the steady-play test
+// and the benchmarks count alike).
 //
 // A restart's frames: the frame that asks for it (the player's record is
 // saved; the load follows at its end, so it is the frame before the one in
@@ -8,9 +8,9 @@
 // components start) and any more until the next level runs. A level's end:
 // the frame in which the finish state is entered (the analytics report, the
 // player record's save, the result screen's opening) and the next (its
-// screen first drawn). A glyph's first drawing: a frame in which the
-// renderer baked a letter into the text atlas (its entry in the atlas's
-// lookup table takes the heap). Textures are not among them: the renderer sends
+// screen first drawn). A frame in which the renderer first bakes a letter
+// into the text atlas is play like any other (counted in `glyphFrames`):
+// the font library's memory, the field and the table entry are all kept. Textures are not among them: the renderer sends
 // every loaded one to the device while the scene loads.
 // Every other frame is play, spawning and clean-up included; of those,
 // building frames made or destroyed objects (a plate replaced, an item
@@ -89,8 +89,10 @@ public:
     }
 
     int playFrames = 0, restartFrames = 0, buildingFrames = 0;
-    // Levels' ends and glyphs' first drawings.
+    // Levels' ends.
     int firstFrames = 0;
+    // Frames of play in which a glyph was first baked.
+    int glyphFrames = 0;
     size_t firstAllocations = 0;
     size_t playAllocations = 0, restartAllocations = 0, buildingAllocations = 0;
     size_t playMost = 0, restartMost = 0;
@@ -118,12 +120,13 @@ private:
             restartMost = std::max(restartMost, f.allocations);
             return;
         }
-        if (f.levelEnd || f.firstGlyph) {
+        if (f.levelEnd) {
             ++firstFrames;
             firstAllocations += f.allocations;
             return;
         }
         ++playFrames;
+        if (f.firstGlyph) ++glyphFrames;
         playAllocations += f.allocations;
         playMost = std::max(playMost, f.allocations);
         if (f.building) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "engine/render/font.h"
@@ -64,8 +65,12 @@ public:
 private:
     static constexpr int kMaxSize = 4096;
     static constexpr int kPadding = 1;
+    static constexpr size_t kTableRoom = 1024;  // glyphs a full atlas holds, about
 
-    std::unordered_map<uint64_t, Glyph> glyphs_;
+    // The table's entries come from a pool filled for a full atlas when it is
+    // made and given back to it on Reset, so baking a glyph takes no heap.
+    std::pmr::unsynchronized_pool_resource entries_;
+    std::pmr::unordered_map<uint64_t, Glyph> glyphs_{&entries_};
     GlyphBitmap field_;  // the glyph being baked: its memory kept for the next
     Image image_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
