@@ -37,6 +37,7 @@ GlyphAtlas::GlyphAtlas(int size) {
     // heap for nothing.
     field_.coverage.reserve(128 * 128);
     glyphs_.reserve(kTableRoom);
+    entries_.free.reserve(kTableRoom);
     for (uint64_t k = 0; k < kTableRoom; ++k) glyphs_.emplace(k, Glyph{});
     Reset();
 }

@@ -11,8 +11,11 @@
 // read) and large text is only ever magnified, which fields do well.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory_resource>
+#include <memory>
+#include <new>
+#include <vector>
 #include <unordered_map>
 
 #include "engine/render/font.h"
@@ -67,10 +70,53 @@ private:
     static constexpr int kPadding = 1;
     static constexpr size_t kTableRoom = 1024;  // glyphs a full atlas holds, about
 
-    // The table's entries come from a pool filled for a full atlas when it is
-    // made and given back to it on Reset, so baking a glyph takes no heap.
-    std::pmr::unsynchronized_pool_resource entries_;
-    std::pmr::unordered_map<uint64_t, Glyph> glyphs_{&entries_};
+    // The table's entries come from a list of free ones, filled for a full
+    // atlas when it is made and given back to on Reset, so baking a glyph
+    // takes no heap. The list owns every entry it has seen.
+    struct FreeEntries {
+        size_t bytes = 0;  // an entry's size, set by the first one
+        std::vector<void*> free;
+        FreeEntries() = default;
+        FreeEntries(const FreeEntries&) = delete;
+        FreeEntries& operator=(const FreeEntries&) = delete;
+        ~FreeEntries() {
+            for (void* p : free) ::operator delete(p);
+        }
+    };
+    template <class T>
+    struct EntryAllocator {
+        using value_type = T;
+        FreeEntries* list;
+        explicit EntryAllocator(FreeEntries* l) : list(l) {}
+        template <class U>
+        EntryAllocator(const EntryAllocator<U>& o) : list(o.list) {}
+        T* allocate(size_t n) {
+            const size_t bytes = n * sizeof(T);
+            if (n == 1 && (list->bytes == 0 || list->bytes == bytes)) {
+                list->bytes = bytes;
+                if (!list->free.empty()) {
+                    void* p = list->free.back();
+                    list->free.pop_back();
+                    return static_cast<T*>(p);
+                }
+            }
+            return static_cast<T*>(::operator new(bytes));
+        }
+        void deallocate(T* p, size_t n) {
+            if (n == 1 && list->bytes == n * sizeof(T)) {
+                list->free.push_back(p);  // room made when it was filled
+                return;
+            }
+            ::operator delete(p);
+        }
+        template <class U>
+        bool operator==(const EntryAllocator<U>& o) const { return list == o.list; }
+    };
+    FreeEntries entries_;
+    std::unordered_map<uint64_t, Glyph, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       EntryAllocator<std::pair<const uint64_t, Glyph>>>
+        glyphs_{0, std::hash<uint64_t>{}, std::equal_to<uint64_t>{},
+                EntryAllocator<std::pair<const uint64_t, Glyph>>(&entries_)};
     GlyphBitmap field_;  // the glyph being baked: its memory kept for the next
     Image image_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
