@@ -8,7 +8,6 @@
 
 #include "engine/anim/easing.h"
 #include "engine/core/object.h"
-#include "engine/core/recycling_allocator.h"
 
 namespace engine {
 

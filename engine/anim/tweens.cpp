@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/anim/anim_module.h"
+#include "engine/core/block_memory.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/ui/image.h"
@@ -130,7 +131,7 @@ Tween Start(const char* what, Object* target, bool needsTarget, float duration, 
         Log::Error(std::string("Tweens::") + what + ": the engine has no animation module to run tweens");
         return {};
     }
-    auto d = std::allocate_shared<detail::TweenData>(RecyclingAllocator<detail::TweenData>());
+    auto d = std::allocate_shared<detail::TweenData>(BlockAllocator<detail::TweenData>());
     d->target = target;
     d->hasTarget = target != nullptr;
     d->duration = std::max(0.0f, duration);
