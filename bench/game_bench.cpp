@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "framework/bootstrap.h"
 #include "game/plates.h"
+#include "support/alloc_counter.h"
 #include "support/game_scene.h"
 
 namespace {
@@ -21,11 +22,16 @@ void BM_GamePlayFrame(benchmark::State& st) {
 void BM_GameRestart(benchmark::State& st) {
     GameScene g(true);
     for (int i = 0; i < 30; ++i) g.Frame();
+    size_t allocations = 0;
     for (auto _ : st) {
+        testing_support::AllocationProbe probe;
         Brastel::Bootstrap::GameRestart(0);
         g.Frame();  // the old scene's last frame, then the load
         g.Frame();  // the first frame of the new scene
+        allocations += probe.count();
     }
+    // The restart call, the load and the new scene's first frame together.
+    st.counters["allocs_per_restart"] = static_cast<double>(allocations) / static_cast<double>(st.iterations());
 }
 
 // Nobody plays: the plates roll past the standing character and are replaced
