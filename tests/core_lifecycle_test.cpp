@@ -83,6 +83,36 @@ TEST_F(CoreLifecycle, SceneAwakesAllBeforeStartsInExecutionOrder) {
     EXPECT_EQ(log_, want);
 }
 
+// A reload of the same path reuses the parsed file only while its text is
+// the same: a file rewritten in between is read as it is now, a broken one
+// refused with the parser's message, and the good text after it loads again.
+TEST_F(CoreLifecycle, ReloadReadsTheFileAsItIsNow) {
+    auto load = [&](const char* text) {
+        world().UnloadScene();
+        WriteAsset("s.json", text);
+        SceneLoader::LoadScene(world(), "s.json");
+    };
+    const char* a = R"({"objects":[{"name":"A"}]})";
+    load(a);
+    load(a);
+    EXPECT_NE(world().Find("A"), nullptr);
+    EXPECT_EQ(world().ObjectCount(), 1u);
+    load(R"({"objects":[{"name":"B"}]})");
+    EXPECT_EQ(world().Find("A"), nullptr);
+    EXPECT_NE(world().Find("B"), nullptr);
+    try {
+        load(R"({"objects":[{"name":"B"}})");
+        FAIL() << "no error";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "s.json: line 1, column 25: not valid JSON: syntax error while parsing array - unexpected '}'; "
+                  "expected ']'");
+    }
+    load(a);
+    EXPECT_NE(world().Find("A"), nullptr);
+    EXPECT_EQ(world().ObjectCount(), 1u);
+}
+
 // The world skips components whose class leaves the callbacks empty; a class
 // whose table is inherited can't be judged by it and is called.
 TEST_F(CoreLifecycle, OnlyOverriddenFrameCallbacksAreCalledInOrder) {

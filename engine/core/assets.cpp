@@ -217,6 +217,9 @@ void Assets::RegisterLoader(const std::string& extension, Loader loader) {
     loaders()[extension] = std::move(loader);
 }
 
-void Assets::Clear() { cache().assets.clear(); }
+void Assets::Clear() {
+    cache().assets.clear();
+    cache().parsedScene = {};
+}
 
 }  // namespace engine

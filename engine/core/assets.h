@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/json_fwd.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection_decl.h"
 
@@ -72,6 +73,13 @@ struct AssetStore {
     std::unordered_map<std::string, std::string> userFiles;
     std::unordered_map<std::string, std::unique_ptr<Object>> assets;
     std::set<std::string> loading;  // paths being loaded (cycles)
+    // The scene file last parsed, with the text it was parsed from: a reload
+    // of the same text reuses the document (SceneLoader::LoadScene).
+    struct ParsedScene {
+        std::string path;
+        std::string text;
+        std::unique_ptr<Json> document;
+    } parsedScene;
 };
 
 class Assets {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_nesting.h"
 #include "engine/core/one_line.h"
 #include "engine/core/world.h"
@@ -330,7 +331,18 @@ std::vector<SceneLoader::SceneCheck>& sceneChecks() {
 void SceneLoader::AddSceneCheck(SceneCheck check) { sceneChecks().push_back(check); }
 
 void SceneLoader::LoadScene(World& world, const std::string& assetPath) {
-    LoadScene(world, assetPath, ParseJson(Assets::ReadText(assetPath), assetPath));
+    // A restart loads the same file again: parsing it is half of a reload's
+    // work, so the document is kept while the file's text stays the same.
+    AssetStore::ParsedScene& kept = Engine::CurrentFor("SceneLoader").assets().parsedScene;
+    std::string text = Assets::ReadText(assetPath);
+    if (!kept.document || kept.path != assetPath || kept.text != text) {
+        kept.document.reset();
+        auto parsed = std::make_unique<Json>(ParseJson(text, assetPath));
+        kept.path = assetPath;
+        kept.text = std::move(text);
+        kept.document = std::move(parsed);
+    }
+    LoadScene(world, assetPath, *kept.document);
 }
 
 void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Json& j) {
