@@ -1,6 +1,8 @@
 #include "engine/core/scene_loader.h"
 
-#include <set>
+#include <algorithm>
+#include <memory>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/core/json_nesting.h"
@@ -16,15 +18,100 @@ void LoadContext::Fail(const std::string& jsonPath, const std::string& problem) 
     throw LoadError(OneLine(file_ + ": " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + problem));
 }
 
+namespace {
+
+// A T from a free list of its kind, cleared and handed back when the lease
+// ends: a reload finds the lists of the last load with their memory. Loads
+// nest (a scene's template is read while the scene is), hence a list.
+template <class T>
+class Lease {
+public:
+    Lease() : p_(Take()) {}
+    ~Lease() { Give(p_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+
+    static T* Take() {
+        auto& f = spare();
+        if (f.empty()) return new T;
+        T* p = f.back().release();
+        f.pop_back();
+        return p;
+    }
+    static void Give(T* p) {
+        p->Clear();
+        try {
+            spare().emplace_back(p);
+        } catch (...) {
+            delete p;
+        }
+    }
+
+private:
+    static std::vector<std::unique_ptr<T>>& spare() {
+        thread_local std::vector<std::unique_ptr<T>> f;
+        return f;
+    }
+    T* p_;
+};
+
+}  // namespace
+
+// Ids and names sorted once all objects are in (references are resolved after
+// that), so a lookup is a binary search and adding an object no map node.
+struct LoadContext::Lookup {
+    struct Entry {
+        const std::string* key;
+        size_t seq;
+        GameObject* g;
+        bool operator<(const Entry& o) const {
+            int c = key->compare(*o.key);
+            return c != 0 ? c < 0 : seq < o.seq;
+        }
+    };
+    std::vector<Entry> ids, names;
+    bool sorted = true;
+    void Clear() {
+        ids.clear();
+        names.clear();
+        sorted = true;
+    }
+    // The entries under `key`, in the order they were added.
+    static std::pair<const Entry*, const Entry*> Range(const std::vector<Entry>& list, const std::string& key) {
+        auto lo = std::partition_point(list.begin(), list.end(), [&](const Entry& e) { return e.key->compare(key) < 0; });
+        auto hi = std::partition_point(lo, list.end(), [&](const Entry& e) { return e.key->compare(key) == 0; });
+        return {list.data() + (lo - list.begin()), list.data() + (hi - list.begin())};
+    }
+};
+
+LoadContext::LoadContext(std::string file) : file_(std::move(file)) {}
+
+LoadContext::~LoadContext() {
+    if (lookup_) Lease<Lookup>::Give(lookup_);
+}
+
 GameObject* LoadContext::FindObject(const std::string& idOrName) const {
-    if (auto it = ids_.find(idOrName); it != ids_.end()) return it->second;
-    if (auto it = names_.find(idOrName); it != names_.end() && it->second.size() == 1) return it->second[0];
+    if (!lookup_) return nullptr;
+    Lookup& l = *lookup_;
+    if (!l.sorted) {
+        std::sort(l.ids.begin(), l.ids.end());
+        std::sort(l.names.begin(), l.names.end());
+        l.sorted = true;
+    }
+    // A repeated id: the last object with it.
+    if (auto [lo, hi] = Lookup::Range(l.ids, idOrName); lo != hi) return (hi - 1)->g;
+    if (auto [lo, hi] = Lookup::Range(l.names, idOrName); hi - lo == 1) return lo->g;
     return nullptr;
 }
 
 void LoadContext::AddObject(const std::string& id, const std::string& name, GameObject* g) {
-    if (!id.empty()) ids_[id] = g;
-    names_[name].push_back(g);
+    if (!lookup_) lookup_ = Lease<Lookup>::Take();
+    Lookup& l = *lookup_;
+    if (!id.empty()) l.ids.push_back({&id, l.ids.size(), g});
+    l.names.push_back({&name, l.names.size(), g});
+    l.sorted = false;
 }
 
 namespace {
@@ -66,31 +153,82 @@ Json SceneLoader::ParseJson(const std::string& text, const std::string& file) {
     return {};
 }
 
-void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
-                             const std::string& jsonPath, std::initializer_list<const char*> skipKeys) {
+namespace {
+
+// `jsonPath()` makes the path's text, asked for only when a message needs it.
+template <class PathFn>
+void ReadFieldsAt(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx, const PathFn& jsonPath,
+                  std::initializer_list<const char*> skipKeys) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool skip = false;
         for (const char* k : skipKeys) skip |= it.key() == k;
         if (skip) continue;
-        std::string path = jsonPath + "/" + it.key();
         const FieldInfo* f = type.FindField(it.key());
-        if (!f || f->isStatic) ctx.Fail(path, "unknown field of " + type.name);
+        if (!f || f->isStatic) ctx.Fail(jsonPath() + "/" + it.key(), "unknown field of " + type.name);
         try {
             f->type->read(f->address(type.CastTo(obj, *f->owner)), it.value(), ctx);
         } catch (const FieldError& e) {
-            ctx.Fail(path + e.path(), e.what());
+            ctx.Fail(jsonPath() + "/" + it.key() + e.path(), e.what());
         } catch (const LoadError& e) {
-            ctx.Fail(path, e.what());
+            ctx.Fail(jsonPath() + "/" + it.key(), e.what());
         }
     }
     for (const TypeInfo* k = &type; k; k = k->base)
         for (auto& check : k->checks) {
             ValueProblem p = check(type.CastTo(obj, *k));
-            if (!p.problem.empty()) ctx.Fail(jsonPath + p.path, p.problem);
+            if (!p.problem.empty()) ctx.Fail(jsonPath() + p.path, p.problem);
         }
 }
 
+}  // namespace
+
+void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
+                             const std::string& jsonPath, std::initializer_list<const char*> skipKeys) {
+    ReadFieldsAt(obj, type, j, ctx, [&] { return jsonPath; }, skipKeys);
+}
+
 namespace {
+
+// Where a description stands in the file, as steps up to the top rather than
+// text: the text ("/objects/3/children/2") is made only for a message.
+struct PathStep {
+    int up;           // the step above; -1 at the top
+    const char* key;  // "objects", "children", "components", "overrides", "object"
+    size_t index;     // npos: the key alone
+};
+
+struct Pending {
+    Component* component;
+    const TypeInfo* type;
+    const Json* json;
+    int step;
+    bool isOverride;  // an entry of "overrides": its "child" key is no field
+};
+
+// What a Builder lists while it reads a file, kept for the next file.
+struct BuildLists {
+    std::vector<PathStep> steps;
+    std::vector<Pending> pending;
+    std::vector<GameObject*> created;
+    std::vector<int> createdStep;  // the step of created[i]'s description
+    std::vector<GameObject*> all;  // Contents' objects
+    void Clear() {
+        steps.clear();
+        pending.clear();
+        created.clear();
+        createdStep.clear();
+        all.clear();
+    }
+};
+
+bool IsObjectKey(const std::string& k) {
+    static constexpr std::string_view keys[] = {"name",     "id",    "tag",        "layer",    "active",
+                                                "position", "rotation", "scale", "components", "children",
+                                                "template", "overrides"};
+    for (std::string_view key : keys)
+        if (k == key) return true;
+    return false;
+}
 
 // Builds object trees, then sets component fields once every object of the
 // file exists (references may point forward).
@@ -98,66 +236,82 @@ class Builder {
 public:
     Builder(LoadContext& ctx, World* world, Prefab* prefab) : ctx_(ctx), world_(world), prefab_(prefab) {}
 
-    GameObject* Build(const Json& j, const std::string& path, Transform* parent) {
-        static const std::set<std::string> keys = {"name", "id", "tag", "layer", "active", "position",
-                                                   "rotation", "scale", "components", "children", "template",
-                                                   "overrides"};
-        if (!j.is_object()) ctx_.Fail(path, "expected an object description, got " + detail::Describe(j));
+    int Step(int up, const char* key, size_t index = std::string::npos) {
+        l_->steps.push_back({up, key, index});
+        return static_cast<int>(l_->steps.size()) - 1;
+    }
+    std::string PathText(int step) const {
+        if (step < 0) return "";
+        const PathStep& s = l_->steps[static_cast<size_t>(step)];
+        std::string out = PathText(s.up) + "/" + s.key;
+        if (s.index != std::string::npos) out += "/" + std::to_string(s.index);
+        return out;
+    }
+    [[noreturn]] void Fail(int step, std::string_view suffix, const std::string& problem) const {
+        ctx_.Fail(PathText(step) + std::string(suffix), problem);
+    }
+
+    GameObject* Build(const Json& j, int step, Transform* parent) {
+        if (!j.is_object()) Fail(step, "", "expected an object description, got " + detail::Describe(j));
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (!keys.count(it.key())) ctx_.Fail(path + "/" + it.key(), "unknown key of an object");
+            if (!IsObjectKey(it.key())) Fail(step, "/" + it.key(), "unknown key of an object");
+
+        const Json* components = j.contains("components") ? &j["components"] : nullptr;
+        const Json* children = j.contains("children") ? &j["children"] : nullptr;
+        auto listSize = [](const Json* list) { return list && list->is_array() ? list->size() : 0; };
 
         GameObject* g = nullptr;
         if (j.contains("overrides") && !j.contains("template"))
-            ctx_.Fail(path + "/overrides", "overrides need a \"template\" to apply to");
+            Fail(step, "/overrides", "overrides need a \"template\" to apply to");
         if (j.contains("template")) {
-            if (!world_) ctx_.Fail(path + "/template", "a template can't include another template");
-            if (!j["template"].is_string()) ctx_.Fail(path + "/template", "expected a template path");
+            if (!world_) Fail(step, "/template", "a template can't include another template");
+            if (!j["template"].is_string()) Fail(step, "/template", "expected a template path");
             Prefab* p = nullptr;
             try {
-                p = Assets::Load<Prefab>(j["template"].get<std::string>());
+                p = Assets::Load<Prefab>(j["template"].get_ref<const std::string&>());
             } catch (const LoadError& e) {
-                ctx_.Fail(path + "/template", e.what());
+                Fail(step, "/template", e.what());
             }
             g = world_->Instantiate(*p->root(), parent);
-            created_.push_back(g);
+            Created(g, step);
             // Before the scene's own children join the copy: paths name the template's objects only.
-            if (j.contains("overrides")) AddOverrides(g, j["overrides"], path + "/overrides", p->assetPath);
+            if (j.contains("overrides")) AddOverrides(g, j["overrides"], Step(step, "overrides"), p->assetPath);
+            if (j.contains("name")) g->SetName(Text(j["name"], step, "/name"));
         } else {
-            std::string name = "GameObject";
-            if (j.contains("name")) name = Text(j["name"], path + "/name");
-            g = world_ ? world_->CreateObject(name, parent) : prefab_->NewObject(name);
+            static const std::string unnamed = "GameObject";
+            const std::string& name = j.contains("name") ? Text(j["name"], step, "/name") : unnamed;
+            // Room for what the description adds, so the lists are taken once.
+            g = world_ ? world_->CreateObject(name, parent, 1 + listSize(components), listSize(children))
+                       : prefab_->NewObject(name);
             if (!world_ && parent) g->transform()->SetParent(parent, false);
-            created_.push_back(g);
+            Created(g, step);
         }
-        paths_[g] = path;
-        if (j.contains("name")) g->SetName(Text(j["name"], path + "/name"));
-        if (j.contains("tag")) g->SetTag(Text(j["tag"], path + "/tag"));
+        if (j.contains("tag")) g->SetTag(Text(j["tag"], step, "/tag"));
         if (j.contains("layer")) {
             const Json& l = j["layer"];
             if (!l.is_number_integer() || l.get<int64_t>() < 0 || l.get<int64_t>() > 31)
-                ctx_.Fail(path + "/layer", "expected a layer from 0 to 31, got " + detail::Describe(l));
+                Fail(step, "/layer", "expected a layer from 0 to 31, got " + detail::Describe(l));
             g->SetLayer(l.get<int>());
         }
         Transform* t = g->transform();
-        if (j.contains("position")) t->SetLocalPosition(Value<Vec3>(j["position"], path + "/position"));
-        if (j.contains("rotation")) t->SetLocalRotation(Value<Quat>(j["rotation"], path + "/rotation"));
-        if (j.contains("scale")) t->SetLocalScale(Value<Vec3>(j["scale"], path + "/scale"));
-        std::string id = j.contains("id") ? Text(j["id"], path + "/id") : "";
-        ctx_.AddObject(id, g->name(), g);
+        if (j.contains("position")) t->SetLocalPosition(Value<Vec3>(j["position"], step, "/position"));
+        if (j.contains("rotation")) t->SetLocalRotation(Value<Quat>(j["rotation"], step, "/rotation"));
+        if (j.contains("scale")) t->SetLocalScale(Value<Vec3>(j["scale"], step, "/scale"));
+        static const std::string noId;
+        ctx_.AddObject(j.contains("id") ? Text(j["id"], step, "/id") : noId, g->name(), g);
 
-        if (j.contains("components")) {
-            const Json& cs = j["components"];
-            if (!cs.is_array()) ctx_.Fail(path + "/components", "expected a list of components");
-            for (size_t i = 0; i < cs.size(); ++i) AddComponent(g, cs[i], path + "/components/" + std::to_string(i));
+        if (components) {
+            if (!components->is_array()) Fail(step, "/components", "expected a list of components");
+            for (size_t i = 0; i < components->size(); ++i)
+                AddComponent(g, (*components)[i], Step(step, "components", i));
         }
-        if (j.contains("children")) {
-            const Json& ch = j["children"];
-            if (!ch.is_array()) ctx_.Fail(path + "/children", "expected a list of objects");
-            for (size_t i = 0; i < ch.size(); ++i) Build(ch[i], path + "/children/" + std::to_string(i), t);
+        if (children) {
+            if (!children->is_array()) Fail(step, "/children", "expected a list of objects");
+            for (size_t i = 0; i < children->size(); ++i) Build((*children)[i], Step(step, "children", i), t);
         }
         if (j.contains("active")) {
             if (!j["active"].is_boolean())
-                ctx_.Fail(path + "/active", "expected true or false, got " + detail::Describe(j["active"]));
+                Fail(step, "/active", "expected true or false, got " + detail::Describe(j["active"]));
             g->SetActive(j["active"].get<bool>());
         }
         return g;
@@ -167,16 +321,21 @@ public:
     class Contents : public SceneContents {
     public:
         explicit Contents(const Builder& b) : b_(b) {
-            for (GameObject* g : b.created_) Walk(g->transform());
+            // From the file's top objects down: that reaches every object
+            // built and every inside of a copy, each once.
+            for (GameObject* g : b.l_->created)
+                if (!g->transform()->parent()) Walk(g->transform());
         }
-        const std::vector<GameObject*>& objects() const override { return all_; }
+        const std::vector<GameObject*>& objects() const override { return b_.l_->all; }
         std::string PathOf(const Object* o) const override {
-            for (auto& p : b_.pending_)
-                if (p.component == o) return p.path;
+            for (auto& p : b_.l_->pending)
+                if (p.component == o) return b_.PathText(p.step);
             const GameObject* g = dynamic_cast<const GameObject*>(o);
             if (auto* c = dynamic_cast<const Component*>(o)) g = c->gameObject();
+            const auto& created = b_.l_->created;
             for (const Transform* t = g ? g->transform() : nullptr; t; t = t->parent())
-                if (auto it = b_.paths_.find(t->gameObject()); it != b_.paths_.end()) return it->second;
+                for (size_t i = 0; i < created.size(); ++i)
+                    if (created[i] == t->gameObject()) return b_.PathText(b_.l_->createdStep[i]);
             return "";
         }
         [[noreturn]] void Fail(const std::string& jsonPath, const std::string& problem) const override {
@@ -185,63 +344,69 @@ public:
 
     private:
         void Walk(Transform* t) {
-            if (!seen_.insert(t).second) return;
-            all_.push_back(t->gameObject());
+            b_.l_->all.push_back(t->gameObject());
             for (int i = 0; i < t->childCount(); ++i) Walk(t->GetChild(i));
         }
         const Builder& b_;
-        std::vector<GameObject*> all_;
-        std::set<const Transform*> seen_;
     };
 
     void ApplyFields() {
-        for (auto& p : pending_) {
+        for (auto& p : l_->pending) {
             void* obj = p.type->fromObject(p.component);
+            auto path = [&] { return PathText(p.step); };
             if (p.isOverride)
-                SceneLoader::ReadFields(obj, *p.type, *p.json, ctx_, p.path, {"class", "child"});
+                ReadFieldsAt(obj, *p.type, *p.json, ctx_, path, {"class", "child"});
             else
-                SceneLoader::ReadFields(obj, *p.type, *p.json, ctx_, p.path, {"class"});
+                ReadFieldsAt(obj, *p.type, *p.json, ctx_, path, {"class"});
         }
     }
 
     // Takes back what was built (the file was bad).
     void Discard() {
         if (!world_) return;
-        for (GameObject* g : created_)
+        for (GameObject* g : l_->created)
             if (g->IsAlive() && !g->transform()->parent()) world_->Destroy(g);
-        for (GameObject* g : created_)
+        for (GameObject* g : l_->created)
             if (g->IsAlive()) world_->Destroy(g);
     }
 
 private:
-    void AddComponent(GameObject* g, const Json& c, const std::string& path) {
-        if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
-            ctx_.Fail(path, "expected a component {\"class\": NAME, fields...}");
-        std::string cls = c["class"].get<std::string>();
-        const TypeInfo* t = TypeInfo::Find(cls);
-        if (!t) ctx_.Fail(path + "/class", "unknown component class '" + cls + "'");
-        if (t == &Transform::StaticType())
-            ctx_.Fail(path + "/class", "the transform is set with the object's position, rotation and scale");
-        if (!t->IsA(Component::StaticType()) || !t->newObject)
-            ctx_.Fail(path + "/class", "'" + cls + "' is not a component class that can be created");
-        Component* comp = g->AddComponent(*t);
-        pending_.push_back({comp, t, &c, path, false});
+    void Created(GameObject* g, int step) {
+        l_->created.push_back(g);
+        l_->createdStep.push_back(step);
     }
 
-    // Queues each override's fields for the component it names in the copy `root`.
-    void AddOverrides(GameObject* root, const Json& list, const std::string& path, const std::string& templatePath) {
+    void AddComponent(GameObject* g, const Json& c, int step) {
+        if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
+            Fail(step, "", "expected a component {\"class\": NAME, fields...}");
+        const std::string& cls = c["class"].get_ref<const std::string&>();
+        const TypeInfo* t = TypeInfo::Find(cls);
+        if (!t) Fail(step, "/class", "unknown component class '" + cls + "'");
+        if (t == &Transform::StaticType())
+            Fail(step, "/class", "the transform is set with the object's position, rotation and scale");
+        if (!t->IsA(Component::StaticType()) || !t->newObject)
+            Fail(step, "/class", "'" + cls + "' is not a component class that can be created");
+        Component* comp = g->AddComponent(*t);
+        l_->pending.push_back({comp, t, &c, step, false});
+    }
+
+    // Queues each override's fields for the component it names in the copy
+    // `root`; `step` is that of the "overrides" list.
+    void AddOverrides(GameObject* root, const Json& list, int step, const std::string& templatePath) {
         if (!list.is_array())
-            ctx_.Fail(path, "expected a list of overrides [{\"child\": PATH, \"class\": NAME, fields...}]");
+            Fail(step, "", "expected a list of overrides [{\"child\": PATH, \"class\": NAME, fields...}]");
+        const PathStep listStep = l_->steps[static_cast<size_t>(step)];
         for (size_t i = 0; i < list.size(); ++i) {
-            const std::string at = path + "/" + std::to_string(i);
+            const int at = Step(listStep.up, "overrides", i);
             const Json& o = list[i];
             if (!o.is_object() || !o.contains("class") || !o["class"].is_string())
-                ctx_.Fail(at, "expected an override {\"child\": PATH, \"class\": NAME, fields...}");
-            std::string child = o.contains("child") ? Text(o["child"], at + "/child") : "";
-            GameObject* target = FindChild(root, child, at + "/child", templatePath);
-            std::string cls = o["class"].get<std::string>();
+                Fail(at, "", "expected an override {\"child\": PATH, \"class\": NAME, fields...}");
+            static const std::string theRoot;
+            const std::string& child = o.contains("child") ? Text(o["child"], at, "/child") : theRoot;
+            GameObject* target = FindChild(root, child, at, templatePath);
+            const std::string& cls = o["class"].get_ref<const std::string&>();
             const TypeInfo* t = TypeInfo::Find(cls);
-            if (!t) ctx_.Fail(at + "/class", "unknown component class '" + cls + "'");
+            if (!t) Fail(at, "/class", "unknown component class '" + cls + "'");
             Component* found = nullptr;
             int count = 0;
             for (auto& c : target->components())
@@ -249,29 +414,28 @@ private:
                     if (!found) found = c.get();
                     ++count;
                 }
-            std::string where = child.empty() ? "the root" : "'" + child + "'";
-            where += " of template '" + templatePath + "'";
-            if (count == 0) ctx_.Fail(at + "/class", where + " has no " + cls + " component");
-            if (count > 1)
-                ctx_.Fail(at + "/class", where + " has " + std::to_string(count) + " " + cls +
-                                             " components; an override can't tell them apart");
-            pending_.push_back({found, t, &o, at, true});
+            if (count != 1) {
+                std::string where = child.empty() ? "the root" : "'" + child + "'";
+                where += " of template '" + templatePath + "'";
+                if (count == 0) Fail(at, "/class", where + " has no " + cls + " component");
+                Fail(at, "/class", where + " has " + std::to_string(count) + " " + cls +
+                                       " components; an override can't tell them apart");
+            }
+            l_->pending.push_back({found, t, &o, at, true});
         }
     }
 
     // The object at `childPath` ("A/B/C", names from the root; "" is the root).
-    GameObject* FindChild(GameObject* root, const std::string& childPath, const std::string& jsonPath,
-                          const std::string& templatePath) {
+    GameObject* FindChild(GameObject* root, const std::string& childPath, int step, const std::string& templatePath) {
         GameObject* at = root;
-        std::string walked;
         size_t start = 0;
         while (!childPath.empty() && start <= childPath.size()) {
             size_t end = childPath.find('/', start);
             if (end == std::string::npos) end = childPath.size();
-            std::string name = childPath.substr(start, end - start);
-            std::string under = walked.empty() ? "the root" : "'" + walked + "'";
-            if (name.empty())
-                ctx_.Fail(jsonPath, "child path '" + childPath + "' has an empty name (a '/' too many)");
+            const std::string_view name(childPath.data() + start, end - start);
+            // The names walked so far, for a message.
+            auto under = [&] { return start == 0 ? std::string("the root") : "'" + childPath.substr(0, start - 1) + "'"; };
+            if (name.empty()) Fail(step, "/child", "child path '" + childPath + "' has an empty name (a '/' too many)");
             GameObject* next = nullptr;
             int count = 0;
             for (Transform* c : at->transform()->children())
@@ -280,45 +444,36 @@ private:
                     ++count;
                 }
             if (count == 0)
-                ctx_.Fail(jsonPath, "template '" + templatePath + "' has no child '" + name + "' under " + under);
+                Fail(step, "/child", "template '" + templatePath + "' has no child '" + std::string(name) +
+                                         "' under " + under());
             if (count > 1)
-                ctx_.Fail(jsonPath, "template '" + templatePath + "' has " + std::to_string(count) +
-                                        " children named '" + name + "' under " + under +
-                                        "; the path must pick one");
+                Fail(step, "/child", "template '" + templatePath + "' has " + std::to_string(count) +
+                                         " children named '" + std::string(name) + "' under " + under() +
+                                         "; the path must pick one");
             at = next;
-            walked += (walked.empty() ? "" : "/") + name;
             start = end + 1;
         }
         return at;
     }
-    std::string Text(const Json& v, const std::string& path) {
-        if (!v.is_string()) ctx_.Fail(path, "expected a text, got " + detail::Describe(v));
-        return v.get<std::string>();
+    const std::string& Text(const Json& v, int step, std::string_view key) {
+        if (!v.is_string()) Fail(step, key, "expected a text, got " + detail::Describe(v));
+        return v.get_ref<const std::string&>();
     }
     template <class T>
-    T Value(const Json& v, const std::string& path) {
+    T Value(const Json& v, int step, std::string_view key) {
         T out{};
         try {
             TypeDescOf<T>()->read(&out, v, ctx_);
         } catch (const FieldError& e) {
-            ctx_.Fail(path + e.path(), e.what());
+            Fail(step, std::string(key) + e.path(), e.what());
         }
         return out;
     }
 
-    struct Pending {
-        Component* component;
-        const TypeInfo* type;
-        const Json* json;
-        std::string path;
-        bool isOverride;  // an entry of "overrides": its "child" key is no field
-    };
     LoadContext& ctx_;
     World* world_;
     Prefab* prefab_;
-    std::vector<Pending> pending_;
-    std::vector<GameObject*> created_;
-    std::unordered_map<const GameObject*, std::string> paths_;
+    Lease<BuildLists> l_;
 };
 
 std::vector<SceneLoader::SceneCheck>& sceneChecks() {
@@ -355,7 +510,7 @@ void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Js
     world.BeginBatch();
     try {
         const Json& objs = j["objects"];
-        for (size_t i = 0; i < objs.size(); ++i) b.Build(objs[i], "/objects/" + std::to_string(i), nullptr);
+        for (size_t i = 0; i < objs.size(); ++i) b.Build(objs[i], b.Step(-1, "objects", i), nullptr);
         b.ApplyFields();
         Builder::Contents contents(b);
         for (SceneLoader::SceneCheck check : sceneChecks()) check(contents);
@@ -377,7 +532,7 @@ std::unique_ptr<Prefab> SceneLoader::LoadPrefab(const std::string& assetPath) {
         if (it.key() != "object") ctx.Fail("/" + it.key(), "unknown key of a template");
     auto prefab = std::make_unique<Prefab>();
     Builder b(ctx, nullptr, prefab.get());
-    b.Build(j["object"], "/object", nullptr);
+    b.Build(j["object"], b.Step(-1, "object"), nullptr);
     b.ApplyFields();
     return prefab;
 }

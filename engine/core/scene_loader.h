@@ -34,18 +34,24 @@ class World;
 
 class LoadContext {
 public:
-    explicit LoadContext(std::string file) : file_(std::move(file)) {}
+    explicit LoadContext(std::string file);
+    ~LoadContext();
+    LoadContext(const LoadContext&) = delete;
+    LoadContext& operator=(const LoadContext&) = delete;
     const std::string& file() const { return file_; }
     // Throws LoadError for `jsonPath` in this file.
     [[noreturn]] void Fail(const std::string& jsonPath, const std::string& problem) const;
 
+    // By "id" (the last object given it), else by a name only one object has.
     GameObject* FindObject(const std::string& idOrName) const;
+    // Not copied: `id` and `name` must stay as they are while this context
+    // lives (texts of the parsed file, the object's own name).
     void AddObject(const std::string& id, const std::string& name, GameObject* g);
 
 private:
+    struct Lookup;
     std::string file_;
-    std::unordered_map<std::string, GameObject*> ids_;
-    std::unordered_map<std::string, std::vector<GameObject*>> names_;
+    Lookup* lookup_ = nullptr;  // from a kept list; handed back at the end
 };
 
 // A scene file once its objects are built and their fields read, before any

@@ -40,8 +40,8 @@ World::World() = default;
 
 World::~World() { DestroyEverything(); }
 
-GameObject* World::CreateObject(std::string name, Transform* parent) {
-    GameObject* p = MakeObject(std::move(name), 1, 0);
+GameObject* World::CreateObject(const std::string& name, Transform* parent, size_t components, size_t children) {
+    GameObject* p = MakeObject(TakeName(name), components, children);
     if (parent) p->transform()->SetParent(parent, false);
     return p;
 }

@@ -22,7 +22,10 @@ public:
     World& operator=(const World&) = delete;
 
     // A new empty object at the origin (or under `parent`, keeping local identity).
-    GameObject* CreateObject(std::string name = "GameObject", Transform* parent = nullptr);
+    // `components` and `children`: room to make in its lists (the transform
+    // counts as one component), taken from the kept ones where they fit.
+    GameObject* CreateObject(const std::string& name = "GameObject", Transform* parent = nullptr,
+                             size_t components = 1, size_t children = 0);
 
     // Copies `source` (a live object or a template prototype) with all its
     // children and components' registered fields. References inside the copied
