@@ -45,9 +45,14 @@ void GameStateInstaller::ProcessSceneDescriptions(FSMProcessor<EGamestate, GameS
 
     std::vector<std::pair<std::type_index, GameSystem*>> systems;
     std::vector<std::shared_ptr<GameState>> owned;
+    owned.reserve(descriptions.size());
+    size_t children = 0;
+    for (GameStateSetuper* d : descriptions) children += static_cast<size_t>(d->transform()->childCount());
+    systems.reserve(children);
     for (GameStateSetuper* d : descriptions) {
         std::vector<engine::Component*> list;
         engine::Transform* t = d->transform();
+        list.reserve(static_cast<size_t>(t->childCount()));
         for (int i = 0; i < t->childCount(); ++i) {
             engine::GameObject* child = t->GetChild(i)->gameObject();
             if (!child->activeSelf()) continue;

@@ -20,8 +20,11 @@ void InjectionsInstaller::OnDestroy() {
 void InjectionsInstaller::Process() {
     auto& r = Bootstrap::registry();
     std::vector<GameSystem*> systems;
+    systems.reserve(r.systems.size());
     for (auto& [k, s] : r.systems) systems.push_back(s);
-    std::vector<engine::Instance> injections = r.itemsToInject;
+    std::vector<engine::Instance> injections;
+    injections.reserve(r.itemsToInject.size() + additionalInjections.size());
+    injections = r.itemsToInject;
     for (engine::Asset* a : additionalInjections) {
         engine::Instance inst;
         if (a) {
@@ -38,9 +41,12 @@ void InjectionsInstaller::Inject(const std::vector<GameSystem*>* systems, const 
 }
 
 void InjectionsInstaller::Process(const std::vector<GameSystem*>& systems, const std::vector<engine::Instance>& injections) {
+    // One list for every system's fields: a scene start has dozens of systems.
+    std::vector<const engine::FieldInfo*> candidates;
+    candidates.reserve(32);
     for (GameSystem* s : systems) {
         const engine::TypeInfo& cls = s->ClassInfo();
-        std::vector<const engine::FieldInfo*> candidates;
+        candidates.clear();
         for (const engine::TypeInfo* t = &cls; t; t = t->base)
             for (auto& f : t->fields)
                 if (!f.isStatic && (t == &cls || f.access != engine::Access::Private)) candidates.push_back(&f);

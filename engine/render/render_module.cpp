@@ -1,5 +1,6 @@
 #include "engine/render/render_module.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/core/assets.h"
@@ -75,17 +76,26 @@ void RenderModule::ReserveStorage() {
     if (!drawing_) return;
     // In the order of their paths, so the device's handles come out alike
     // wherever the run is repeated.
-    std::map<std::string_view, Texture*> textures;
+    // Lists that keep their memory for the next scene (paths are unique).
+    auto& textures = texturesByPath_;
+    auto& materials = materialsByPath_;
+    textures.clear();
+    materials.clear();
     for (auto& [path, asset] : engine().assets().assets)
-        if (auto* t = dynamic_cast<Texture*>(asset.get())) textures.emplace(path, t);
+        if (auto* t = dynamic_cast<Texture*>(asset.get())) textures.emplace_back(path, t);
         else if (auto* sprite = dynamic_cast<Sprite*>(asset.get()); sprite && sprite->texture)
-            textures.emplace(path, sprite->texture.get());
-    std::map<std::string_view, Material*> materials;
+            textures.emplace_back(path, sprite->texture.get());
     for (auto& [path, asset] : engine().assets().assets)
-        if (auto* m = dynamic_cast<Material*>(asset.get())) materials.emplace(path, m);
+        if (auto* m = dynamic_cast<Material*>(asset.get())) materials.emplace_back(path, m);
+    auto byPath = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(textures.begin(), textures.end(), byPath);
+    std::sort(materials.begin(), materials.end(), byPath);
     for (auto& [path, t] : textures) t->GpuHandle();
     // Their device entries too, for the copies of templates spawned in play.
     for (auto& [path, m] : materials) m->GpuHandle();
+    // The views name the cache's keys: not kept past this call.
+    textures.clear();
+    materials.clear();
 }
 
 void RenderModule::Render() {

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/render/draw_list.h"
@@ -16,6 +19,8 @@
 namespace engine {
 
 class Camera;
+class Material;
+class Texture;
 
 class RenderModule final : public Module {
 public:
@@ -67,6 +72,9 @@ private:
 
     DrawList list_;
     std::vector<Camera*> cameras_;  // kept between frames
+    // ReserveStorage's lists by asset path, kept for the next scene's.
+    std::vector<std::pair<std::string_view, Texture*>> texturesByPath_;
+    std::vector<std::pair<std::string_view, Material*>> materialsByPath_;
     FrameStats stats_;
     std::string screenshotPath_, screenshotError_;
     bool drawing_ = true;
