@@ -31,7 +31,7 @@ namespace {
 // records.
 void CheckHub(const engine::SceneContents& scene) {
     std::vector<Bootstrap*> hubs;
-    std::vector<engine::Component*> framework;
+    engine::Component* framework = nullptr;  // the first of the framework's components
     std::vector<GameStateInstaller*> states;
     std::vector<PlayerDataInstaller*> players;
     std::vector<InjectionsInstaller*> injections;
@@ -45,11 +45,11 @@ void CheckHub(const engine::SceneContents& scene) {
             if (dynamic_cast<Bootstrap*>(c) || dynamic_cast<GameStateInstaller*>(c) ||
                 dynamic_cast<PlayerDataInstaller*>(c) || dynamic_cast<InjectionsInstaller*>(c) ||
                 dynamic_cast<GameStateSetuper*>(c) || dynamic_cast<GameSystem*>(c))
-                framework.push_back(c);
+                if (!framework) framework = c;
         }
-    if (framework.empty()) return;  // not a game scene
+    if (!framework) return;  // not a game scene
     if (hubs.empty())
-        scene.Fail(scene.PathOf(framework.front()),
+        scene.Fail(scene.PathOf(framework),
                    "the scene has no Bootstrap: the game needs one hub object with Bootstrap, GameStateInstaller, "
                    "PlayerDataInstaller and InjectionsInstaller");
     if (hubs.size() > 1)
@@ -58,6 +58,7 @@ void CheckHub(const engine::SceneContents& scene) {
     auto one = [&](const auto& found, const char* cls) {
         // Appended piece by piece: GCC 12 takes a chain of + on a literal
         // string for an out-of-bounds copy (-Warray-bounds).
+        if (found.size() == 1) return;
         const std::string name = cls;
         if (found.empty()) {
             std::string msg = "the hub has no ";

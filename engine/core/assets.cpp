@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
@@ -133,10 +134,12 @@ std::string Assets::Resolve(const std::string& path) {
     if (path.empty()) throw LoadError("an empty asset path");
     if (path[0] == '/' || path.find('\\') != std::string::npos || path.find(':') != std::string::npos)
         throw LoadError(path + ": asset paths are relative to the asset folder");
-    std::istringstream parts(path);
-    std::string part;
-    while (std::getline(parts, part, '/'))
-        if (part == "..") throw LoadError(path + ": asset paths may not leave the asset folder");
+    for (size_t start = 0; start < path.size();) {
+        size_t end = std::min(path.find('/', start), path.size());
+        if (std::string_view(path).substr(start, end - start) == "..")
+            throw LoadError(path + ": asset paths may not leave the asset folder");
+        start = end + 1;
+    }
     fs::path main = fs::path(cache().root) / path;
     std::error_code ec;
     if (!fs::exists(main, ec))

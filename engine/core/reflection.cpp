@@ -304,7 +304,7 @@ Instance ResolveReference(const Json& j, const TypeInfo& pointee, LoadContext& c
     };
     if (j.is_object() && j.contains("object")) {
         if (!j["object"].is_string()) throw FieldError("expected an object id, got " + Describe(j["object"]), "/object");
-        std::string id = j["object"].get<std::string>();
+        const std::string& id = j["object"].get_ref<const std::string&>();
         GameObject* g = ctx.FindObject(id);
         if (!g) throw FieldError("no object '" + id + "' in this file", "/object");
         if (pointee.IsA(GameObject::StaticType()) || &pointee == &Object::StaticType()) return asObject(g);
@@ -312,10 +312,12 @@ Instance ResolveReference(const Json& j, const TypeInfo& pointee, LoadContext& c
         if (Component* c = g->GetComponent(pointee)) return asObject(c);
         throw FieldError("object '" + id + "' has no " + pointee.name + " component", "/object");
     }
-    std::string path;
-    if (j.is_string()) path = j.get<std::string>();
-    else if (j.is_object() && j.contains("asset") && j["asset"].is_string()) path = j["asset"].get<std::string>();
+    // The file's own text: looked up, copied only into a message.
+    const std::string* pathText = nullptr;
+    if (j.is_string()) pathText = &j.get_ref<const std::string&>();
+    else if (j.is_object() && j.contains("asset") && j["asset"].is_string()) pathText = &j["asset"].get_ref<const std::string&>();
     else throw FieldError("expected a reference ({\"object\": id} or an asset path), got " + Describe(j));
+    const std::string& path = *pathText;
 
     bool wantsComponent = j.is_object() && j.contains("component");
     const TypeInfo& assetType = wantsComponent ? Prefab::StaticType() : pointee;
@@ -327,7 +329,8 @@ Instance ResolveReference(const Json& j, const TypeInfo& pointee, LoadContext& c
     }
     if (wantsComponent) {
         auto* prefab = dynamic_cast<Prefab*>(asset);
-        std::string cls = j["component"].is_string() ? j["component"].get<std::string>() : "";
+        static const std::string none;
+        const std::string& cls = j["component"].is_string() ? j["component"].get_ref<const std::string&>() : none;
         const TypeInfo* ct = TypeInfo::Find(cls);
         if (!ct) throw FieldError("unknown component class '" + cls + "'", "/component");
         Component* c = prefab->root()->GetComponent(*ct);

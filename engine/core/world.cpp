@@ -46,6 +46,12 @@ GameObject* World::CreateObject(const std::string& name, Transform* parent, size
     return p;
 }
 
+GameObject* World::CreateObject(std::string&& name, Transform* parent, size_t components, size_t children) {
+    GameObject* p = MakeObject(std::move(name), components, children);
+    if (parent) p->transform()->SetParent(parent, false);
+    return p;
+}
+
 std::string World::TakeName(const std::string& name) {
     // Short names live inside the string; longer ones take a kept buffer
     // that holds them.
@@ -467,8 +473,14 @@ void World::ReserveStorage() {
 }
 
 void World::UnloadScene() {
-    for (GameObject* g : RootObjects())
+    std::vector<GameObject*>& roots = unloadRoots_;
+    roots.clear();
+    roots.reserve(objects_.size());
+    for (GameObject* g : objects_)
+        if (g->IsAlive() && !g->transform()->parent()) roots.push_back(g);
+    for (GameObject* g : roots)
         if (!g->dontDestroyOnLoad_) DestroyObjectNow(g);
+    roots.clear();
     timed_.clear();
     EndOfFrame(0);
 }

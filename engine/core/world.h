@@ -24,8 +24,11 @@ public:
     // A new empty object at the origin (or under `parent`, keeping local identity).
     // `components` and `children`: room to make in its lists (the transform
     // counts as one component), taken from the kept ones where they fit.
+    // A long name given by reference takes a kept buffer when one fits.
     GameObject* CreateObject(const std::string& name = "GameObject", Transform* parent = nullptr,
                              size_t components = 1, size_t children = 0);
+    GameObject* CreateObject(std::string&& name, Transform* parent = nullptr, size_t components = 1,
+                             size_t children = 0);
 
     // Copies `source` (a live object or a template prototype) with all its
     // children and components' registered fields. References inside the copied
@@ -144,6 +147,7 @@ private:
     std::vector<Component*> awakeSpare_;
     std::vector<Ref<Component>> startSpare_;
     std::vector<GameObject*> destroyTree_, destroyStack_;
+    std::vector<GameObject*> unloadRoots_;  // UnloadScene's, kept for the next scene's
     bool destroyListsInUse_ = false;
     std::vector<std::pair<const Component*, Component*>> cloneComps_;
     // Released objects' lists and long names, emptied, for new objects.
