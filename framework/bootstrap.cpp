@@ -38,14 +38,17 @@ void CheckHub(const engine::SceneContents& scene) {
     for (engine::GameObject* g : scene.objects())
         for (auto& owned : g->components()) {
             engine::Component* c = owned.get();
-            if (auto* b = dynamic_cast<Bootstrap*>(c)) hubs.push_back(b);
-            if (auto* s = dynamic_cast<GameStateInstaller*>(c)) states.push_back(s);
-            if (auto* p = dynamic_cast<PlayerDataInstaller*>(c)) players.push_back(p);
-            if (auto* i = dynamic_cast<InjectionsInstaller*>(c)) injections.push_back(i);
-            if (dynamic_cast<Bootstrap*>(c) || dynamic_cast<GameStateInstaller*>(c) ||
-                dynamic_cast<PlayerDataInstaller*>(c) || dynamic_cast<InjectionsInstaller*>(c) ||
-                dynamic_cast<GameStateSetuper*>(c) || dynamic_cast<GameSystem*>(c))
-                if (!framework) framework = c;
+            // Each cast once: a scene has hundreds of components.
+            auto* b = dynamic_cast<Bootstrap*>(c);
+            auto* s = dynamic_cast<GameStateInstaller*>(c);
+            auto* p = dynamic_cast<PlayerDataInstaller*>(c);
+            auto* i = dynamic_cast<InjectionsInstaller*>(c);
+            if (b) hubs.push_back(b);
+            if (s) states.push_back(s);
+            if (p) players.push_back(p);
+            if (i) injections.push_back(i);
+            if (!framework && (b || s || p || i || dynamic_cast<GameStateSetuper*>(c) || dynamic_cast<GameSystem*>(c)))
+                framework = c;
         }
     if (!framework) return;  // not a game scene
     if (hubs.empty())
