@@ -388,10 +388,11 @@ void Prefs::Reserve(const std::string& key, size_t bytes) {
         }
         s.spare.mapped().reserve(bytes);
     }
-    // The store's text with this entry: its key and, at worst, every byte
-    // of the value escaped.
-    EncodeInto(s.values, s.encoded);
-    s.encoded.reserve(s.encoded.size() + key.size() + 2 * bytes + 8);
+    // The store's text with this entry, every quote of a stored record's
+    // text escaped (a control character's six bytes would take more).
+    size_t room = 2 * (key.size() + bytes) + 8;
+    for (auto& [k, v] : s.values) room += 2 * (k.size() + v.size()) + 6;
+    s.encoded.reserve(room);
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) {
