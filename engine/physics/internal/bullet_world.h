@@ -98,10 +98,13 @@ struct BodyRec {
     // step but mostly the same rotation: while `basisFrom` holds, the rigid
     // body's basis and `unitRotation` were made from the rotation `given`,
     // bit for bit, and a pose with that rotation reuses them, and
-    // `turnedOffset` (unitRotation * offset).
+    // `turnedOffset` (unitRotation * offset). `basis` is a copy of that
+    // basis, so a move writes the rigid body without first waiting to read
+    // it.
     bool basisFrom = false;
     Quat given, unitRotation;
     Vec3 turnedOffset;
+    btMatrix3x3 basis = btMatrix3x3::getIdentity();
 };
 
 // Admits a broadphase pair when the group masks agree and the two objects
