@@ -69,14 +69,14 @@ void PlayHeadlessFrames(benchmark::State& st, bool drawing) {
         st.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
         st.counters["allocating_frames"] = static_cast<double>(allocatingFrames) / frames;
         st.counters["allocs_most"] = static_cast<double>(most);
-        // The frames of play (spawning and clean-up included), those of the
-        // restarts, and the levels' ends
+        // The frames of play (spawning, clean-up and levels' ends included),
+        // those of the restarts, and the levels' ends alone
         // (support/steady_frames.h).
         st.counters["play_allocs_most"] = static_cast<double>(sorted.playMost);
         st.counters["play_allocating_frames"] = static_cast<double>(sorted.allocatingPlayFrames);
         st.counters["restart_frames"] = static_cast<double>(sorted.restartFrames);
-        st.counters["end_frames"] = static_cast<double>(sorted.firstFrames);
-        st.counters["end_allocs"] = static_cast<double>(sorted.firstAllocations);
+        st.counters["end_frames"] = static_cast<double>(sorted.levelEndFrames);
+        st.counters["end_allocs"] = static_cast<double>(sorted.levelEndAllocations);
         st.counters["restart_allocs_mean"] =
             sorted.restartFrames ? static_cast<double>(sorted.restartAllocations) / sorted.restartFrames : 0;
         st.counters["levels"] = static_cast<double>(r.engine().sceneLoads() - loads);

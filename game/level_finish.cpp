@@ -1,5 +1,8 @@
 #include "game/level_finish.h"
 
+#include <charconv>
+#include <string>
+
 #include "engine/anim/animation.h"
 #include "engine/core/analytics.h"
 #include "engine/ui/image.h"
@@ -15,6 +18,13 @@ ENGINE_REGISTER(LevelFinish) { t.Method("RestartGame", &LevelFinish::RestartGame
 ENGINE_REGISTER(PlaneDestroyer) { t.Method("DestroyIt", &PlaneDestroyer::DestroyIt); }
 
 namespace {
+
+// Names looked up at a level's end, made once: one longer than a short
+// string's room would take the heap at every look-up.
+const std::string kCompleteTextName = scene_names::kLevelCompleteText;
+const std::string kFailedTextName = scene_names::kLevelFailedText;
+// Room for the result text of any level up to PlayerData::MaxLevel.
+constexpr size_t kResultTextRoom = 32;
 
 // What an unearned star looks like: the same picture, dark and see-through.
 constexpr engine::Color kUnearnedStar{0.32f, 0.26f, 0.38f, 0.55f};
@@ -33,10 +43,17 @@ void ShowStars(int lives) {
 
 }  // namespace
 
+void LevelFinish::Start() {
+    // Made while the scene loads, so that the level's end writes its text in
+    // place. (The number's text, at most seven digits, needs no heap.)
+    if (engine::GameObject* g = engine::Find(kCompleteTextName))
+        if (auto* text = g->GetComponent<engine::ui::Text>()) text->text.reserve(kResultTextRoom);
+}
+
 void LevelFinish::OnInit() {
     GameSounds::Play(game->Fail ? &GameSounds::LevelLost : &GameSounds::LevelWon);
     if (game->Fail) {
-        FindInScene(scene_names::kLevelCompleteText)->SetActive(false);
+        FindInScene(kCompleteTextName)->SetActive(false);
         engine::Analytics::ProgressionEvent(engine::ProgressionStatus::Fail, std::to_string(player->Level));
         return;
     }
@@ -47,9 +64,10 @@ void LevelFinish::OnInit() {
     // Written at once: a player who closes the game on the finish screen
     // has still won the level.
     Brastel::Bootstrap::SaveGame();
-    FindInScene(scene_names::kLevelFailedText)->SetActive(false);
-    FindComponentInScene<engine::ui::Text>(scene_names::kLevelCompleteText)->text =
-        "LEVEL " + std::to_string(player->Level) + "\nCOMPLETE";
+    FindInScene(kFailedTextName)->SetActive(false);
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, player->Level).ptr;
+    FindComponentInScene<engine::ui::Text>(kCompleteTextName)->text.assign("LEVEL ").append(digits, end).append("\nCOMPLETE");
     ShowStars(game->Lives);
 }
 

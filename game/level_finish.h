@@ -7,6 +7,7 @@
 class LevelFinish : public Brastel::GameSystem, public Brastel::IIniting {
     ENGINE_OBJECT(LevelFinish, Brastel::GameSystem)
 public:
+    void Start() override;
     void OnInit() override;
     // Bound to the restart control of the finish screen.
     void RestartGame();

@@ -137,6 +137,22 @@ TEST_F(PrefsStore, MissingFileIsAFirstRunWithoutAWord) {
 }
 
 // A folder where nothing can be saved is said once, at start, with its cause.
+TEST_F(PrefsStore, AFolderGoneSinceTheLastWriteIsMadeAgainOrSaysWhy) {
+    const fs::path dir = dir_ / "a" / "crush";
+    Prefs::Open(engine::MakeFilePrefsBackend(dir.string()));
+    Prefs::SetInt("n", 1);
+    fs::remove_all(dir_ / "a");
+    Prefs::SetInt("n", 2);
+    EXPECT_EQ(ReadFile(dir / "prefs.json"), R"({"n":"2"})");
+    fs::remove_all(dir);
+    std::ofstream(dir) << "x";
+    engine::LogCapture log;
+    Prefs::SetInt("n", 3);
+    EXPECT_TRUE(log.Contains("preferences: cannot create the folder " + dir.string() + ": Not a directory",
+                             engine::LogLevel::Error))
+        << Dump(log);
+}
+
 struct FolderCase {
     const char* name;
     // Returns the store's folder, built under `root`.

@@ -4,12 +4,12 @@
 // frames from two seconds into the first level on. Every frame of play must
 // allocate nothing (operator new and the C allocation functions alike, the
 // physics library's memory included): plates replaced, items crushed and
-// broken, effects spawned and ended, pieces cleared from the floor. Counted rather than
-// checked (support/steady_frames.h says which frames; bench/README.md has
-// the figures): a restart's frames (the scene is parsed and built anew), a
-// level's end (the analytics report, the player record's save and the
-// result screen's opening still take the heap). A glyph's first baking into
-// the text atlas is play like any other frame. A texture's first drawing costs
+// broken, effects spawned and ended, pieces cleared from the floor, a
+// level's end (the analytics report, the player record's save to its file,
+// the result screen's opening and its new text), a glyph's first baking into
+// the text atlas. Only a restart's frames are counted rather than checked
+// (the scene is parsed and built anew; support/steady_frames.h says which
+// frames, bench/README.md has the figures). A texture's first drawing costs
 // nothing: textures reach the device while the scene loads.
 #include <gtest/gtest.h>
 
@@ -78,9 +78,10 @@ TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
         // The run really played: plates went by, levels ended and began again.
         EXPECT_GT(sorted.playFrames, 9000);
         EXPECT_GT(sorted.buildingFrames, 100);
+        EXPECT_GT(sorted.levelEndFrames, 0);
         EXPECT_GT(r.engine().sceneLoads(), loadsBefore);
         RecordProperty("restart_frames", sorted.restartFrames);
-        RecordProperty("level_end_frames", sorted.firstFrames);
+        RecordProperty("level_end_frames", sorted.levelEndFrames);
         RecordProperty("first_glyph_frames", sorted.glyphFrames);
         RecordProperty("restart_allocations", static_cast<int>(sorted.restartAllocations));
     }

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
 #include "engine/core/time.h"
@@ -19,10 +18,28 @@ std::string& fileError() {
     static std::string e;
     return e;
 }
-void Emit(nlohmann::ordered_json j) {
+// The line being written: one buffer for the run, cleared and never freed,
+// so that an event allocates nothing once a line as long has been written.
+std::string& line() {
+    static std::string l;
+    return l;
+}
+void Begin(const char* event) {
+    line().assign("{\"event\":");
+    json_text::AppendString(line(), event);
+}
+void Add(const char* key, std::string_view value) {
+    line() += ',';
+    json_text::AppendString(line(), key);
+    line() += ':';
+    json_text::AppendString(line(), value);
+}
+void Emit() {
     // Milliseconds, so the text is the same on every run with the same frame times.
-    j["time"] = std::round(Time::realtimeSinceStartup() * 1000.0) / 1000.0;
-    if (sink()) sink()(j.dump());
+    line() += ",\"time\":";
+    json_text::AppendNumber(line(), std::round(Time::realtimeSinceStartup() * 1000.0) / 1000.0);
+    line() += '}';
+    if (sink()) sink()(line());
 }
 }  // namespace
 
@@ -35,10 +52,20 @@ const char* Analytics::StatusName(ProgressionStatus s) {
     return "?";
 }
 
-void Analytics::Initialize() { Emit({{"event", "initialize"}}); }
-void Analytics::DesignEvent(const std::string& name) { Emit({{"event", "design"}, {"name", name}}); }
+void Analytics::Initialize() {
+    Begin("initialize");
+    Emit();
+}
+void Analytics::DesignEvent(const std::string& name) {
+    Begin("design");
+    Add("name", name);
+    Emit();
+}
 void Analytics::ProgressionEvent(ProgressionStatus status, const std::string& progression) {
-    Emit({{"event", "progression"}, {"status", StatusName(status)}, {"progression", progression}});
+    Begin("progression");
+    Add("status", StatusName(status));
+    Add("progression", progression);
+    Emit();
 }
 
 void Analytics::SetSink(std::function<void(const std::string&)> s) { sink() = std::move(s); }

@@ -1,13 +1,63 @@
 #include "engine/core/json_record.h"
 
 #include "engine/core/json_nesting.h"
+#include "engine/core/json_text.h"
 #include "engine/core/one_line.h"
 #include "engine/core/scene_loader.h"
 
 namespace engine {
 
+namespace {
+
+bool Written(const FieldInfo& f) { return !f.isStatic && f.access == Access::Public; }
+
+// Whether every written field is of a kind written straight to text, under a
+// name of its own (a name given again replaces the first in its place, which
+// the JSON value does for us).
+bool Plain(const std::vector<const FieldInfo*>& fields) {
+    using K = TypeDesc::Kind;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldInfo& f = *fields[i];
+        if (!Written(f)) continue;
+        K k = f.type->kind;
+        if (k != K::Bool && k != K::Int && k != K::Float && k != K::Double && k != K::String) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (Written(*fields[j]) && fields[j]->name == f.name) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string JsonRecord::ToJson(const void* record, const TypeInfo& type) {
-    return detail::WriteRecord(record, type).dump();
+    std::string out;
+    WriteJson(record, type, out);
+    return out;
+}
+
+void JsonRecord::WriteJson(const void* record, const TypeInfo& type, std::string& out) {
+    const std::vector<const FieldInfo*>& fields = type.AllFields();
+    if (!Plain(fields)) {
+        out = detail::WriteRecord(record, type).dump();
+        return;
+    }
+    using K = TypeDesc::Kind;
+    out.assign(1, '{');
+    for (const FieldInfo* f : fields) {
+        if (!Written(*f)) continue;
+        if (out.size() > 1) out += ',';
+        json_text::AppendString(out, f->name);
+        out += ':';
+        const void* p = f->address(type.CastTo(const_cast<void*>(record), *f->owner));
+        switch (f->type->kind) {
+            case K::Bool: out += *static_cast<const bool*>(p) ? "true" : "false"; break;
+            case K::Int: json_text::AppendInteger(out, *static_cast<const int*>(p)); break;
+            case K::Float: json_text::AppendNumber(out, *static_cast<const float*>(p)); break;
+            case K::Double: json_text::AppendNumber(out, *static_cast<const double*>(p)); break;
+            default: json_text::AppendString(out, *static_cast<const std::string*>(p)); break;
+        }
+    }
+    out += '}';
 }
 
 void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo& type) {

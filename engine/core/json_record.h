@@ -18,6 +18,11 @@ public:
 class JsonRecord {
 public:
     static std::string ToJson(const void* record, const TypeInfo& type);
+    // The same text into `out` (replacing what it held). A record of plain
+    // fields (true/false, numbers, texts) is written without building a JSON
+    // value, so an `out` kept from an earlier call allocates nothing when
+    // long enough.
+    static void WriteJson(const void* record, const TypeInfo& type, std::string& out);
     // Members present in the text replace the fields of that name; the other
     // fields keep their values. Throws JsonRecordError (and leaves the record
     // as it was) when the text is not readable as this record.
@@ -26,6 +31,10 @@ public:
     template <class T>
     static std::string ToJson(const T& record) {
         return ToJson(&record, T::StaticType());
+    }
+    template <class T>
+    static void WriteJson(const T& record, std::string& out) {
+        WriteJson(&record, T::StaticType(), out);
     }
     template <class T>
     static T FromJson(const std::string& text) {

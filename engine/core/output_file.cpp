@@ -70,7 +70,7 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, std::strin
 OutputStream::~OutputStream() { Close(); }
 
 OutputStream::OutputStream(OutputStream&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), error_(std::move(other.error_)) {
+    : fd_(other.fd_), path_(std::move(other.path_)), error_(std::move(other.error_)), line_(std::move(other.line_)) {
     other.fd_ = -1;
 }
 
@@ -80,6 +80,7 @@ OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         error_ = std::move(other.error_);
+        line_ = std::move(other.line_);
         other.fd_ = -1;
     }
     return *this;
@@ -103,10 +104,8 @@ bool OutputStream::Open(const std::string& path) {
 
 bool OutputStream::WriteLine(std::string_view line) {
     if (fd_ < 0 || failed()) return false;
-    std::string text;
-    text.reserve(line.size() + 1);
-    text.append(line).push_back('\n');
-    if (int err = WriteAll(fd_, text)) {
+    line_.assign(line).push_back('\n');
+    if (int err = WriteAll(fd_, line_)) {
         error_ = path_ + ": cannot write the file: " + Reason(err);
         return false;
     }

@@ -47,6 +47,8 @@ public:
 private:
     int fd_ = -1;
     std::string path_, error_;
+    // The line and its newline, handed over in one write; kept between lines.
+    std::string line_;
 };
 
 }  // namespace engine

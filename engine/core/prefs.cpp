@@ -16,6 +16,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/json_nesting.h"
+#include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
@@ -54,7 +55,10 @@ std::string CopyTarget(const std::string& base, const std::string& text, bool* e
 
 class FileBackend : public PrefsBackend {
 public:
-    explicit FileBackend(std::string dir) : dir_(std::move(dir)), path_((fs::path(dir_) / "prefs.json").string()) {}
+    explicit FileBackend(std::string dir) : dir_(std::move(dir)), path_((fs::path(dir_) / "prefs.json").string()) {
+        tmp_.reserve(path_.size() + 16);
+        folders_.reserve(dir_.size() + 1);
+    }
 
     std::optional<std::string> Read() override {
         int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -82,14 +86,26 @@ public:
     }
 
     bool Write(const std::string& text) override {
-        std::error_code ec;
-        fs::create_directories(dir_, ec);
-        if (ec) return Fail("cannot create the folder " + dir_ + ": " + ec.message());
+        // The folder is made at the first write and remembered. When the
+        // temporary file then can't be created, the folder may have gone (or
+        // something else stands there): it is made again, as at the first
+        // write, and that says what is wrong.
         // A temporary name of its own for every write: two runs sharing the
         // folder never write into, or rename away, each other's file.
-        std::string tmp = path_ + ".tmp.XXXXXX";
-        int fd = ::mkstemp(tmp.data());
+        int fd = -1;
+        for (;;) {
+            const bool remembered = folderMade_;
+            if (!folderMade_) {
+                if (int err = MakeFolders()) return Fail("cannot create the folder " + dir_ + ": " + std::strerror(err));
+                folderMade_ = true;
+            }
+            tmp_.assign(path_).append(".tmp.XXXXXX");
+            fd = ::mkstemp(tmp_.data());
+            if (fd >= 0 || !remembered) break;
+            folderMade_ = false;
+        }
         if (fd < 0) return Fail("cannot create a temporary file in " + dir_ + ": " + std::strerror(errno));
+        const std::string& tmp = tmp_;
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fchmod(fd, 0644);
         size_t off = 0;
@@ -175,6 +191,27 @@ public:
     std::string Describe() const override { return path_; }
 
 private:
+    // Makes the store's folder and those missing above it, as
+    // std::filesystem::create_directories does, but in memory kept for it.
+    // 0, or the errno of the failure.
+    int MakeFolders() {
+        if (dir_.empty()) return EINVAL;
+        std::string& p = folders_;
+        p.assign(dir_);
+        for (size_t end = 1; end <= p.size(); ++end) {
+            if (end < p.size() && p[end] != '/') continue;
+            const char at = p[end];
+            p[end] = '\0';  // the folder up to here
+            int err = ::mkdir(p.c_str(), 0777) == 0 ? 0 : errno;
+            if (err == EEXIST) {
+                struct stat st {};
+                err = ::stat(p.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+            }
+            p[end] = at;
+            if (err) return err;
+        }
+        return 0;
+    }
     static std::string WriteCopy(const std::string& target, const std::string& text) {
         std::string error;
         if (!WriteOutputFile(target, text, &error)) throw std::runtime_error(error);
@@ -189,6 +226,9 @@ private:
     std::string dir_;
     std::string path_;
     std::string lastFailure_;
+    bool folderMade_ = false;
+    std::string tmp_;      // the temporary file's name, its memory kept between writes
+    std::string folders_;  // MakeFolders' own
 };
 
 using Store = PrefsStore;
@@ -196,7 +236,9 @@ Store& store() { return Engine::CurrentFor("Prefs").prefs(); }
 
 void Persist() {
     Store& s = store();
-    if (s.backend && !s.cannotSave) s.backend->Write(Prefs::Encode(s.values));
+    if (!s.backend || s.cannotSave) return;
+    Prefs::EncodeInto(s.values, s.encoded);
+    s.backend->Write(s.encoded);
 }
 
 }  // namespace
@@ -210,9 +252,20 @@ std::string DefaultPrefsDir() {
 }
 
 std::string Prefs::Encode(const std::map<std::string, std::string>& values) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    for (auto& [k, v] : values) j[k] = v;
-    return j.dump();
+    std::string out;
+    EncodeInto(values, out);
+    return out;
+}
+
+void Prefs::EncodeInto(const std::map<std::string, std::string>& values, std::string& out) {
+    out.assign(1, '{');
+    for (auto& [k, v] : values) {
+        if (out.size() > 1) out += ',';
+        json_text::AppendString(out, k);
+        out += ':';
+        json_text::AppendString(out, v);
+    }
+    out += '}';
 }
 
 std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::map<std::string, std::string>* rejected) {
@@ -240,6 +293,7 @@ std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::m
 void Prefs::Open(std::unique_ptr<PrefsBackend> backend) {
     Store& s = store();
     s.values.clear();
+    s.spare = {};
     s.cannotSave = false;
     s.backend = std::move(backend);
     if (!s.backend) return;
@@ -305,9 +359,40 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
 void Prefs::SetString(const std::string& key, const std::string& value) {
     auto& v = store().values;
     auto it = v.find(key);
-    if (it != v.end() && it->second == value) return;
-    v[key] = value;
+    if (it == v.end()) {
+        Store& s = store();
+        if (!s.spare.empty() && s.spare.key() == key) {
+            s.spare.mapped().assign(value);
+            v.insert(std::move(s.spare));
+        } else {
+            v.emplace(key, value);
+        }
+    } else {
+        if (it->second == value) return;
+        // In place, with room to spare: a value that grows a little (a
+        // number gaining a digit) is then written again without the heap.
+        if (it->second.capacity() < value.size()) it->second.reserve(value.size() + 16);
+        it->second.assign(value);
+    }
     Persist();
+}
+
+void Prefs::Reserve(const std::string& key, size_t bytes) {
+    Store& s = store();
+    if (auto it = s.values.find(key); it != s.values.end()) {
+        it->second.reserve(bytes);
+    } else {
+        if (s.spare.empty() || s.spare.key() != key) {
+            std::map<std::string, std::string> one{{key, std::string()}};
+            s.spare = one.extract(one.begin());
+        }
+        s.spare.mapped().reserve(bytes);
+    }
+    // The store's text with this entry, every quote of a stored record's
+    // text escaped (a control character's six bytes would take more).
+    size_t room = 2 * (key.size() + bytes) + 8;
+    for (auto& [k, v] : s.values) room += 2 * (k.size() + v.size()) + 6;
+    s.encoded.reserve(room);
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) {
@@ -346,7 +431,9 @@ void Prefs::DeleteAll() {
 bool Prefs::Save() {
     Store& s = store();
     if (!s.backend) return true;
-    return !s.cannotSave && s.backend->Write(Encode(s.values));
+    if (s.cannotSave) return false;
+    EncodeInto(s.values, s.encoded);
+    return s.backend->Write(s.encoded);
 }
 
 const std::map<std::string, std::string>& Prefs::All() { return store().values; }

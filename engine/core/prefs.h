@@ -57,6 +57,10 @@ struct PrefsStore {
     std::map<std::string, std::string> values;
     // The run can't save (told once at Open); changes stay in memory.
     bool cannotSave = false;
+    // The text of the last write, its memory kept for the next.
+    std::string encoded;
+    // Room made for a key not stored yet (Prefs::Reserve).
+    std::map<std::string, std::string>::node_type spare;
 };
 
 // The store of the current engine (Engine::Current()).
@@ -75,6 +79,10 @@ public:
     static bool HasKey(const std::string& key);
     static std::string GetString(const std::string& key, const std::string& fallback = "");
     static void SetString(const std::string& key, const std::string& value);
+    // Makes room for a text of up to `bytes` under `key` (one key at a time),
+    // so that setting it later, and writing the store, allocate nothing.
+    // Nothing is stored.
+    static void Reserve(const std::string& key, size_t bytes);
     static int GetInt(const std::string& key, int fallback = 0);
     static void SetInt(const std::string& key, int value);
     static float GetFloat(const std::string& key, float fallback = 0);
@@ -93,6 +101,9 @@ public:
 
     // Serialised form: a JSON object of strings.
     static std::string Encode(const std::map<std::string, std::string>& values);
+    // The same into `out` (replacing what it held), without allocating when
+    // `out` is already long enough.
+    static void EncodeInto(const std::map<std::string, std::string>& values, std::string& out);
     // The text entries of the stored text. Entries whose value is not a text
     // go to `rejected` (key -> the value as JSON text) when given, else they
     // are an error. Throws std::runtime_error describing what is wrong.

@@ -59,8 +59,20 @@ struct Lines {
     size_t size() const { return spans.size(); }
 };
 
-// Buffers of the layout in progress, kept between layouts.
+// Buffers of the layout in progress, kept between layouts. Made with room
+// for the texts of a screen (a few short lines), so that a text first shown
+// in play, longer or of more lines than those before it, is laid out
+// without the heap.
 struct LayoutScratch {
+    static constexpr size_t kChars = 256, kLines = 16;
+    LayoutScratch() {
+        codepoints.reserve(kChars);
+        for (Lines* l : {&split, &wrapped}) {
+            l->chars.reserve(kChars);
+            l->offsets.reserve(kChars);
+            l->spans.reserve(kLines);
+        }
+    }
     std::vector<uint32_t> codepoints;
     Lines split, wrapped;
 };

@@ -27,6 +27,7 @@ void PlayerDataInstaller::Start() {
 std::shared_ptr<PlayerData> PlayerDataInstaller::HandlePlayerData() {
     auto record = std::make_shared<PlayerData>();
     SaveExtension::Override(saveKey, *record);
+    SaveExtension::PrepareSave(*record, saveKey);
     return record;
 }
 

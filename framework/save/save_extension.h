@@ -18,8 +18,23 @@ class SaveExtension {
 public:
     template <class T>
     static void Save(const T& value, const std::string& id) {
-        engine::Prefs::SetString(id, engine::JsonRecord::ToJson(value));
+        std::string& text = Text();
+        engine::JsonRecord::WriteJson(value, text);
+        engine::Prefs::SetString(id, text);
     }
+
+    // Readies a later Save of a record like `value` under `id` (call it
+    // while loading): the record's text buffer and the store's room for it
+    // are made now, so that the save allocates nothing unless its text
+    // outgrows this one by more than kSaveRoom bytes.
+    template <class T>
+    static void PrepareSave(const T& value, const std::string& id) {
+        std::string& text = Text();
+        engine::JsonRecord::WriteJson(value, text);
+        text.reserve(text.size() + kSaveRoom);
+        engine::Prefs::Reserve(id, text.capacity());
+    }
+    static constexpr size_t kSaveRoom = 32;
 
     // A new T read from the stored text, or `defaultValue` itself when the key
     // is absent. Unreadable text: handled as in Override, on a fresh T.
@@ -57,6 +72,13 @@ public:
         engine::Log::Warning("saved data under \"" + id + "\" is unreadable (" + problem +
                              "); starting from defaults, the old text is kept in " + kept);
         return value;
+    }
+
+private:
+    // A record's text on its way to the store: kept for the run.
+    static std::string& Text() {
+        static std::string text;
+        return text;
     }
 };
 

@@ -66,8 +66,24 @@ void UIManager::Awake() {
 }
 
 void UIManager::OpenScreen(EGamestate type) {
-    // A copy: a screen's Close may not disturb the walk.
-    auto screens = uiRegistry().stateScreens;
+    // A copy: a screen's Close may not disturb the walk. Into a list kept for
+    // the next opening (emptied after the walk, so it holds no screen), or
+    // one of its own for an opening from inside a Close.
+    static std::vector<std::pair<EGamestate, engine::Ref<UIScreen>>> kept;
+    static bool walking = false;
+    std::vector<std::pair<EGamestate, engine::Ref<UIScreen>>> nested;
+    const bool outer = !walking;
+    auto& screens = outer ? kept : nested;
+    struct Walk {
+        bool outer;
+        std::vector<std::pair<EGamestate, engine::Ref<UIScreen>>>& screens;
+        ~Walk() {
+            screens.clear();
+            if (outer) walking = false;
+        }
+    } walk{outer, screens};
+    walking = true;
+    screens = uiRegistry().stateScreens;
     for (auto& [t, s] : screens)
         if (s) s->Close();
     UIScreen* open = nullptr;

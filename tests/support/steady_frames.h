@@ -1,22 +1,23 @@
-// Sorts the frames of a run of the game into a restart's, a level's end and
-// the rest (play), with the heap allocations of each (the steady-play test
-// and the benchmarks count alike).
+// Sorts the frames of a run of the game into a restart's and the rest
+// (play), with the heap allocations of each (the steady-play test and the
+// benchmarks count alike).
 //
-// A restart's frames: the frame that asks for it (the player's record is
-// saved; the load follows at its end, so it is the frame before the one in
-// which the load is seen), the load, the new scene's first frame (its
-// components start) and any more until the next level runs. A level's end:
-// the frame in which the finish state is entered (the analytics report, the
-// player record's save, the result screen's opening) and the next (its
-// screen first drawn). A frame in which the renderer first bakes a letter
-// into the text atlas is play like any other (counted in `glyphFrames`):
-// the font library's memory, the field and the table entry are all kept. Textures are not among them: the renderer sends
-// every loaded one to the device while the scene loads.
-// Every other frame is play, spawning and clean-up included; of those,
-// building frames made or destroyed objects (a plate replaced, an item
-// crushed and its effect spawned, an effect ended) or are one of the two
-// after such a frame (the new components start, the new colliders join the
-// physics world).
+// Only a restart's frames are exempt: the scene is parsed and built anew.
+// They are the frame that asks for it (the player's record is saved; the
+// load follows at its end, so it is the frame before the one in which the
+// load is seen), the load, the new scene's first frame (its components
+// start) and any more until the next level runs.
+// Every other frame is play, which must allocate nothing. Among them,
+// counted apart to show they were there: a level's end (the frame in which
+// the finish state is entered, with the analytics report, the player
+// record's save and the result screen's opening, and the next, its screen
+// first drawn; `levelEndFrames`) and a frame in which the renderer first
+// bakes a letter into the text atlas (`glyphFrames`). Textures are not among
+// them: the renderer sends every loaded one to the device while the scene
+// loads. Of the frames of play, building frames made or destroyed objects
+// (a plate replaced, an item crushed and its effect spawned, an effect
+// ended) or are one of the two after such a frame (the new components
+// start, the new colliders join the physics world).
 #pragma once
 
 #include <algorithm>
@@ -89,11 +90,11 @@ public:
     }
 
     int playFrames = 0, restartFrames = 0, buildingFrames = 0;
-    // Levels' ends.
-    int firstFrames = 0;
+    // Frames of play at a level's end, and their allocations.
+    int levelEndFrames = 0;
+    size_t levelEndAllocations = 0;
     // Frames of play in which a glyph was first baked.
     int glyphFrames = 0;
-    size_t firstAllocations = 0;
     size_t playAllocations = 0, restartAllocations = 0, buildingAllocations = 0;
     size_t playMost = 0, restartMost = 0;
     int allocatingPlayFrames = 0;
@@ -120,12 +121,11 @@ private:
             restartMost = std::max(restartMost, f.allocations);
             return;
         }
-        if (f.levelEnd) {
-            ++firstFrames;
-            firstAllocations += f.allocations;
-            return;
-        }
         ++playFrames;
+        if (f.levelEnd) {
+            ++levelEndFrames;
+            levelEndAllocations += f.allocations;
+        }
         if (f.firstGlyph) ++glyphFrames;
         playAllocations += f.allocations;
         playMost = std::max(playMost, f.allocations);
