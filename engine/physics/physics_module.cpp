@@ -79,7 +79,9 @@ void PhysicsModule::Sync(bool poses) {
     syncedVersion_ = version;
     SyncBodies(poses);
     SyncColliders();
-    SyncWheels();
+    // Most scenes have no wheels and nothing in 2D: their passes would only
+    // walk empty lists (the indices SceneVersion just found).
+    if (!versionIndices_[2]->empty()) SyncWheels();
     SyncImplicitBodies(poses);
     SyncCentersOfMass();
     if (poses) {
@@ -88,7 +90,7 @@ void PhysicsModule::Sync(bool poses) {
         ParkGroups();
         if (listsStale_) RebuildActiveLists();
     }
-    Sync2D(poses);
+    if (!versionIndices_[3]->empty() || !versionIndices_[4]->empty() || !statics2d_.empty()) Sync2D(poses);
 }
 
 void PhysicsModule::Pull() {
@@ -265,7 +267,7 @@ void PhysicsModule::PhysicsStep(float dt) {
     world_.Step(dt);
     world2d_.Step(dt);
     Pull();
-    Pull2D();
+    if (!versionIndices_[3]->empty()) Pull2D();
     Deliver<Contacts3D>(world_.Events());
     Deliver<Contacts2D>(world2d_.Events());
 }

@@ -164,7 +164,7 @@ private:
     // The indices SceneVersion sums, found once per world: the world keeps
     // each index for its lifetime.
     mutable const World* versionWorld_ = nullptr;
-    mutable const ComponentIndex* versionIndices_[5] = {};
+    mutable const ComponentIndex* versionIndices_[5] = {};  // Rigidbody, Collider, WheelCollider, Rigidbody2D, Collider2D
     bool measuring_ = false;
     // The totals in the measuring clock's ticks (internal/scoped_clock.h),
     // and that clock's start for turning them into seconds.

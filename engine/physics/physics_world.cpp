@@ -24,6 +24,16 @@ btScalar MeanRestitution(const btCollisionObject* a, const btCollisionObject* b)
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
 
+// Whether two rotations have the same bits (a call, not an inlined
+// compare, is what memcmp became here).
+bool SameRotation(const Quat& a, const Quat& b) {
+    static_assert(sizeof(Quat) == 16);
+    uint64_t x[2], y[2];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 }  // namespace
 
 PhysicsWorld::Impl::Impl() {
@@ -125,14 +135,16 @@ void PhysicsWorld::SetBodyPose(BodyHandle h, Vec3 position, Quat rotation) {
         // The step derives the kinematic velocity from the previous
         // transform, and refreshes the bounds of every moving body before
         // it looks for contacts; queries before that refresh them too.
-        if (!b->basisFrom || std::memcmp(&b->given, &rotation, sizeof rotation) != 0) {
+        if (!b->basisFrom || !SameRotation(b->given, rotation)) {
             b->unitRotation = rotation.Normalized();
             b->turnedOffset = b->unitRotation * b->offset;
-            rb.setWorldTransform(ToBt(position + b->turnedOffset, b->unitRotation));
+            const btTransform t = ToBt(position + b->turnedOffset, b->unitRotation);
+            b->basis = t.getBasis();
+            rb.setWorldTransform(t);
             b->given = rotation;
             b->basisFrom = true;
         } else {
-            rb.setWorldTransform(btTransform(rb.getWorldTransform().getBasis(), ToBt(position + b->turnedOffset)));
+            rb.setWorldTransform(btTransform(b->basis, ToBt(position + b->turnedOffset)));
         }
         impl_->boundsStale = true;
         if (!b->triggers.empty()) impl_->SyncTriggers(*b, false);

@@ -77,31 +77,37 @@ private:
 };
 
 struct BodyRec {
-    BodyDesc desc;  // pose fields unused: the rigid body holds the pose
     bool comSet = false;
     Vec3 com;     // the explicit centre of mass when comSet
     Vec3 offset;  // body-local origin of the rigid body's frame
-    std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btCompoundShape> compound;
     // (The lists take kept blocks: bodies come and go all through play.)
     BlockVector<uint32_t> shapes;    // shape slots in creation order
     BlockVector<uint32_t> children;  // compound child index -> shape slot
     uint32_t single = kNoSlot;       // shape slot used directly as the rigid body's shape
-    BlockVector<uint32_t> triggers;  // shape slots with a trigger object in the world
     uint32_t solidLayers = 0;        // layer bits of the enabled solid shapes
     std::vector<uint32_t> wheels;    // wheel slots in creation order
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
     bool vehicleDriven = false;  // driven at each step (the chassis is dynamic)
     bool parked = false;         // kept out of the library's world (SetBodyParked)
+    Quat unitRotation;           // see basisFrom
+    // From here to the end, together with the slot's own flags after it,
+    // what moving a kinematic body reads (SetBodyPose): a conveyor moves
+    // every one of them at every step.
+    BodyDesc desc;  // pose fields unused: the rigid body holds the pose
+    std::unique_ptr<btRigidBody> rigid;
     // A kinematic body moved along a conveyor gets a new position at every
     // step but mostly the same rotation: while `basisFrom` holds, the rigid
-    // body's basis and `unitRotation` were made from the rotation `given`,
-    // bit for bit, and a pose with that rotation reuses them, and
-    // `turnedOffset` (unitRotation * offset).
+    // body's basis (copied in `basis`, so a move writes the rigid body
+    // without first waiting to read it) and `unitRotation` were made from
+    // the rotation `given`, bit for bit, and a pose with that rotation reuses
+    // them, and `turnedOffset` (unitRotation * offset).
     bool basisFrom = false;
-    Quat given, unitRotation;
+    Quat given;
     Vec3 turnedOffset;
+    btMatrix3x3 basis = btMatrix3x3::getIdentity();
+    BlockVector<uint32_t> triggers;  // shape slots with a trigger object in the world
 };
 
 // Admits a broadphase pair when the group masks agree and the two objects
