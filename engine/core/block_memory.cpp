@@ -70,18 +70,35 @@ void GiveBlock(void* p, std::size_t n) noexcept {
     if (l.used[k] > 0) --l.used[k];
 }
 
+namespace {
+
+// Tops a class's free blocks up once fewer than `need` are left, and then to
+// a quarter more: a later scene a little larger than this one finds its
+// blocks waiting, where topping up to `need` alone took a few more at every
+// load that outgrew all before it.
+void KeepFreeIn(Lists& l, std::size_t k, std::size_t need) {
+    if (l.free[k] >= need) return;
+    for (const std::size_t fill = need + need / 2 + 1; l.free[k] < fill; ++l.free[k]) {
+        auto* f = static_cast<FreeBlock*>(::operator new(k * kStep));
+        f->next = l.head[k];
+        l.head[k] = f;
+    }
+}
+
+}  // namespace
+
+void KeepFreeBlocks(std::size_t bytes, std::size_t count) {
+    const std::size_t k = SizeClass(bytes == 0 ? 1 : bytes);
+    if (k * kStep > kLargest || blocksClosed) return;
+    KeepFreeIn(ThreadLists(), k, count);
+}
+
 void ReserveBlocks() {
     if (blocksClosed) return;
     Lists& l = ThreadLists();
     // A few of every small class besides, for the first list of a new size.
     constexpr std::size_t kFewSmall = 4, kSmall = 1024 / kStep;
-    for (std::size_t k = 1; k < kClasses; ++k)
-        while (l.free[k] < std::max(l.used[k], k <= kSmall ? kFewSmall : 0)) {
-            auto* f = static_cast<FreeBlock*>(::operator new(k * kStep));
-            f->next = l.head[k];
-            l.head[k] = f;
-            ++l.free[k];
-        }
+    for (std::size_t k = 1; k < kClasses; ++k) KeepFreeIn(l, k, std::max(l.used[k], k <= kSmall ? kFewSmall : 0));
 }
 
 }  // namespace engine

@@ -146,27 +146,15 @@ void ReserveBulletMemory() {
     // Objects (bodies, shapes, manifolds beyond the library's own pools):
     // room for three times as many again as are alive, as the world's own
     // records keep room for four times its bodies.
-    for (std::size_t k = 1; k < sizeof inUse / sizeof inUse[0]; ++k) {
-        const std::size_t bytes = k * kClassStep;
-        void* chain = nullptr;
-        for (std::size_t i = 0; i < 3 * inUse[k]; ++i) {
-            void* b = TakeBlock(bytes);
-            std::memcpy(b, &chain, sizeof chain);
-            chain = b;
-        }
-        while (chain) {
-            void* b = chain;
-            std::memcpy(&chain, b, sizeof chain);
-            GiveBlock(b, bytes);
-        }
-    }
+    for (std::size_t k = 1; k < sizeof inUse / sizeof inUse[0]; ++k)
+        if (inUse[k] > 0) KeepFreeBlocks(k * kClassStep, 3 * inUse[k]);
     for (std::size_t i = 0; i < liveCount; ++i) {
         if (live[i].count == 0) continue;
         std::size_t bytes = live[i].bytes;
         for (int next = 0; next < kSizesAhead; ++next) {
             bytes = 2 * (bytes - kHeader) + kHeader;
             if (bytes <= kLargeFrom) {
-                GiveBlock(TakeBlock(bytes), bytes);
+                KeepFreeBlocks(bytes, 1);
             } else if (!HasKept(bytes) && keptCount < kSlots) {
                 kept[keptCount++] = {bytes, ::operator new(bytes)};
             }
