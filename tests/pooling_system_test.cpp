@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,35 @@ TEST_F(PoolingTest, InstallerLoadsThePoolAssetsOfItsFolderAtStart) {
     PoolingSystem::GetComponent(*Assets::Load<Prefab>("prefabs/ball.json")->root(), probe);
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->gameObject()->name(), "Ball");
+}
+
+// The folder's listing is kept between loads: a description added, removed
+// or renamed since must still be seen, also when the folder last changed
+// long before the first listing.
+TEST_F(PoolingTest, TheFolderIsListedAnewOnceItChanges) {
+    namespace fs = std::filesystem;
+    WriteAsset("Pools/a.json", "{}");
+    WriteAsset("Pools/b.json", "{}");
+    const auto settled = [&] { fs::last_write_time(dir_ / "Pools", fs::file_time_type::clock::now() - std::chrono::hours(1)); };
+    settled();
+    using List = std::vector<std::string>;
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/a.json", "Pools/b.json"}));
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/a.json", "Pools/b.json"}));
+    WriteAsset("Pools/c.json", "{}");
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/a.json", "Pools/b.json", "Pools/c.json"}));
+    settled();
+    EXPECT_EQ(Assets::List("Pools").size(), 3u);
+    fs::rename(dir_ / "Pools/a.json", dir_ / "Pools/d.json");
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/b.json", "Pools/c.json", "Pools/d.json"}));
+    // Another folder in between, and the first one replaced by a new one.
+    WriteAsset("Other/x.json", "{}");
+    EXPECT_EQ(Assets::List("Other"), (List{"Other/x.json"}));
+    fs::remove_all(dir_ / "Pools");
+    WriteAsset("Pools/e.json", "{}");
+    settled();
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/e.json"}));
+    fs::remove_all(dir_ / "Pools");
+    EXPECT_TRUE(Assets::List("Pools").empty());
 }
 
 TEST_F(PoolingTest, InstallerDoesNothingUnlessPoolingIsOn) {

@@ -1,6 +1,7 @@
 #include "engine/core/assets.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +89,10 @@ std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
 
 }  // namespace
 
-void Assets::SetRoot(const std::string& dir) { cache().root = dir; }
+void Assets::SetRoot(const std::string& dir) {
+    cache().root = dir;
+    cache().listing.full.clear();
+}
 void Assets::AddSearchRoot(const std::string& dir) { cache().extraRoots.push_back(dir); }
 
 namespace {
@@ -164,14 +168,51 @@ bool Assets::Exists(const std::string& path) {
     }
 }
 
-std::vector<std::string> Assets::List(const std::string& folder) {
-    std::vector<std::string> out;
+namespace {
+
+// A directory's modification time, or -1 for anything else. A time within
+// the last two seconds is no proof of an unchanged listing (the clock that
+// stamps it is coarser than its digits), so such a listing is not reused.
+long long DirectoryTime(const std::string& full, unsigned long long* inode) {
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    *inode = static_cast<unsigned long long>(st.st_ino);
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+bool SettledLongAgo(long long modifiedNs) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return modifiedNs < (static_cast<long long>(now.tv_sec) - 2) * 1000000000LL;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Assets::List(const std::string& folder) {
+    Cache& c = cache();
+    AssetStore::Listing& l = c.listing;
+    unsigned long long inode = 0;
+    // Only a listing of the main root's folder is kept: that one is found
+    // first whatever the other roots come to hold.
+    if (!l.full.empty() && l.folder == folder && !c.userFiles.count(folder) &&
+        DirectoryTime(l.full, &inode) == l.modifiedNs && inode == l.inode)
+        return l.files;
+    l.full.clear();
+    l.files.clear();
     std::error_code ec;
     std::string full = Resolve(folder);
     for (auto it = fs::directory_iterator(full, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->is_regular_file()) out.push_back(folder + "/" + it->path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+        if (it->is_regular_file()) l.files.push_back(folder + "/" + it->path().filename().string());
+    std::sort(l.files.begin(), l.files.end());
+    const long long modified = DirectoryTime(full, &inode);
+    if (!ec && modified >= 0 && SettledLongAgo(modified) && !c.userFiles.count(folder) &&
+        full == (fs::path(c.root) / folder).string()) {
+        l.folder = folder;
+        l.full = std::move(full);
+        l.inode = inode;
+        l.modifiedNs = modified;
+    }
+    return l.files;
 }
 
 Object* Assets::Load(const std::string& path, const TypeInfo& expected) {
@@ -203,11 +244,17 @@ Object* Assets::Load(const std::string& path, const TypeInfo& expected) {
 }
 
 std::vector<Object*> Assets::LoadAll(const std::string& folder, const TypeInfo& type) {
+    List(folder);
+    // Held here while the assets load, as a loader may list a folder itself.
+    AssetStore::Listing& kept = cache().listing;
+    AssetStore::Listing mine = std::move(kept);
+    kept = {};
     std::vector<Object*> out;
-    for (const std::string& p : List(folder)) {
+    for (const std::string& p : mine.files) {
         Object* o = Load(p, Object::StaticType());
         if (o->ClassInfo().IsA(type)) out.push_back(o);
     }
+    if (kept.files.empty() && kept.full.empty()) kept = std::move(mine);
     return out;
 }
 

@@ -80,6 +80,14 @@ struct AssetStore {
         std::string text;
         std::unique_ptr<Json> document;
     } parsedScene;
+    // The folder last listed, reused while its directory is the same one,
+    // unchanged since (every load of a scene lists its pools' folder twice).
+    struct Listing {
+        std::string folder, full;
+        unsigned long long inode = 0;
+        long long modifiedNs = 0;
+        std::vector<std::string> files;
+    } listing;
 };
 
 class Assets {
@@ -105,8 +113,9 @@ public:
     static std::string ReadText(const std::string& path);
     static std::vector<unsigned char> ReadBytes(const std::string& path);
     static bool Exists(const std::string& path);
-    // Files directly in `folder` (sorted asset paths); empty when the folder is missing.
-    static std::vector<std::string> List(const std::string& folder);
+    // Files directly in `folder` (sorted asset paths); empty when the folder
+    // is missing. Valid until the next call.
+    static const std::vector<std::string>& List(const std::string& folder);
 
     // The asset at `path` as an instance of `expected` (cached).
     static Object* Load(const std::string& path, const TypeInfo& expected);
