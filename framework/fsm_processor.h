@@ -37,6 +37,11 @@ public:
     TState State() const { return core_->state; }
     bool HasState() const { return core_->hasState; }
 
+    // Room for `n` states and their transitions, added without growing.
+    void Reserve(size_t n) {
+        core_->states.reserve(n);
+        core_->allowedTransition.reserve(n);
+    }
     void AddState(TKey key, TState state, std::vector<TKey> allowedTransitions) {
         if (core_->Find(key)) throw DuplicateKeyException("a state with key " + KeyText(key) + " is already added");
         core_->states.emplace_back(key, state);
@@ -53,6 +58,7 @@ public:
     }
     std::vector<TState> GetAllStates() const {
         std::vector<TState> out;
+        out.reserve(core_->states.size());
         for (auto& [k, s] : core_->states) out.push_back(s);
         return out;
     }

@@ -1,5 +1,7 @@
 #include "framework/game_state.h"
 
+#include <type_traits>
+
 #include "engine/core/tasks.h"
 #include "framework/ui/ui_manager.h"
 
@@ -13,23 +15,32 @@ const std::vector<IFixedUpdating*> kNoFixedUpdates;
 GameState::GameState(EGamestate type, bool isRestarting, std::vector<EGamestate> additionalScreens,
                      std::vector<engine::Component*> systems)
     : additionalScreens_(std::move(additionalScreens)), type_(type), isRestarting_(isRestarting) {
+    systems_.reserve(systems.size());
     for (engine::Component* c : systems) systems_.push_back(dynamic_cast<IGameSystem*>(c));
     statesIncludingSubstates_ = {this};
     Setup();
 }
 
 void GameState::Setup() {
-    for (IGameSystem* s : systems_) {
-        if (!s) continue;
-        if (auto p = dynamic_cast<IIniting*>(s)) initingSystem_.push_back(p);
-        if (auto p = dynamic_cast<IDisposing*>(s)) disposingSystem_.push_back(p);
-        if (auto p = dynamic_cast<IUpdating*>(s)) setupedUpdateSystems_.push_back(p);
-        if (auto p = dynamic_cast<IFixedUpdating*>(s)) setupedFixedUpdateSystem_.push_back(p);
-    }
+    // Each list counted first, so it is made once at its size.
+    auto collect = [this](auto& list) {
+        using Role = typename std::remove_reference_t<decltype(list)>::value_type;
+        size_t n = 0;
+        for (IGameSystem* s : systems_) n += dynamic_cast<Role>(s) != nullptr;
+        list.reserve(list.size() + n);
+        for (IGameSystem* s : systems_)
+            if (auto p = dynamic_cast<Role>(s)) list.push_back(p);
+    };
+    collect(initingSystem_);
+    collect(disposingSystem_);
+    collect(setupedUpdateSystems_);
+    collect(setupedFixedUpdateSystem_);
 }
 
 void GameState::ContactStates(const std::vector<GameState*>& begin, const std::vector<GameState*>& end) {
-    std::vector<GameState*> chain(begin);
+    std::vector<GameState*> chain;
+    chain.reserve(begin.size() + statesIncludingSubstates_.size() + end.size());
+    chain.insert(chain.end(), begin.begin(), begin.end());
     chain.insert(chain.end(), statesIncludingSubstates_.begin(), statesIncludingSubstates_.end());
     chain.insert(chain.end(), end.begin(), end.end());
     statesIncludingSubstates_ = std::move(chain);

@@ -43,6 +43,7 @@ void GameStateInstaller::ProcessSceneDescriptions(FSMProcessor<EGamestate, GameS
         }
     }
 
+    machine.Reserve(descriptions.size());
     std::vector<std::pair<std::type_index, GameSystem*>> systems;
     std::vector<std::shared_ptr<GameState>> owned;
     owned.reserve(descriptions.size());
@@ -66,7 +67,7 @@ void GameStateInstaller::ProcessSceneDescriptions(FSMProcessor<EGamestate, GameS
             list.push_back(s);
         }
         std::vector<EGamestate> screens = d->UseAdditionalScreens() ? d->AdditionalScreens() : std::vector<EGamestate>{};
-        auto state = std::make_shared<GameState>(d->Type(), d->IsRestarting(), screens, list);
+        auto state = std::make_shared<GameState>(d->Type(), d->IsRestarting(), std::move(screens), std::move(list));
         machine.AddState(d->Type(), state.get(), d->AllowedTransitions());
         owned.push_back(std::move(state));
     }
@@ -74,6 +75,8 @@ void GameStateInstaller::ProcessSceneDescriptions(FSMProcessor<EGamestate, GameS
         if (!d->UseAdditionalStates()) continue;
         GameState* state = machine.GetState(d->Type());
         std::vector<GameState*> before, after;
+        before.reserve(d->AdditionalStatesInTheBegining().size());
+        after.reserve(d->AdditionalStatesInTheEnd().size());
         for (EGamestate k : d->AdditionalStatesInTheBegining()) before.push_back(machine.GetState(k));
         for (EGamestate k : d->AdditionalStatesInTheEnd()) after.push_back(machine.GetState(k));
         state->ContactStates(before, after);
