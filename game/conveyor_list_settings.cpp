@@ -51,6 +51,9 @@ void ConveyorListSettings::OnInit() {
     int n = Brastel::Bootstrap::GetSystem<Plates>()->KindsInPlay();
     if (n < kSlots + 1) throw SceneError("the checklist needs at least four kinds of crushable objects");
     if (static_cast<int>(ItemsSprites.size()) < n) throw SceneError("the checklist has fewer pictures than kinds");
+    TypesForList.reserve(TypesForList.size() + static_cast<size_t>(n));
+    ObjectsToDestroy.reserve(ObjectsToDestroy.size() + static_cast<size_t>(n));
+    ItemsGalochka.reserve(ItemsGalochka.size() + kSlots);
     for (int i = 0; i < n; ++i) {
         TypesForList.push_back(i);
         ObjectsToDestroy.push_back(0);
