@@ -41,7 +41,10 @@ void UIManager::Awake() {
     uiRegistry().background = backgroundScreen;
 
     Registry fresh;
-    for (UIScreen* s : gameObject()->world()->FindObjectsOfType<UIScreen>()) {
+    const std::vector<UIScreen*> found = gameObject()->world()->FindObjectsOfType<UIScreen>();
+    fresh.stateScreens.reserve(found.size());
+    fresh.uiScreens.reserve(found.size());
+    for (UIScreen* s : found) {
         for (auto& [type, other] : fresh.stateScreens)
             if (type == s->Type())
                 throw DuplicateKeyException("UIManager: screens " + Where(*other) + " and " + Where(*s) +
