@@ -32,6 +32,7 @@ void SkinnedMeshRenderer::SetMesh(Mesh* m) {
 void SkinnedMeshRenderer::RecalculateBindPoses() {
     Mat4 self = transform()->LocalToWorld();
     bindInverse_.clear();
+    bindInverse_.reserve(bones.size());
     for (const Ref<Transform>& b : bones) bindInverse_.push_back(b ? b->WorldToLocal() * self : Mat4::Identity());
 }
 
