@@ -449,6 +449,16 @@ TEST_F(PoolingTest, TheFolderIsListedAnewOnceItChanges) {
     WriteAsset("Pools/e.json", "{}");
     settled();
     EXPECT_EQ(Assets::List("Pools"), (List{"Pools/e.json"}));
+    // The same folder name under another root.
+    const fs::path first = dir_;
+    dir_ = first / "other-root";
+    WriteAsset("Pools/f.json", "{}");
+    settled();
+    Assets::SetRoot(dir_.string());
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/f.json"}));
+    eng().assets().root = first.string();
+    EXPECT_EQ(Assets::List("Pools"), (List{"Pools/e.json"}));
+    dir_ = first;
     fs::remove_all(dir_ / "Pools");
     EXPECT_TRUE(Assets::List("Pools").empty());
 }

@@ -89,10 +89,7 @@ std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
 
 }  // namespace
 
-void Assets::SetRoot(const std::string& dir) {
-    cache().root = dir;
-    cache().listing.full.clear();
-}
+void Assets::SetRoot(const std::string& dir) { cache().root = dir; }
 void Assets::AddSearchRoot(const std::string& dir) { cache().extraRoots.push_back(dir); }
 
 namespace {
@@ -194,7 +191,7 @@ const std::vector<std::string>& Assets::List(const std::string& folder) {
     unsigned long long inode = 0;
     // Only a listing of the main root's folder is kept: that one is found
     // first whatever the other roots come to hold.
-    if (!l.full.empty() && l.folder == folder && !c.userFiles.count(folder) &&
+    if (!l.full.empty() && l.folder == folder && l.root == c.root && !c.userFiles.count(folder) &&
         DirectoryTime(l.full, &inode) == l.modifiedNs && inode == l.inode)
         return l.files;
     l.full.clear();
@@ -207,6 +204,7 @@ const std::vector<std::string>& Assets::List(const std::string& folder) {
     const long long modified = DirectoryTime(full, &inode);
     if (!ec && modified >= 0 && SettledLongAgo(modified) && !c.userFiles.count(folder) &&
         full == (fs::path(c.root) / folder).string()) {
+        l.root = c.root;
         l.folder = folder;
         l.full = std::move(full);
         l.inode = inode;

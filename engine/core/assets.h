@@ -83,7 +83,7 @@ struct AssetStore {
     // The folder last listed, reused while its directory is the same one,
     // unchanged since (every load of a scene lists its pools' folder twice).
     struct Listing {
-        std::string folder, full;
+        std::string root, folder, full;
         unsigned long long inode = 0;
         long long modifiedNs = 0;
         std::vector<std::string> files;
