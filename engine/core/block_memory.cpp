@@ -73,7 +73,7 @@ void GiveBlock(void* p, std::size_t n) noexcept {
 namespace {
 
 // Tops a class's free blocks up once fewer than `need` are left, and then to
-// a quarter more: a later scene a little larger than this one finds its
+// half as much again: a later scene a little larger than this one finds its
 // blocks waiting, where topping up to `need` alone took a few more at every
 // load that outgrew all before it.
 void KeepFreeIn(Lists& l, std::size_t k, std::size_t need) {

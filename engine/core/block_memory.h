@@ -24,7 +24,7 @@ void GiveBlock(void* p, std::size_t bytes) noexcept;
 // everything alive now could be made once more without the heap. The
 // engine calls it where a scene has just been built, so that the play that
 // follows (its peaks of spawned objects included) finds the blocks it needs.
-// A class is topped up once it falls short, and then by a quarter more, so
+// A class is topped up once it falls short, and then by half as much again, so
 // that the next scenes, a little larger or smaller, mostly find theirs there.
 void ReserveBlocks();
 // At least `count` free blocks of the class that serves `bytes` (none for
