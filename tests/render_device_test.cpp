@@ -2,6 +2,7 @@
 // the culling, batching and draw-call figures of submitted frames.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,17 @@
 
 namespace engine {
 namespace {
+
+// A case's test name: its description with every other character made '_'.
+struct CaseName {
+    template <class P>
+    std::string operator()(const ::testing::TestParamInfo<P>& p) const {
+        std::string s = p.param.what;
+        for (char& ch : s)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    }
+};
 
 class RenderDeviceTest : public ::testing::Test {
 protected:
@@ -246,12 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // All at one depth: back to front keeps the list's order.
                       BatchCase{"sharing transparent ones in their order", 1, 2, 8, false, true, 1, 0, true},
                       BatchCase{"sharing transparent ones between meshes", 2, 2, 8, false, true, 8, 0, true}),
-    [](const auto& p) {
-        std::string s = p.param.what;
-        for (char& ch : s)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return s;
-    });
+    CaseName());
 
 // What keeps a material that opts in to sharing out of another's batch: any
 // difference but its colour and rim, or not opting in.
@@ -288,12 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShareStateCase{"main texture", [](MaterialDesc& m, TextureHandle tex) { m.SetTexture(kMainTexture, tex); }, 2},
         ShareStateCase{"texture scale", [](MaterialDesc& m, TextureHandle) { m.textureScale = {2, 1}; }, 2},
         ShareStateCase{"texture offset", [](MaterialDesc& m, TextureHandle) { m.textureOffset = {0, 0.5f}; }, 2}),
-    [](const auto& p) {
-        std::string s = p.param.what;
-        for (char& ch : s)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return s;
-    });
+    CaseName());
 
 // Opaque meshes meeting at the same depth show the one drawn last, so a
 // draw of a sharing material joins an earlier batch only past draws that
@@ -335,12 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShareOrderTest,
                                            // The batch between spans the second, but none of its draws is near it.
                                            ShareOrderCase{"above and below", {{0, 4, 0}, {0, -4, 0}}, 2},
                                            ShareOrderCase{"above and on it", {{0, 4, 0}, {0, 0.5f, 0}}, 3}),
-                         [](const auto& p) {
-                             std::string s = p.param.what;
-                             for (char& ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+                         CaseName());
 
 TEST_F(RenderDeviceTest, CullingMasksAndStaleHandles) {
     MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
@@ -478,12 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
         UiOrderCase{"labels over icons",
                     {{0, {0, 0, 20, 20}}, {2, {10, 0, 20, 10}}, {1, {0, 40, 20, 20}}, {2, {10, 40, 20, 10}}},
                     3}),
-    [](const auto& p) {
-        std::string s = p.param.what;
-        for (char& ch : s)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return s;
-    });
+    CaseName());
 
 }  // namespace
 }  // namespace engine
