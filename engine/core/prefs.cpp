@@ -234,12 +234,8 @@ private:
 using Store = PrefsStore;
 Store& store() { return Engine::CurrentFor("Prefs").prefs(); }
 
-void Persist() {
-    Store& s = store();
-    if (!s.backend || s.cannotSave) return;
-    Prefs::EncodeInto(s.values, s.encoded);
-    s.backend->Write(s.encoded);
-}
+// Every change is written at once; a failed write is reported by the backend.
+void Persist() { Prefs::Save(); }
 
 }  // namespace
 
