@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     CommandLineRun run(opt);
-    if (int status = run.Build(FindAssetRoot(argv[0]))) return status;
+    std::string assetError;
+    std::string assets = FindAssetRoot(argv[0], &assetError);
+    if (assets.empty()) {
+        std::cerr << "crush: " << assetError << "\n";
+        return 2;
+    }
+    if (int status = run.Build(assets)) return status;
     return run.Run();
 }
