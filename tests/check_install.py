@@ -3,6 +3,8 @@
 
     python3 tests/check_install.py game BUILD_DIR
     python3 tests/check_install.py deb BUILD_DIR
+    python3 tests/check_install.py consumer BUILD_DIR
+    python3 tests/check_install.py example SPINNER_EXE
 
 game: installs the build into a temporary prefix, runs the installed program
 headless from another folder (no CRUSH_ASSETS, so only the installed assets
@@ -11,9 +13,15 @@ then takes the assets away and expects the error that names CRUSH_ASSETS.
 deb: makes the .deb with cpack into a temporary folder, checks its files and
 that it depends on the packages of the libraries the program links, and
 runs lintian on it (no errors).
+consumer: installs everything into a temporary prefix, copies the example
+game (examples/spinner) out of the tree, builds it there with
+find_package(Crush) from that prefix alone, and plays it as `example` does.
+example: plays the example game headless: it must load its scene (which
+needs classes of every engine module registered) and count the fan's turn.
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -101,10 +109,51 @@ def check_deb(build):
     return 0
 
 
+def check_example(exe):
+    with tempfile.TemporaryDirectory(prefix="crush-example-") as tmp:
+        r = run([exe, "--headless"], cwd=tmp)
+    if r.returncode or "Fan has turned 1 time" not in r.stdout or "error" in r.stdout:
+        return fail("%s --headless exited %d; expected the fan's first turn and no error" % (exe, r.returncode),
+                    r.stdout)
+    print("the example game plays: %s" % r.stdout.strip().splitlines()[-1])
+    return 0
+
+
+def check_consumer(build):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "spinner")
+    with tempfile.TemporaryDirectory(prefix="crush-consumer-") as tmp:
+        prefix = os.path.join(tmp, "prefix")
+        r = run(["cmake", "--install", build, "--prefix", prefix])
+        if r.returncode:
+            return fail("cmake --install failed", r.stdout)
+        project = os.path.join(tmp, "spinner")
+        shutil.copytree(source, project)
+        cache = {}
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if ":" in line and "=" in line and not line.startswith(("//", "#")):
+                    key, value = line.rstrip("\n").split("=", 1)
+                    cache[key.split(":")[0]] = value
+        configure = ["cmake", "-S", project, "-B", os.path.join(tmp, "build"), "-DCMAKE_PREFIX_PATH=" + prefix,
+                     "-DCMAKE_BUILD_TYPE=None", "-DCMAKE_CXX_COMPILER=" + cache.get("CMAKE_CXX_COMPILER", "c++")]
+        # The same flags as the engine's build (a sanitizer build needs them at the link too).
+        flags = cache.get("CMAKE_CXX_FLAGS", "")
+        if "CRUSH_SANITIZE" in cache and cache["CRUSH_SANITIZE"] in ("ON", "TRUE", "1"):
+            flags += " -fsanitize=address,undefined"
+        configure.append("-DCMAKE_CXX_FLAGS=" + flags)
+        r = run(configure)
+        if r.returncode:
+            return fail("configuring the example against %s failed: %s" % (prefix, shlex.join(configure)), r.stdout)
+        r = run(["cmake", "--build", os.path.join(tmp, "build"), "-j2"])
+        if r.returncode:
+            return fail("building the example against the installed engine failed", r.stdout)
+        return check_example(os.path.join(tmp, "build", "spinner"))
+
+
 def main(argv):
-    checks = {"game": check_game, "deb": check_deb}
+    checks = {"game": check_game, "deb": check_deb, "consumer": check_consumer, "example": check_example}
     if len(argv) != 2 or argv[0] not in checks:
-        print("usage: check_install.py game|deb BUILD_DIR", file=sys.stderr)
+        print("usage: check_install.py game|deb|consumer BUILD_DIR | example SPINNER_EXE", file=sys.stderr)
         return 2
     return checks[argv[0]](os.path.abspath(argv[1]))
 
