@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/command_line_run.h"
+#include "app/file_check.h"
 
 int main(int argc, char** argv) {
     Options opt;
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
+    if (opt.schema) return WriteSceneSchema(std::cout);
     CommandLineRun run(opt);
     std::string assetError;
     std::string assets = FindAssetRoot(argv[0], &assetError);
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
         std::cerr << "crush: " << assetError << "\n";
         return 2;
     }
+    if (!opt.check.empty()) return CheckSceneFiles(opt.check, assets);
     if (int status = run.Build(assets)) return status;
     return run.Run();
 }
