@@ -104,7 +104,9 @@ void Cheats::ResetGame() {
 void PauseSign::Update() {
     engine::Transform* child = transform()->GetChild(0);
     if (!child) return;
-    bool paused = engine::Time::timeScale() == 0;
+    // Paused by the player (time scale 0), or held by the runner while the
+    // player is away from the window: a frame of no time at all.
+    bool paused = engine::Time::timeScale() == 0 || engine::Time::unscaledDeltaTime() == 0;
     if (child->gameObject()->activeSelf() != paused) child->gameObject()->SetActive(paused);
 }
 

@@ -58,8 +58,10 @@ public:
     void ResetGame();
 };
 
-// Shows its first child exactly while the game is paused (time scale 0, as
-// Space sets it). Checked every frame: no physics step runs while paused.
+// Shows its first child exactly while the game is paused: time scale 0, as
+// Space sets it, or frames of no time, while the runner holds the game (the
+// window lost the player). Checked every frame: no physics step runs while
+// paused.
 class PauseSign : public engine::Component {
     ENGINE_OBJECT(PauseSign, engine::Component)
 public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/haptics.h"
+#include "engine/core/input.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
 #include "engine/render/graphics_api.h"
@@ -29,6 +30,10 @@ struct PlatformConfig {
     int width = 540;
     int height = 960;
     bool resizable = true;
+    // Desktop only: the first window takes most of the monitor's work area
+    // (portrait), and width and height serve only where the system names
+    // none (then at the monitor's content scale).
+    bool fitToMonitor = false;
     // Desktop only: a PNG file shown as the window's icon; empty: the system's
     // default. One that can't be read is a warning, never a failed start.
     std::string icon;
@@ -69,6 +74,13 @@ struct InputSnapshot {
     int width = 0;
     int height = 0;
     bool resized = false;  // the size changed during the last poll
+    // The window has the player: focused and not minimised. While it is
+    // false the runner holds the game (runner.h).
+    bool foreground = true;
+    // Gamepad inputs that changed during the last poll, by their names with
+    // the pad's number (kGamepadAxes, kGamepadButtons: "LeftStickX 2").
+    std::vector<std::pair<std::string, float>> axesChanged;
+    std::vector<std::string> buttonsPressed, buttonsReleased;
 
     bool KeyPressed(std::string_view name) const;
     bool KeyHeld(std::string_view name) const;
@@ -142,14 +154,34 @@ protected:
 
     // Backends report device events through these while polling.
     void BeginPoll(int width, int height);
+    // The primary mouse button (or touch).
     void OnPointerButton(bool down, Vec2 position);
     void OnPointerMove(Vec2 position);
     void OnKey(const std::string& name, bool down);
+    // The window lost or regained the player (focus, minimised). Losing it
+    // lets go of the pointer and the keys: their releases may never come.
+    void OnForeground(bool foreground);
+
+    // One pad as read at a poll: kGamepadAxes and kGamepadButtons in order.
+    struct GamepadState {
+        float axes[kGamepadAxisCount] = {};
+        bool buttons[kGamepadButtonCount] = {};
+    };
+    // Backends report every connected pad (1 to kMaxGamepads) at each poll,
+    // and a pad that went away as at rest (GamepadState{}). What changed
+    // becomes named inputs; ButtonA of any pad also holds the pointer, at
+    // the middle of the screen, as the mouse button does.
+    void OnGamepad(int pad, const GamepadState& state);
 
     InputSnapshot input_;
 
 private:
+    void SetPointerDown(bool down, Vec2 position);
+
     std::function<void()> leave_;
+    GamepadState pads_[kMaxGamepads];
+    bool mouseDown_ = false;
+    unsigned padHolds_ = 0;  // bit p-1: pad p holds the pointer
 };
 
 

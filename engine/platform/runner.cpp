@@ -117,7 +117,10 @@ bool Runner::Step() {
         if (replay) {
             dt = replay->FrameStarts(*engine_, frames_);
         } else {
-            FeedInput(*engine_, polled);
+            if (Hold(polled))
+                dt = 0;
+            else
+                FeedInput(*engine_, polled);
             if (recorder) recorder->FrameStarts(frames_, dt);
         }
         engine_->Frame(dt);
@@ -135,6 +138,24 @@ bool Runner::Step() {
     if (Continues()) return true;
     End();
     return false;
+}
+
+bool Runner::Hold(const InputSnapshot& in) {
+    auto* audio = engine_->GetModule<AudioModule>();
+    if (!held_ && !in.foreground) {
+        held_ = true;
+        // This poll's input is still the game's: the platform let go of what
+        // was held (OnForeground).
+        FeedInput(*engine_, in);
+        if (audio) audio->SetSuspended(true);
+        return true;
+    }
+    if (held_ && in.foreground && (in.pointer.pressed || !in.keysPressed.empty() || !in.buttonsPressed.empty())) {
+        held_ = false;
+        if (audio) audio->SetSuspended(false);
+        return true;
+    }
+    return held_;
 }
 
 void Runner::End() {

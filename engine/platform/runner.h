@@ -85,6 +85,13 @@ public:
     // One frame: false when the run is over (then it does nothing).
     bool Step();
     long long framesRun() const { return frames_; }
+    // The player left the window (InputSnapshot::foreground went false): the
+    // game is held. Its frames go on, of zero time (as a recording keeps
+    // them; the game's pause sign shows on such a frame), sound is
+    // suspended, what was held is let go, and the input reaches nothing
+    // until the window is back and a click, key or pad button says to go on
+    // (that press itself is not the game's). A replay is never held.
+    bool held() const { return held_; }
     bool over() const { return over_; }
 
     // Before each frame's poll, and after each frame is presented with the
@@ -110,6 +117,8 @@ private:
     bool Continues() const;
     float FrameTime(double now) const;
     void End();
+    // Holds or lets go of the game for this frame's input; true: held.
+    bool Hold(const InputSnapshot& in);
 
     RunConfig config_;
     std::unique_ptr<Platform> platform_;
@@ -118,6 +127,7 @@ private:
     long long frames_ = 0;
     bool stopped_ = false;
     bool over_ = false;
+    bool held_ = false;
     int status_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ public:
     }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
+    // The window loses or regains the player (focus, minimised).
+    void Foreground(bool foreground) { events_.push_back([=, this] { OnForeground(foreground); }); }
+    // What a pad reads from the next poll on, as a backend reports it at
+    // every poll (a pad at rest: Pad{}, as an unplugged one).
+    using Pad = GamepadState;
+    void SetPad(int pad, const Pad& state) { pads_[pad] = state; }
 
     double clock = 0;  // what Time() answers
     // Called at every poll (a test moves the clock or throws from here).
@@ -54,6 +61,7 @@ public:
         BeginPoll(width_, height_);
         for (auto& e : events_) e();
         events_.clear();
+        for (const auto& [pad, state] : pads_) OnGamepad(pad, state);
         return input_;
     }
     void SwapBuffers() override { ++swaps; }
@@ -69,6 +77,7 @@ public:
 private:
     int width_, height_;
     std::vector<std::function<void()>> events_;
+    std::map<int, Pad> pads_;
     std::string error_ = "no graphics in tests";
     bool closed_ = false;
 };
