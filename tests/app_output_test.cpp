@@ -112,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutputCase{"--prefs ''", 2, "crush: --prefs: expected a folder, got an empty value"},
                       OutputCase{"--scene ''", 2, "crush: --scene: expected a file name, got an empty value"},
                       OutputCase{"--levels 4294967296", 2,
-                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"}));
+                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"},
+                      // No last frame to write: refused, not a silent run without the picture.
+                      OutputCase{"--frames 0 --screenshot shot.png", 2,
+                                 "crush: --screenshot: --frames 0 runs no frame to take"},
+                      OutputCase{"--levels 2 --screenshot shot.png", 2,
+                                 "crush: --screenshot: a headless --levels run ends at a frame not known in advance"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AppOutput,
