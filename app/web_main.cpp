@@ -77,7 +77,10 @@ void AfterFrame() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_status() {
     if (!g_app || !g_app->runner || !g_app->runner->started()) return "null";
     engine::Runner& r = *g_app->runner;
-    g_app->reply = WebStatus(r.engine(), g_app->timings, r.platform().GraphicsError()).dump();
+    engine::Json status = WebStatus(r.engine(), g_app->timings, r.platform().GraphicsError());
+    // Paused until a tap since the page came back from hidden or from a lost context.
+    status["held"] = r.held();
+    g_app->reply = status.dump();
     return g_app->reply.c_str();
 }
 

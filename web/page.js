@@ -3,12 +3,15 @@
 // game for offline play, and a read-only look at the game for scripts:
 //
 //   crushStatus()          {state, sitting, progress, lives, level, nearHips,
-//                           frames, firstFrameMs, ...} or null while loading
+//                           frames, firstFrameMs, held, ...} or null while
+//                           loading; held: paused until a tap, after the page
+//                           was hidden or its WebGL context lost
 //   crushButtonRect(name)  the active button of that name in page pixels
 //                          {x, y, width, height} (origin top left, the units
 //                          of touch and mouse events), or null
 //   crushAudioState()      "suspended", "running" or "closed": the game's
-//                          sound; null before the program has made it
+//                          sound; null before the program has made it (at
+//                          the frame after the player's first activation)
 //   crushLoad              {bytes, total, doneMs}: the download so far
 //   crushLabelRect()       the level label in page pixels, or null
 //   crush.replayText()     this session's replay so far (every session is
@@ -20,6 +23,9 @@
 // (crush.data) itself, so the bar counts the bytes of all three as they
 // arrive, and hands them to the program. A one-file build (web/assemble.py
 // --single-file) carries them inside the page instead (window.crushInline).
+//
+// The console stays quiet in play: the program's info lines and analytics
+// events are printed only with ?debug in the address.
 "use strict";
 
 (function () {
@@ -31,9 +37,11 @@
   // Content-Encoding), written in by web/assemble.py; null when the page was
   // not assembled, and the bar then goes by Content-Length.
   const SIZES = /*@DOWNLOAD_SIZES@*/null;
+  const debug = new URLSearchParams(location.search).has("debug");
   let ready = false;
   let failed = false;
 
+  // The error screen; its button loads the page again.
   function showError(text) {
     failed = true;
     overlay.classList.add("error");
@@ -41,6 +49,8 @@
     message.textContent = text;
   }
   window.crushShowError = showError;
+  document.getElementById("reload").addEventListener("click", () => location.reload());
+  window.crushDebugLine = debug ? (line) => console.log(line) : null;
 
   // Hides the loading screen once the first frame is on the canvas.
   function waitForFirstFrame() {
@@ -54,13 +64,17 @@
   function printErr(text) {
     if (text.startsWith("[error]")) console.error(text);
     else if (text.startsWith("[warning]")) console.warn(text);
-    else console.log(text);
+    else if (debug) console.log(text);
   }
 
-  // Browsers let a page make sound only after a user gesture. The program's
-  // audio contexts are kept as it makes them and resumed on the first touch,
-  // click or key; until then the game plays on in silence, and the music
-  // starts from its beginning when the sound does.
+  // Browsers let a page make sound only after the player's first activation
+  // (a lifted finger, a click, a key: not a finger still held down), and
+  // complain of every try before it. The program makes its audio context at
+  // the frame after that activation; until then the game plays on in
+  // silence, and the music starts from its beginning when the sound does.
+  // The contexts are kept as it makes them: a context the browser still
+  // holds back is resumed at the next activation, and so is one suspended
+  // while the page was hidden.
   const audioContexts = [];
   const wrapped = new Set();
   for (const name of ["AudioContext", "webkitAudioContext"]) {
@@ -74,14 +88,18 @@
       }
     };
   }
-  const gestures = ["pointerdown", "touchstart", "touchend", "mousedown", "keydown"];
-  function unlockAudio() {
-    const waiting = audioContexts.filter((c) => c.state === "suspended");
-    for (const c of waiting) c.resume().catch(() => {});
-    if (audioContexts.length && !waiting.length)
-      for (const type of gestures) window.removeEventListener(type, unlockAudio, true);
+  const activations = ["pointerdown", "pointerup", "touchend", "mousedown", "keydown"];
+  let hiddenAway = false;
+  function resumeAudio() {
+    if (hiddenAway || (navigator.userActivation && !navigator.userActivation.isActive)) return;
+    for (const c of audioContexts) if (c.state === "suspended") c.resume().catch(() => {});
   }
-  for (const type of gestures) window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+  for (const type of activations) window.addEventListener(type, resumeAudio, { capture: true, passive: true });
+  // Hidden, the game stands still (the program runs no frames) and is silent.
+  document.addEventListener("visibilitychange", () => {
+    hiddenAway = document.hidden;
+    if (hiddenAway) for (const c of audioContexts) if (c.state === "running") c.suspend().catch(() => {});
+  });
   window.crushAudioState = () => (audioContexts.length ? audioContexts[0].state : null);
 
   const load = { bytes: 0, total: 0, doneMs: null };
@@ -163,7 +181,9 @@
 
   window.Module = {
     canvas: canvas,
-    print: (text) => console.log(text),
+    print: (text) => {
+      if (debug) console.log(text);
+    },
     printErr: printErr,
     setStatus: (text) => {
       if (failed || !text) return;

@@ -1,6 +1,8 @@
 // The web build in headless Chromium at a phone's size, played by touch:
 // the page starts and draws, served compressed; touch drives the character;
-// a second visit plays offline; the one-file build plays opened from disk.
+// a lost WebGL context and a hidden page pause the game, which goes on where
+// it was; a second visit plays offline; the one-file build plays opened from
+// disk. No case passes with a console warning or error it did not expect.
 // (level.test.mjs plays a level to a win, at the same time as these.)
 // Needs dist/web and dist/crush.html (scripts/build_web.sh --single-file) and Chromium.
 import { after, before, describe, test } from "node:test";
@@ -31,11 +33,14 @@ after(async () => {
   await server?.close();
 });
 
-// A fresh phone (empty localStorage) for each case, closed afterwards.
+// A fresh phone (empty localStorage) for each case, closed afterwards; the
+// case fails on any console warning or error it did not expect.
 async function withPhone(options, body) {
   const phone = await Phone.open(browser, server.url, options);
   try {
-    return await body(phone);
+    const result = await body(phone);
+    assert.deepEqual(phone.errors, [], "unexpected console warnings or errors");
+    return result;
   } finally {
     await phone.close();
   }
@@ -51,7 +56,15 @@ describe("the page", () => {
       assert.deepEqual(s.screen, { width: PHONE.width * 3, height: PHONE.height * 3, dpr: 3, sceneScale: 1 });
       const later = await phone.waitFor((t) => t.frames >= s.frames + 5, "five more frames");
       assert.ok(later.frames > s.frames);
-      assert.deepEqual(phone.errors, []);
+      // A player's console stays empty; ?debug (below) prints the info lines.
+      assert.deepEqual(phone.console, []);
+    }));
+
+  test("prints its info lines and analytics events with ?debug only", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      await phone.load(query + (query ? "&" : "?") + "debug");
+      await phone.sitsWhenHeld();
+      assert.ok(phone.console.some((l) => l.startsWith("log: analytics ")), phone.console.join("\n"));
     }));
 
   test("follows a rotation to landscape and back, fitting the camera each time", () =>
@@ -74,10 +87,12 @@ describe("the page", () => {
 
   test("names the scene file it cannot load, for the player to see", () =>
     withPhone({ dpr: 1 }, async (phone) => {
+      phone.expectConsole(/no_such_scene\.json/);
       await phone.page.goto(phone.baseUrl + "?scene=scenes/no_such_scene.json");
       const overlay = phone.page.locator("#overlay.error #message");
       await overlay.waitFor({ timeout: 30000 });
       assert.match(await overlay.textContent(), /scenes\/no_such_scene\.json/);
+      assert.ok(await phone.page.locator("#overlay.error #reload").isVisible(), "no reload button");
     }));
 
   test("sets unreadable saved preferences aside and starts afresh", () =>
@@ -88,6 +103,7 @@ describe("the page", () => {
           localStorage.setItem("crush.prefs", "{not json");
         }
       });
+      phone.expectConsole(/localStorage\["crush\.prefs"\] is unreadable/);
       const s = await phone.load(query);
       assert.ok(s.level === null || s.level === 0, `level ${s.level} from unreadable preferences`);
       const kept = await phone.page.evaluate(() => localStorage.getItem("crush.prefs.bad"));
@@ -101,7 +117,7 @@ describe("replays", () => {
   test("a long press on the level label opens a menu whose \"save replay\" saves the session", () =>
     withPhone({ dpr: 2 }, async (phone) => {
       await phone.load(query);
-      const label = await (await phone.page.waitForFunction(() => window.crushLabelRect())).jsonValue();
+      const label = await phone.lookUntil(() => window.crushLabelRect(), "the level label");
       const menu = phone.page.locator("#replay-menu");
       await phone.press({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
       await phone.page.waitForTimeout(900);
@@ -132,19 +148,10 @@ describe("touch", () => {
   for (const { name, touch, dpr } of cases) {
     test(`${name} reaches the game where it is, starts the sound, makes her sit, and letting go stands her up`, () =>
       withPhone({ dpr, touch }, async (phone) => {
-        // A phone holds a page's sound back until a gesture; this headless
-        // browser does not, so its contexts are made to start that way.
-        await phone.page.addInitScript(() => {
-          const Base = window.AudioContext;
-          window.AudioContext = class extends Base {
-            constructor(...args) {
-              super(...args);
-              this.suspend();
-            }
-          };
-        });
         await phone.load(query);
-        await phone.page.waitForFunction(() => window.crushAudioState() === "suspended", null, { timeout: 10000 });
+        // Sound waits for the first activation (the browser is launched to
+        // hold it back, as a phone does): nothing is made before it.
+        assert.equal(await phone.audioState(), null);
         await phone.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
         if ((await phone.status()).state === "TapToStart") {
           await phone.tap(phone.thumb());
@@ -154,7 +161,6 @@ describe("touch", () => {
         await phone.press(at);
         // Page pixels (y down) become drawing-buffer pixels (y up).
         const held = await phone.waitFor((s) => s.sitting === true, "her to sit");
-        await phone.page.waitForFunction(() => window.crushAudioState() === "running", null, { timeout: 10000 });
         assert.ok(held.pointer.down);
         // Drawing-buffer pixels per page pixel, where the HUD is drawn: the
         // device's ratio, or on a slow GPU fewer, never under 2 (the HUD stays sharp).
@@ -168,9 +174,79 @@ describe("touch", () => {
         await phone.release();
         const up = await phone.waitFor((s) => s.sitting === false, "her to stand up");
         assert.equal(up.pointer.down, false);
-        assert.deepEqual(phone.errors, []);
+        // A lifted finger or a click is an activation: the sound runs.
+        await phone.lookUntil(() => window.crushAudioState() === "running", "the sound to run");
       }));
   }
+});
+
+// Where the game stands: the level's progress and lives, which no frame
+// changes while the game is paused.
+const standing = (s) => ({ level: s.level, progress: s.progress, lives: s.lives, scene: s.scene });
+
+// Starts the level and plays a moment of it, so there is a game to pause.
+async function inPlay(phone) {
+  await phone.load(query);
+  await phone.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
+  if ((await phone.status()).state === "TapToStart") await phone.tap(phone.thumb());
+  const s = await phone.waitFor((t) => t.state === "Game", "the level to start");
+  return phone.waitFor((t) => t.frames >= s.frames + 10, "ten frames of play");
+}
+
+// Taps where no button is and waits for the game to go on.
+async function tapToGoOn(phone, paused) {
+  await phone.tap(phone.thumb());
+  const on = await phone.waitFor((s) => !s.held && s.frames > paused.frames + 5, "the game to go on after the tap");
+  assert.equal(on.seat.timeScale, 1);
+  assert.equal(on.sitting, false, "the tap that ended the pause made her sit");
+  return on;
+}
+
+describe("interruptions", () => {
+  test("a lost WebGL context pauses the game; given back, everything is drawn again where it was", () =>
+    withPhone({ dpr: 2 }, async (phone) => {
+      phone.expectConsole(/the graphics context was lost; the game waits/);
+      const before = await inPlay(phone);
+      await phone.look(() => {
+        window.loseContext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+        window.loseContext.loseContext();
+      });
+      await phone.page.waitForTimeout(500);
+      const lost = await phone.status();
+      assert.equal(lost.frames <= before.frames + 2, true, `${lost.frames - before.frames} frames ran without a context`);
+      await phone.look(() => window.loseContext.restoreContext());
+      const back = await phone.waitFor((s) => s.frames > lost.frames + 5 && s.graphics === "webgl2" && s.drawCalls > 0,
+                                       "frames drawn on the context given back");
+      assert.equal(back.held, true, "paused until a tap");
+      assert.deepEqual(standing(back), standing(lost));
+      assert.equal(back.graphicsError, "");
+      await tapToGoOn(phone, back);
+    }));
+
+  test("a hidden page stops the game and its sound; shown again it waits, paused, for a tap", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      await inPlay(phone);
+      await phone.tap(phone.thumb());  // an activation, if the level began without one
+      await phone.lookUntil(() => window.crushAudioState() === "running", "the sound to run");
+      const setHidden = (hidden) => phone.look((h) => {
+        Object.defineProperty(document, "hidden", { value: h, configurable: true });
+        Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+      await setHidden(true);
+      const hidden = await phone.status();
+      await phone.lookUntil(() => window.crushAudioState() === "suspended", "the sound to stop");
+      await phone.page.waitForTimeout(500);
+      const still = await phone.status();
+      assert.ok(still.frames <= hidden.frames + 1, `${still.frames - hidden.frames} frames ran while hidden`);
+      await setHidden(false);
+      const shown = await phone.waitFor((s) => s.frames > still.frames + 5, "frames once shown");
+      assert.equal(shown.held, true);
+      assert.equal(shown.seat.timeScale, 0);
+      assert.deepEqual(standing(shown), standing(still));
+      await tapToGoOn(phone, shown);
+      await phone.lookUntil(() => window.crushAudioState() === "running", "the sound to run again");
+    }));
 });
 
 describe("delivery", () => {
