@@ -44,7 +44,7 @@ EM_JS(void, crush_canvas_origin, (const char* id, double* left, double* top), {
 // Info lines (analytics included) reach the console only when the page was
 // opened with ?debug: a player's console stays quiet.
 EM_JS(void, crush_debug_line, (const char* line), {
-    if (typeof window.crushDebugLine === "function") window.crushDebugLine(UTF8ToString(line));
+    if (window.crush && typeof window.crush.debugLine === "function") window.crush.debugLine(UTF8ToString(line));
 });
 
 // Whether the page has had its first user activation; browsers without the

@@ -8,6 +8,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -117,7 +118,7 @@ describe("replays", () => {
   test("a long press on the level label opens a menu whose \"save replay\" saves the session", () =>
     withPhone({ dpr: 2 }, async (phone) => {
       await phone.load(query);
-      const label = await phone.lookUntil(() => window.crushLabelRect(), "the level label");
+      const label = await phone.lookUntil(() => window.crush.labelRect(), "the level label");
       const menu = phone.page.locator("#replay-menu");
       await phone.press({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
       await phone.page.waitForTimeout(900);
@@ -175,7 +176,7 @@ describe("touch", () => {
         const up = await phone.waitFor((s) => s.sitting === false, "her to stand up");
         assert.equal(up.pointer.down, false);
         // A lifted finger or a click is an activation: the sound runs.
-        await phone.lookUntil(() => window.crushAudioState() === "running", "the sound to run");
+        await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run");
       }));
   }
 });
@@ -227,7 +228,7 @@ describe("interruptions", () => {
     withPhone({ dpr: 1 }, async (phone) => {
       await inPlay(phone);
       await phone.tap(phone.thumb());  // an activation, if the level began without one
-      await phone.lookUntil(() => window.crushAudioState() === "running", "the sound to run");
+      await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run");
       const setHidden = (hidden) => phone.look((h) => {
         Object.defineProperty(document, "hidden", { value: h, configurable: true });
         Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
@@ -235,7 +236,7 @@ describe("interruptions", () => {
       }, hidden);
       await setHidden(true);
       const hidden = await phone.status();
-      await phone.lookUntil(() => window.crushAudioState() === "suspended", "the sound to stop");
+      await phone.lookUntil(() => window.crush.audioState() === "suspended", "the sound to stop");
       await phone.page.waitForTimeout(500);
       const still = await phone.status();
       assert.ok(still.frames <= hidden.frames + 1, `${still.frames - hidden.frames} frames ran while hidden`);
@@ -245,7 +246,7 @@ describe("interruptions", () => {
       assert.equal(shown.seat.timeScale, 0);
       assert.deepEqual(standing(shown), standing(still));
       await tapToGoOn(phone, shown);
-      await phone.lookUntil(() => window.crushAudioState() === "running", "the sound to run again");
+      await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run again");
     }));
 });
 
@@ -263,7 +264,7 @@ describe("delivery", () => {
       for (const name of ["crush.js", "crush.wasm", "crush.data"]) {
         assert.match(encodings[name] || "", /^(gzip|br)$/, `${name} came ${encodings[name]}`);
       }
-      const load = await phone.page.evaluate(() => window.crushLoad);
+      const load = await phone.page.evaluate(() => window.crush.load);
       assert.ok(load.total > 0 && load.bytes === load.total, `the bar counted ${load.bytes} of ${load.total} bytes`);
       assert.deepEqual(phone.errors, []);
     }));
@@ -285,11 +286,96 @@ describe("delivery", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
-  test("the one-file build plays opened from disk", () =>
+});
+
+describe("the playable ad", () => {
+  test("the one-file build plays opened from disk and gives the page one global name", () =>
     withPhone({ dpr: 1 }, async (phone) => {
+      // What a page opened from disk has anyway.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-blank-"));
+      fs.writeFileSync(path.join(dir, "blank.html"), "<!doctype html><title>blank</title>");
+      const blank = await phone.context.newPage();
+      await blank.goto(pathToFileURL(path.join(dir, "blank.html")).href);
+      const before = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+      await blank.close();
       phone.baseUrl = pathToFileURL(singleFile).href;
       await phone.load();
       await phone.sitsWhenHeld();
-      assert.deepEqual(phone.errors, []);
+      const added = (await phone.look(() => Object.getOwnPropertyNames(window))).filter((n) => !before.has(n));
+      assert.deepEqual(added, ["crush"]);
+    }));
+
+  test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", () =>
+    withPhone({ dpr: 2 }, async (phone) => {
+      // The container's side: a page holding the ad in a frame with scripts
+      // and nothing else (no storage, no popups), and the ad bridge in that
+      // frame, which records what the ad asks of it.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-ad-"));
+      fs.copyFileSync(singleFile, path.join(dir, "crush.html"));
+      const store = "https://store.example/crush";
+      fs.writeFileSync(path.join(dir, "host.html"),
+        '<!doctype html><body style="margin:0"><iframe sandbox="allow-scripts" style="border:0;width:100vw;height:100vh" ' +
+        `src="crush.html?endcard=3&store=${encodeURIComponent(store)}"></iframe></body>`);
+      await phone.context.addInitScript(() => {
+        if (!location.pathname.endsWith("/crush.html")) return;
+        const listeners = {};
+        let state = "loading", viewable = false;
+        window.mraid = {
+          calls: [],
+          getState: () => state,
+          isViewable: () => viewable,
+          addEventListener(type, f) {
+            (listeners[type] ||= []).push(f);
+          },
+          open(url) {
+            this.calls.push(["open", url]);
+          },
+          fire(type, value) {
+            if (type === "ready") state = "default";
+            if (type === "viewableChange") viewable = value;
+            for (const f of listeners[type] || []) f(value);
+          },
+        };
+      });
+      phone.expectConsole(/preferences: cannot read localStorage/);
+      await phone.page.goto(pathToFileURL(path.join(dir, "host.html")).href);
+      const ad = phone.page.frames().find((f) => f.url().includes("crush.html"));
+      const status = () => ad.evaluate(() => window.crush.status());
+      const until = async (pred, what) => {
+        for (const end = Date.now() + 30000; Date.now() < end; await phone.page.waitForTimeout(50)) {
+          const s = await status();
+          if (s && pred(s)) return s;
+        }
+        throw new Error(`waited for ${what}: ${JSON.stringify(await status())}`);
+      };
+      const waiting = await until((s) => s.firstFrameMs !== null, "the first frame");
+      await phone.page.waitForTimeout(300);
+      assert.equal((await status()).held, true, "the game ran before the bridge was ready and the ad in view");
+      await ad.evaluate(() => window.mraid.fire("ready"));
+      await ad.evaluate(() => window.mraid.fire("viewableChange", true));
+      await until((s) => !s.held && s.frames > waiting.frames, "the game to run in view");
+
+      // The host's own controls.
+      await ad.evaluate(() => window.crush.pause());
+      assert.equal((await status()).held, true);
+      await ad.evaluate(() => window.crush.resume());
+      await ad.evaluate(() => window.crush.setMuted(true));
+      const muted = await status();
+      assert.equal(muted.held, false);
+      assert.equal(muted.volume, 0);
+      await ad.evaluate(() => window.crush.setMuted(false));
+      assert.equal((await status()).volume, 1);
+
+      // Out of view the game holds still; the play time goes on once back.
+      await ad.evaluate(() => window.mraid.fire("viewableChange", false));
+      await until((s) => s.held, "the pause out of view");
+      await ad.evaluate(() => window.mraid.fire("viewableChange", true));
+      const card = ad.locator("#end-card");
+      await card.waitFor({ state: "visible", timeout: 15000 });
+      assert.equal((await status()).held, true, "the game plays on under the end card");
+      const button = await ad.locator("#install").boundingBox();
+      assert.ok(button.width >= 44 && button.height >= 44, `install button ${button.width}x${button.height}`);
+      await ad.click("#install");
+      assert.deepEqual(await ad.evaluate(() => window.mraid.calls), [["open", store]]);
     }));
 });

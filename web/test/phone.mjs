@@ -154,15 +154,15 @@ export class Phone {
   }
 
   audioState() {
-    return this.look(() => window.crushAudioState());
+    return this.look(() => window.crush.audioState());
   }
 
   status() {
-    return this.look(() => window.crushStatus && window.crushStatus());
+    return this.look(() => window.crush.status && window.crush.status());
   }
 
   buttonRect(name) {
-    return this.look((n) => window.crushButtonRect(n), name);
+    return this.look((n) => window.crush.buttonRect(n), name);
   }
 
   // Polls the status until `pred` holds; returns that status.
