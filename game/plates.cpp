@@ -10,6 +10,8 @@
 #include "engine/core/reflection.h"
 
 ENGINE_REGISTER(Plates) {
+    // Listed for whoever reads the conveyor every frame (the built-in player).
+    t.Indexed();
     t.Field("PlatesObjects", &Plates::PlatesObjects);
     t.Field("MoveVector", &Plates::MoveVector);
     t.Field("PlatePrefab", &Plates::PlatePrefab);
