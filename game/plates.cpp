@@ -59,12 +59,17 @@ float Plates::StepAtLevel(int level) const {
     return std::min(PlatesSpeed * (static_cast<float>(level) + 20) / 20, MaxPlatesSpeed);
 }
 
+float Plates::WearAtLevel(int level) const {
+    return PlatesSpeed > 0 ? std::max(1.0f, StepAtLevel(level) / PlatesSpeed) : 1.0f;
+}
+
 void Plates::OnInit() {
     // The cylinder variant turns at the level's own speed: the cap is for
-    // plates that must stay under her long enough to be crushed.
+    // bombs on plates that a player must be able to stand up for.
     float uncapped = PlatesSpeed * (static_cast<float>(player->Level) + 20) / 20;
     game->PlatesMaxSpeed = player->ConveyorGame ? StepAtLevel(player->Level) : uncapped;
     game->PlatesSpeed = game->PlatesMaxSpeed;
+    game->WearPace = player->ConveyorGame ? WearAtLevel(player->Level) : 1.0f;
     BuildPlate();
 }
 
