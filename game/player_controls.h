@@ -54,6 +54,8 @@ public:
     void LoseLife();
 
     static constexpr const char* kSitClip = "Scene";
+    // Seconds the camera shakes after a crush (also after a worn cylinder).
+    static constexpr float kCrushShakeSeconds = 0.5f;
 
 private:
     engine::AnimationState* SitClip() const;
