@@ -10,6 +10,7 @@
 #include "app/run_dump.h"
 #include "app/scene_list.h"
 #include "engine/core/analytics.h"
+#include "engine/core/callback_guard.h"
 #include "engine/core/prefs.h"
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
@@ -202,6 +203,13 @@ int CommandLineRun::LoadScene() {
         engine::Log::Error(e.what());
         return 2;
     }
+    // Loaded whole, yet nothing would ever run: said now, not after a run
+    // of empty frames that looks like play.
+    if (!Brastel::Bootstrap::registry().hubPresent) {
+        engine::Log::Error((opt_.scene.empty() ? kBuiltInScenes : opt_.scene) +
+                           ": the game cannot start: its first scene has no active hub (an object with Bootstrap)");
+        return 1;
+    }
     return 0;
 }
 
@@ -222,6 +230,9 @@ int CommandLineRun::Run() {
     };
     int status = runner_->Run();
     if (startFailed && status == 0) status = 1;
+    // Game code that threw (caught, logged, counted) is a failed run when
+    // nobody watched it: a test or a script must not take it for a good one.
+    if (opt_.headless && status == 0 && runner_->engine().Service<engine::CallbackFailures>().total() > 0) status = 1;
     if (!OutputError().empty()) status = 2;
     if (status == 0 && opt_.levels && tracker_.finished() < *opt_.levels) {
         const bool capped = opt_.headless && !opt_.frames && runner_->framesRun() >= levelsFrameCap_;

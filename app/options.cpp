@@ -149,5 +149,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (!o.replay.empty() && (o.autoplay || !o.input.empty() || !o.record.empty()))
         throw UsageError("--replay plays the recorded input: it can't be combined with --autoplay, --input or --record");
     if (o.window && o.replay.empty()) throw UsageError("--window: only with --replay");
+    // A screenshot is of the last frame: a run must have one, and a headless
+    // run renders only the frame it knows in advance is its last.
+    if (!o.screenshot.empty() && o.frames == 0) throw UsageError("--screenshot: --frames 0 runs no frame to take");
+    if (!o.screenshot.empty() && o.levels && o.headless)
+        throw UsageError("--screenshot: a headless --levels run ends at a frame not known in advance; use --frames");
     return o;
 }

@@ -97,6 +97,9 @@ void Cheats::Update() {
 void Cheats::Restart() { engine::Engine::Current()->LoadScene(0); }
 
 void Cheats::ResetGame() {
+    // Quitting saves the progress of the scene it leaves; after a reset there
+    // is none to keep, and the next launch starts at level 0.
+    Brastel::Bootstrap::registry().OnSaveEvent.Clear();
     engine::Prefs::DeleteAll();
     engine::Engine::Current()->Quit();
 }
@@ -104,9 +107,7 @@ void Cheats::ResetGame() {
 void PauseSign::Update() {
     engine::Transform* child = transform()->GetChild(0);
     if (!child) return;
-    // Paused by the player (time scale 0), or held by the runner while the
-    // player is away from the window: a frame of no time at all.
-    bool paused = engine::Time::timeScale() == 0 || engine::Time::unscaledDeltaTime() == 0;
+    bool paused = engine::Time::timeScale() == 0;
     if (child->gameObject()->activeSelf() != paused) child->gameObject()->SetActive(paused);
 }
 

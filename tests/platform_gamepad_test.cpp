@@ -1,7 +1,7 @@
 // A pad and the window's focus as a backend reports them, through the runner
 // to the game: named gamepad inputs that the player roster joins on, ButtonA
-// holding the pointer, pads plugged in and out; and the game held while the
-// window has lost the player.
+// holding the pointer, pads plugged in and out; and the game held with its
+// sound while the window has lost the player.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -130,7 +130,10 @@ TEST_F(PlatformPads, ButtonAHoldsThePointerAndAPadUnpluggedLetsGo) {
     EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
-TEST_F(PlatformPads, LosingTheWindowHoldsTheGameUntilAPress) {
+// A window that lost the focus: the game pauses in view (PAUSED shows), its
+// sound suspended, until a press that is not the game's; minimised, no
+// frames run at all. A pad button resumes as a key does.
+TEST_F(PlatformPads, LosingTheFocusHoldsTheGameWithItsSoundUntilAPress) {
     auto scope = Scope();
     engine::GameObject* sign = runner_->engine().world().CreateObject("Pause");
     sign->AddComponent<PauseSign>();
@@ -140,34 +143,43 @@ TEST_F(PlatformPads, LosingTheWindowHoldsTheGameUntilAPress) {
 
     platform_->Press({10, 10});
     Frame();
-    Frame();
     ASSERT_TRUE(Input::GetMouseButton(0));
     EXPECT_FALSE(text->activeSelf());
-    const double before = engine::Time::time();
 
-    platform_->Foreground(false);
-    for (int i = 0; i < 3; ++i) {
-        if (i == 1) platform_->KeyDown("Space");  // away: a key changes nothing
-        Frame();
-        EXPECT_TRUE(runner_->held());
-        EXPECT_EQ(engine::Time::unscaledDeltaTime(), 0.0f);
-        EXPECT_FALSE(Input::GetMouseButton(0)) << "what was held is let go";
-        EXPECT_FALSE(Input::GetKeyDown("Space"));
-    }
-    EXPECT_EQ(engine::Time::time(), before);
+    platform_->LoseFocus();
+    Frame();
+    EXPECT_TRUE(runner_->held());
+    EXPECT_FALSE(Input::GetMouseButton(0)) << "what was held is let go";
+    const double before = engine::Time::time();
+    platform_->SetPad(1, WithButton(1));  // B: resumes, and only that
+    Frame();
+    EXPECT_FALSE(runner_->held());
+    EXPECT_FALSE(audio->suspended());
+    EXPECT_TRUE(roster_->PlayersList.empty()) << "the button that resumes is not the game's";
+
+    platform_->LoseFocus();
+    Frame();
+    const double paused = engine::Time::time();
+    Frame();
+    EXPECT_EQ(engine::Time::time(), paused) << "no game time passes";
     EXPECT_TRUE(text->activeSelf()) << "PAUSED shows";
     EXPECT_TRUE(audio->suspended());
-
-    platform_->Foreground(true);
+    const long long frames = runner_->framesRun();
+    platform_->Hide(true);  // minimised while paused
     Frame();
-    EXPECT_TRUE(runner_->held()) << "back, but waiting for a press";
+    Frame();
+    EXPECT_EQ(runner_->framesRun(), frames) << "out of sight: no frames";
+    platform_->Hide(false);
+    Frame();
+    EXPECT_TRUE(runner_->held()) << "back, and still waiting for a press";
+    EXPECT_TRUE(audio->suspended());
+
     platform_->Press({20, 20});
     Frame();
     EXPECT_FALSE(runner_->held());
-    EXPECT_FALSE(Input::GetMouseButtonDown(0)) << "the press that resumes is not the game's";
+    EXPECT_FALSE(Input::GetMouseButton(0)) << "the press that resumes is not the game's";
     EXPECT_FALSE(audio->suspended());
     Frame();
-    EXPECT_GT(engine::Time::unscaledDeltaTime(), 0.0f);
     EXPECT_GT(engine::Time::time(), before);
     EXPECT_FALSE(text->activeSelf());
 }

@@ -147,15 +147,15 @@ public:
             if (name.empty()) return;
             self->OnKey(name, action == GLFW_PRESS);
         });
+        // Another window took the focus: the game pauses where the player
+        // still sees it (GLFW lets go of the keys and buttons held). Minimised,
+        // it is out of sight: no frames until it is back, then paused.
         glfwSetWindowFocusCallback(window_, [](GLFWwindow* w, int focused) {
-            auto* self = static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w));
-            self->focused_ = focused == GLFW_TRUE;
-            self->OnForeground(self->focused_ && !self->iconified_);
+            if (focused == GLFW_TRUE) return;
+            static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w))->RequestHold();
         });
         glfwSetWindowIconifyCallback(window_, [](GLFWwindow* w, int iconified) {
-            auto* self = static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w));
-            self->iconified_ = iconified == GLFW_TRUE;
-            self->OnForeground(self->focused_ && !self->iconified_);
+            static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w))->SetHidden(iconified == GLFW_TRUE);
         });
         int fw = 0, fh = 0;
         glfwGetFramebufferSize(window_, &fw, &fh);
@@ -267,7 +267,6 @@ private:
     GLFWwindow* window_;
     std::string prefsDir_;
     std::string noError_;
-    bool focused_ = true, iconified_ = false;
     int windowed_[4] = {};  // x, y, width, height before fullscreen
     bool padConnected_[kMaxGamepads] = {};
 };

@@ -37,15 +37,6 @@ void Platform::OnPointerButton(bool down, Vec2 position) {
     SetPointerDown(mouseDown_ || padHolds_ != 0, position);
 }
 
-void Platform::OnForeground(bool foreground) {
-    input_.foreground = foreground;
-    if (foreground) return;
-    mouseDown_ = false;
-    padHolds_ = 0;
-    if (input_.pointer.down) SetPointerDown(false, input_.pointer.position);
-    input_.keysHeld.clear();
-}
-
 void Platform::OnGamepad(int pad, const GamepadState& state) {
     if (pad < 1 || pad > kMaxGamepads) return;
     GamepadState& was = pads_[pad - 1];

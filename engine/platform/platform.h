@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/haptics.h"
@@ -74,9 +75,6 @@ struct InputSnapshot {
     int width = 0;
     int height = 0;
     bool resized = false;  // the size changed during the last poll
-    // The window has the player: focused and not minimised. While it is
-    // false the runner holds the game (runner.h).
-    bool foreground = true;
     // Gamepad inputs that changed during the last poll, by their names with
     // the pad's number (kGamepadAxes, kGamepadButtons: "LeftStickX 2").
     std::vector<std::pair<std::string, float>> axesChanged;
@@ -139,6 +137,10 @@ public:
     virtual std::function<void(const std::string& line)> AnalyticsSink() { return {}; }
     // Whether sound goes to the system's device here; false: the game runs silent.
     virtual bool Sounds() const { return false; }
+    // Whether sound may start now. A browser lets a page make sound only
+    // after the player's first activation (a lifted finger, a click, a key)
+    // and complains of every try before; the runner opens the device then.
+    virtual bool SoundAllowed() const { return true; }
 
     // Called when the player leaves in a way the platform sees happen
     // outside a frame (the page hidden or closed); it may come more than
@@ -146,11 +148,31 @@ public:
     // reported here: the window's loop ends and the runner says so itself.
     void SetLeaveHandler(std::function<void()> handler) { leave_ = std::move(handler); }
 
+    // The game is out of the player's sight: a hidden page, or a graphics
+    // context that is lost for now. The runner runs no frames then (game time
+    // stands still) and, once the player is back, holds the game paused until
+    // a tap or a key (Runner::held()).
+    bool Away() const { return hidden_ || GraphicsLost(); }
+    // The graphics context is gone for now (a GPU reset, or a phone that took
+    // it back while the app was in the background), and with it everything on
+    // the GPU. The runner drops its GPU objects then; when the context is back
+    // (GraphicsLost() false) it makes them all again, and when it came back
+    // unusable (Graphics() None) it ends the run with GraphicsError().
+    virtual bool GraphicsLost() const { return false; }
+    // True once after the platform saw the player turn to something else
+    // with the game still in view (a window that lost the focus): the runner
+    // holds the game then, as after Away.
+    bool TakeHoldRequest() { return std::exchange(holdRequested_, false); }
+
 protected:
     // Backends call this when the player leaves (see SetLeaveHandler).
     void NotifyLeave() {
         if (leave_) leave_();
     }
+    // Backends call this when their page or window is hidden and shown again.
+    void SetHidden(bool hidden) { hidden_ = hidden; }
+    // Backends call this when the player turns away (see TakeHoldRequest).
+    void RequestHold() { holdRequested_ = true; }
 
     // Backends report device events through these while polling.
     void BeginPoll(int width, int height);
@@ -158,9 +180,6 @@ protected:
     void OnPointerButton(bool down, Vec2 position);
     void OnPointerMove(Vec2 position);
     void OnKey(const std::string& name, bool down);
-    // The window lost or regained the player (focus, minimised). Losing it
-    // lets go of the pointer and the keys: their releases may never come.
-    void OnForeground(bool foreground);
 
     // One pad as read at a poll: kGamepadAxes and kGamepadButtons in order.
     struct GamepadState {
@@ -182,6 +201,8 @@ private:
     GamepadState pads_[kMaxGamepads];
     bool mouseDown_ = false;
     unsigned padHolds_ = 0;  // bit p-1: pad p holds the pointer
+    bool hidden_ = false;
+    bool holdRequested_ = false;
 };
 
 

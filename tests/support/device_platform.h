@@ -35,12 +35,22 @@ public:
     }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
-    // The window loses or regains the player (focus, minimised).
-    void Foreground(bool foreground) { events_.push_back([=, this] { OnForeground(foreground); }); }
+    // The player turns to another window, the game still in view; the
+    // button held is let go, as a window system does then.
+    void LoseFocus() {
+        events_.push_back([this] {
+            OnPointerButton(false, input_.pointer.position);
+            RequestHold();
+        });
+    }
     // What a pad reads from the next poll on, as a backend reports it at
     // every poll (a pad at rest: Pad{}, as an unplugged one).
     using Pad = GamepadState;
     void SetPad(int pad, const Pad& state) { pads_[pad] = state; }
+    // The page is hidden (true) or shown again.
+    void Hide(bool hidden) { SetHidden(hidden); }
+    // The graphics context is lost for now (true) or back (false).
+    bool lost = false;
 
     double clock = 0;  // what Time() answers
     // Called at every poll (a test moves the clock or throws from here).
@@ -52,10 +62,13 @@ public:
     std::function<void(const std::string&)> analytics;
 
     std::string_view Name() const override { return "device"; }
-    engine::GraphicsApi Graphics() const override { return engine::GraphicsApi::None; }
+    // A context the renderer can't use (no loader) unless left at None.
+    engine::GraphicsApi graphics = engine::GraphicsApi::None;
+    engine::GraphicsApi Graphics() const override { return graphics; }
     engine::GlProcLoader ProcLoader() const override { return nullptr; }
     bool HasDefaultFramebuffer() const override { return false; }
     const std::string& GraphicsError() const override { return error_; }
+    bool GraphicsLost() const override { return lost; }
     const engine::InputSnapshot& PollEvents() override {
         if (onPoll) onPoll();
         BeginPoll(width_, height_);
