@@ -303,7 +303,7 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const PlatformConfig& config, st
     }
     if (first.placed) glfwSetWindowPos(window, first.x, first.y);
     glfwShowWindow(window);
-    // More pads than GLFW knows, in the format SDL's game controller database uses.
+    // More pads than GLFW knows: mappings in the text format GLFW reads, one a line.
     if (const char* mappings = std::getenv("SDL_GAMECONTROLLERCONFIG"); mappings && *mappings)
         if (!glfwUpdateGamepadMappings(mappings)) Log::Warning("SDL_GAMECONTROLLERCONFIG: not gamepad mappings GLFW can read");
     SetWindowIcon(window, config.icon);
