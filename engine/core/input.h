@@ -6,6 +6,7 @@
 // The primary pointer is mouse button 0 or the first touch.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,9 @@ public:
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;
     bool GetMouseButton(int button) const;
+    // Presses of `button` so far (0 for a button that doesn't exist): tells
+    // that a press came and went between two looks, edges and all.
+    int64_t pressCount(int button) const { return button >= 0 && button < 3 ? presses_[button] : 0; }
     Vec3 mousePosition() const { return {pointer_.x, pointer_.y, 0}; }
     int touchCount() const { return held_[0] ? 1 : 0; }
     bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) > 0; }
@@ -63,6 +67,7 @@ private:
     bool held_[3] = {};
     bool down_[3] = {};
     bool up_[3] = {};
+    int64_t presses_[3] = {};
     Vec2 pointer_;
     std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
     std::unordered_map<std::string, float> axes_;
@@ -78,6 +83,7 @@ public:
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
     static bool GetMouseButton(int button);
+    static int64_t PressCount(int button);
     static Vec3 mousePosition();
     // Number of fingers down (0 or 1 on a mouse).
     static int touchCount();
