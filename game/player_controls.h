@@ -63,6 +63,8 @@ public:
     bool Losing() const { return lossBeatLeft_ >= 0; }
 
     static constexpr const char* kSitClip = "Scene";
+    // Seconds the camera shakes after a crush (also after a worn cylinder).
+    static constexpr float kCrushShakeSeconds = 0.5f;
 
 private:
     engine::AnimationState* SitClip() const;
