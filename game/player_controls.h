@@ -61,7 +61,8 @@ private:
     engine::AnimationState* SitClip() const;
     void Crush();
     void Press();
-    // After a crush, the next crushable still under the hips.
+    // After a crush, or when the target leaves her seat uncrushed: the
+    // crushable that came under the hips last of those still there.
     void RetargetUnderHips();
 
     // Crushable objects inside the hips trigger, in the order they entered;
