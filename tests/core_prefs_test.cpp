@@ -438,6 +438,26 @@ TEST_F(PrefsStore, RunsSharingTheFolderNeverTakeTheStoredLevelBack) {
     for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "prefs.json");
 }
 
+// The same, one step at a time: another run saves a higher level after this
+// one read the store.
+TEST_F(PrefsStore, ASaveOverAnotherRunsNewerStoreIsRefusedOnce) {
+    std::ofstream(dir_ / "prefs.json") << R"({"saveKey":"{\"Level\":3}"})";
+    engine::LogCapture log;
+    Open();
+    Prefs::SetString("saveKey", R"({"Level":4})");
+    {
+        engine::Engine other;  // the second run, on the same folder
+        Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+        Prefs::SetString("saveKey", R"({"Level":9})");
+    }
+    Prefs::SetString("saveKey", R"({"Level":5})");
+    EXPECT_FALSE(Prefs::Save());
+    Prefs::SetString("saveKey", R"({"Level":6})");
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json"), R"({"saveKey":"{\"Level\":9}"})");
+    EXPECT_TRUE(log.Contains("has changed since this run read it", engine::LogLevel::Warning)) << Dump(log);
+    EXPECT_EQ(Count(log, engine::LogLevel::Warning), 1u) << Dump(log);
+}
+
 // Where the store's file stands in the folder, and what a save then does.
 struct FileCase {
     const char* name;

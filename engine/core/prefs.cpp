@@ -183,8 +183,8 @@ public:
             ::unlink(tmp.c_str());
             refused_ = true;
             Log::Warning("preferences: " + path_ +
-                         " was saved by another run of the game since this one read it; nothing more is saved "
-                         "this run, so that its progress is not undone");
+                         " has changed since this run read it (another run of the game saved there, or it was "
+                         "edited); nothing more is saved this run, so that what it holds is not undone");
             return false;
         }
         if (::rename(tmp.c_str(), target.c_str()) != 0) {
