@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
 
@@ -96,6 +97,7 @@ struct UnreadableCase {
     // Makes dir/prefs.json unreadable; false when this user can read it anyway.
     bool (*make)(const fs::path& file);
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 class PrefsUnreadable : public PrefsStore, public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
@@ -167,6 +169,7 @@ struct FolderCase {
     const char* cause;  // "" when saving works
     bool needsPermissions;  // skipped for a user whom permissions don't stop
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 class PrefsFolder : public PrefsStore, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(PrefsFolder, SaysOnceAtStartWhyProgressCannotBeSaved) {
@@ -226,6 +229,7 @@ struct EntryCase {
     std::map<std::string, std::string> kept;
     std::map<std::string, std::string> setAside;  // key -> text of its copy
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << engine::Excerpt(c.file); }
 class PrefsEntries : public PrefsStore, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(PrefsEntries, BadEntriesAreSetAsideAndTheRestIsKept) {
@@ -258,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{R"({"esc":"\q","saveKey":"x","n":1e400,"t":tru})", {{"saveKey", "x"}},
                                 {{"esc", R"("\q")"}, {"n", "1e400"}, {"t", "tru"}}},
                       EntryCase{R"({"deep":{"k":1,"k":2},"saveKey":"x"})", {{"saveKey", "x"}},
-                                {{"deep", R"({"k":1,"k":2})"}}}));
+                                {{"deep", R"({"k":1,"k":2})"}}},
+                      EntryCase{"\xEF\xBB\xBF {\"saveKey\":\"x\"}\n", {{"saveKey", "x"}}, {}}));
 
 // However often a launch meets the same bad text, one copy of it is kept.
 TEST_F(PrefsStore, OneKeptCopyPerDistinctText) {

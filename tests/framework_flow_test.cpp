@@ -467,6 +467,7 @@ TEST_F(SaveStore, LoadAndOverrideReturnTheObjectsTheyWereGiven) {
 struct BadSave {
     const char* text;
 };
+void PrintTo(const BadSave& c, std::ostream* os) { *os << c.text; }
 class SaveStoreBad : public testing_support::FrameworkTest, public ::testing::WithParamInterface<BadSave> {};
 
 TEST_P(SaveStoreBad, UnreadableRecordKeepsFreshValuesWarnsAndKeepsTheText) {

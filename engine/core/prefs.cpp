@@ -441,6 +441,7 @@ public:
 
     std::vector<RawMember> Members() {
         if (size_t nul = t_.find('\0'); nul != std::string_view::npos) Fail("a NUL byte", nul);
+        if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;  // an editor's byte order mark, as JSON readers allow
         SkipSpace();
         if (i_ >= t_.size() || t_[i_] != '{') throw std::runtime_error("expected a JSON object of texts");
         ++i_;
