@@ -64,8 +64,21 @@
   function waitForFirstFrame() {
     const s = crush.status();
     if (failed) return;
-    if (s && s.firstFrameMs !== null) overlay.classList.add("hidden");
-    else requestAnimationFrame(waitForFirstFrame);
+    if (s && s.firstFrameMs !== null) {
+      overlay.classList.add("hidden");
+      keepOffline();
+    } else {
+      requestAnimationFrame(waitForFirstFrame);
+    }
+  }
+
+  // A second visit starts from the worker's cache, with or without a network.
+  // The worker comes only after the first frame, when every file is in the
+  // browser's HTTP cache: it fills its own cache from there (sw.js), so a
+  // first visit downloads each file once.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || crush.inline || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
   }
 
   // The program writes "[level] text" lines to standard error.
@@ -229,13 +242,6 @@
     delete crush.factory;
     factory(Module);
   }, (e) => showError("The game could not be downloaded: " + (e.message || e) + ". Check the connection and reload."));
-
-  // A second visit starts from the worker's cache, with or without a network.
-  if ("serviceWorker" in navigator && !crush.inline && /^https?:$/.test(location.protocol)) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
-    });
-  }
 
   crush.status = function () {
     if (!ready) return null;

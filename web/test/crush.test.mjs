@@ -13,6 +13,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
+import { countingProxy } from "./proxy.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -268,6 +269,32 @@ describe("delivery", () => {
       assert.ok(load.total > 0 && load.bytes === load.total, `the bar counted ${load.bytes} of ${load.total} bytes`);
       assert.deepEqual(phone.errors, []);
     }));
+
+  test("a first visit downloads each file once: the offline copy costs at most 5 % more on the wire", async () => {
+    const proxy = await countingProxy(server.url);
+    try {
+      await withPhone({ dpr: 1 }, async (phone) => {
+        phone.baseUrl = proxy.url;
+        await phone.load(query);
+        const files = await phone.look(async () => {
+          const registration = await navigator.serviceWorker.ready;
+          const worker = registration.active;
+          // The worker's cache is full once it is active.
+          const name = (await caches.keys()).find((n) => n.startsWith("crush-"));
+          return { cached: name ? (await (await caches.open(name)).keys()).length : 0, state: worker.state };
+        });
+        assert.ok(files.cached > 0, JSON.stringify(files));
+        const workerAt = proxy.log.find((e) => e.path.endsWith("/sw.js")).at;
+        const sum = (entries) => entries.reduce((n, e) => n + e.bytes, 0);
+        const own = sum(proxy.log.filter((e) => e.at < workerAt));
+        const all = sum(proxy.log);
+        assert.ok(all <= own * 1.05, `${all} bytes on the wire against the page's own ${own}:\n` +
+                  proxy.log.map((e) => `  ${e.status} ${e.bytes} ${e.path}`).join("\n"));
+      });
+    } finally {
+      await proxy.close();
+    }
+  });
 
   test("a second visit starts and plays with no network", () =>
     withPhone({ dpr: 1 }, async (phone) => {
