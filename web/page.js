@@ -296,6 +296,31 @@
   function closeMenu() {
     menu.classList.add("hidden");
   }
+  function onLabel(x, y) {
+    const r = crush.labelRect();
+    return r !== null && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+  }
+  // A press that starts on the level label is the menu's, not the game's:
+  // the program never sees it, so she does not sit while it waits.
+  let menuTouch = null;  // the identifier of that touch
+  window.addEventListener("touchstart", (e) => {
+    for (const t of e.changedTouches)
+      if (menuTouch === null && e.target === canvas && onLabel(t.clientX, t.clientY)) menuTouch = t.identifier;
+    if ([...e.changedTouches].some((t) => t.identifier === menuTouch)) {
+      e.stopPropagation();
+      e.preventDefault();  // and no mouse events made up from it
+    }
+  }, { capture: true, passive: false });
+  for (const type of ["touchmove", "touchend", "touchcancel"]) {
+    window.addEventListener(type, (e) => {
+      if (![...e.changedTouches].some((t) => t.identifier === menuTouch)) return;
+      e.stopPropagation();
+      if (type !== "touchmove") menuTouch = null;
+    }, { capture: true });
+  }
+  window.addEventListener("mousedown", (e) => {
+    if (e.target === canvas && onLabel(e.clientX, e.clientY)) e.stopPropagation();
+  }, { capture: true });
   canvas.addEventListener("pointerdown", (e) => {
     closeMenu();
     const r = crush.labelRect();
