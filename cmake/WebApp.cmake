@@ -9,7 +9,6 @@ add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(crush_web PRIVATE crush_app)
 set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
-crush_link_layers(crush_web game extras utils framework ${ENGINE_LAYERS})
 target_link_libraries(crush_web PRIVATE engine)
 
 # The renderer's default fonts, at the same paths as on a Debian desktop.

@@ -30,6 +30,9 @@ struct PlatformConfig {
     int width = 540;
     int height = 960;
     bool resizable = true;
+    // Desktop only: a PNG file shown as the window's icon; empty: the system's
+    // default. One that can't be read is a warning, never a failed start.
+    std::string icon;
     bool vsync = true;
     // Headless only: try an offscreen GL context so frames can still be drawn
     // and captured. Without one the headless platform has GraphicsApi::None.

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "engine/core/assets.h"
+#include "engine/core/callback_guard.h"
 #include "engine/core/haptics.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -214,6 +215,10 @@ void Runner::End() {
     over_ = true;
     if (recorder) recorder->End(frames_);
     if (onLeave) onLeave();
+    {
+        EngineScope scope(*engine_);
+        engine_->Service<CallbackFailures>().ReportRepeats();
+    }
     if (config_.screenshot.empty()) return;
     auto* rm = engine_->GetModule<RenderModule>();
     if (!rm) return;
