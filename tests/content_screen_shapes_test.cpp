@@ -1,5 +1,5 @@
-// The shipped conveyor scene on the screen shapes players have: she and the
-// next two plates stay whole in the fitted camera's view, every text of the
+// The shipped scenes on the screen shapes players have: she and the next two
+// plates (or the cylinder stack) stay whole in the fitted camera's view, every text of the
 // HUD and the finish screen stays inside the screen, and turning the screen
 // mid-run (through the platform, as a phone does) fits the camera again.
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/camera_fit.h"
 #include "framework/ui/ui_manager.h"
+#include "game/cilinders.h"
 #include "game/plates.h"
 #include "support/device_platform.h"
 #include "support/shipped_scene.h"
@@ -241,6 +242,37 @@ TEST_P(ScreenShapes, TheCylinderVariantsHudIsInsideTheScreen) {
     Frames(3);
     ASSERT_TRUE(Named("HintText") && Named("HintText")->activeInHierarchy());
     EXPECT_EQ(TextsOffScreen(*eng_), "");
+}
+
+// In the cylinder variant she, standing and seated, and the whole stack stay
+// in view: the camera looks down on the stack's top from the side the
+// stripes turn in from, so the one coming to her seat shows before it comes.
+TEST_P(ScreenShapes, TheCylinderVariantShowsHerAndTheWholeStack) {
+    eng_->SetSceneList({"scenes/cylinders.json"});
+    eng_->LoadSceneNow(0);
+    Frames(3);
+    for (bool seated : {false, true}) {
+        SCOPED_TRACE(seated ? "seated" : "standing");
+        if (seated) {
+            engine::Input::PointerDown({float(GetParam().width) / 2, float(GetParam().height) / 3});
+            Frames(40);
+        }
+        const engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        GameObject* girl = Named("RedGirl");
+        ASSERT_NE(girl, nullptr);
+        std::vector<Vec3> her = DrawnPoints(*girl);
+        ASSERT_FALSE(her.empty());
+        EXPECT_EQ(OutsideView(*cam, her), "") << "she is cut off";
+        auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
+        ASSERT_FALSE(stack->AllCilinders.empty());
+        std::vector<Vec3> cylinders;
+        for (auto& c : stack->AllCilinders) {
+            std::vector<Vec3> one = DrawnPoints(*c);
+            cylinders.insert(cylinders.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(OutsideView(*cam, cylinders), "") << "the stack is cut off";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),

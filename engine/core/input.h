@@ -112,6 +112,13 @@ public:
 };
 
 // One engine's screen: the drawable area in pixels (Engine::screen()).
+// How far in from each edge the screen is free of the device's cut-outs and
+// rounded corners (a notch, a home indicator), pixels.
+struct ScreenInsets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
 class ScreenState {
 public:
     int width() const { return w_; }
@@ -128,9 +135,16 @@ public:
     // full size. 1 but on a page whose frames run long (RenderScale).
     float sceneScale() const { return scene_; }
     void SetSceneScale(float s) { scene_ = s > 0 && s < 1 ? s : 1; }
+    // Where the HUD keeps to: the whole screen but these insets. Negative
+    // ones count as 0, and together they leave at least one pixel each way.
+    const ScreenInsets& safeInsets() const { return safe_; }
+    void SetSafeInsets(const ScreenInsets& insets) { safe_ = insets; }
+    // The safe area's left, bottom, width and height, pixels, origin bottom left.
+    void SafeArea(int* x, int* y, int* width, int* height) const;
 
 private:
     int w_ = 1080, h_ = 1920;
+    ScreenInsets safe_;
     float dpi_ = 1;
     float scene_ = 1;
 };
@@ -147,6 +161,8 @@ public:
     // See ScreenState::sceneScale.
     static float sceneScale();
     static void SetSceneScale(float s);
+    // See ScreenState::SafeArea.
+    static void SafeArea(int* x, int* y, int* width, int* height);
 };
 
 }  // namespace engine
