@@ -74,6 +74,8 @@ struct InputSnapshot {
     // Framebuffer size in pixels (what the renderer draws into).
     int width = 0;
     int height = 0;
+    // The screen's cut-outs and rounded corners, pixels in from each edge.
+    ScreenInsets safeInsets;
     bool resized = false;  // the size changed during the last poll
     // Gamepad inputs that changed during the last poll, by their names with
     // the pad's number (kGamepadAxes, kGamepadButtons: "LeftStickX 2").

@@ -47,6 +47,8 @@ public:
     // every poll (a pad at rest: Pad{}, as an unplugged one).
     using Pad = GamepadState;
     void SetPad(int pad, const Pad& state) { pads_[pad] = state; }
+    // The screen's safe insets from the next poll on.
+    void SetSafeInsets(const engine::ScreenInsets& insets) { input_.safeInsets = insets; }
     // The page is hidden (true) or shown again.
     void Hide(bool hidden) { SetHidden(hidden); }
     // The graphics context is lost for now (true) or back (false).
