@@ -244,7 +244,13 @@ int CommandLineRun::Run() {
     if (recordFailed_) status = 2;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {
-            engine::Log::Error(opt_.replay + ": " + replay_->divergence());
+            std::string said = opt_.replay + ": " + replay_->divergence();
+            // A recording of another build may differ only because the game
+            // changed between them.
+            if (replay_->header().build != engine::BuildIdentity())
+                said += " (recorded by build \"" + replay_->header().build + "\", this is \"" + engine::BuildIdentity() +
+                        "\": the game may have changed between them)";
+            engine::Log::Error(said);
             status = 4;
         } else if (runner_->framesRun() < replay_->frames()) {
             engine::Log::Error(opt_.replay + ": the run ended after " + std::to_string(runner_->framesRun()) +

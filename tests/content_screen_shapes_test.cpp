@@ -22,6 +22,7 @@
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 #include "engine/render/skinned_mesh_renderer.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/camera_fit.h"
@@ -193,6 +194,29 @@ TEST_P(ScreenShapes, EveryTextOfTheHudAndTheFinishScreenIsInsideTheScreen) {
     Frames(2);
     ASSERT_TRUE(Named("FailHint") && Named("FailHint")->activeInHierarchy());
     EXPECT_EQ(TextsOffScreen(*eng_), "") << "lost";
+}
+
+// A ticked kind stays recognisable: its tick covers only a corner of the
+// picture.
+TEST_P(ScreenShapes, AChecklistTickLeavesThePictureInSight) {
+    Frames(3);
+    GameObject* list = Named("ConveyorListGUI");
+    ASSERT_NE(list, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        engine::Transform* slot = list->transform()->GetChild(k);
+        ASSERT_NE(slot, nullptr);
+        engine::Transform* tick = slot->GetChild(1) ? slot->GetChild(1)->GetChild(0) : nullptr;
+        ASSERT_NE(tick, nullptr);
+        auto* slotRect = slot->gameObject()->GetComponent<engine::ui::RectTransform>();
+        auto* tickRect = tick->gameObject()->GetComponent<engine::ui::RectTransform>();
+        ASSERT_TRUE(slotRect && tickRect);
+        const engine::Rect a = slotRect->ScreenRect(), b = tickRect->ScreenRect();
+        const float w = std::max(0.0f, std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x));
+        const float h = std::max(0.0f, std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y));
+        EXPECT_GT(a.width * a.height, 0);
+        EXPECT_LT(w * h, 0.25f * a.width * a.height);
+    }
 }
 
 // A win at a level with a long number: the finish screen's widest title.

@@ -64,8 +64,21 @@
   function waitForFirstFrame() {
     const s = crush.status();
     if (failed) return;
-    if (s && s.firstFrameMs !== null) overlay.classList.add("hidden");
-    else requestAnimationFrame(waitForFirstFrame);
+    if (s && s.firstFrameMs !== null) {
+      overlay.classList.add("hidden");
+      keepOffline();
+    } else {
+      requestAnimationFrame(waitForFirstFrame);
+    }
+  }
+
+  // A second visit starts from the worker's cache, with or without a network.
+  // The worker comes only after the first frame, when every file is in the
+  // browser's HTTP cache: it fills its own cache from there (sw.js), so a
+  // first visit downloads each file once.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || crush.inline || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
   }
 
   // The program writes "[level] text" lines to standard error.
@@ -230,13 +243,6 @@
     factory(Module);
   }, (e) => showError("The game could not be downloaded: " + (e.message || e) + ". Check the connection and reload."));
 
-  // A second visit starts from the worker's cache, with or without a network.
-  if ("serviceWorker" in navigator && !crush.inline && /^https?:$/.test(location.protocol)) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
-    });
-  }
-
   crush.status = function () {
     if (!ready) return null;
     return JSON.parse(Module.UTF8ToString(Module._crush_status()));
@@ -290,6 +296,31 @@
   function closeMenu() {
     menu.classList.add("hidden");
   }
+  function onLabel(x, y) {
+    const r = crush.labelRect();
+    return r !== null && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+  }
+  // A press that starts on the level label is the menu's, not the game's:
+  // the program never sees it, so she does not sit while it waits.
+  let menuTouch = null;  // the identifier of that touch
+  window.addEventListener("touchstart", (e) => {
+    for (const t of e.changedTouches)
+      if (menuTouch === null && e.target === canvas && onLabel(t.clientX, t.clientY)) menuTouch = t.identifier;
+    if ([...e.changedTouches].some((t) => t.identifier === menuTouch)) {
+      e.stopPropagation();
+      e.preventDefault();  // and no mouse events made up from it
+    }
+  }, { capture: true, passive: false });
+  for (const type of ["touchmove", "touchend", "touchcancel"]) {
+    window.addEventListener(type, (e) => {
+      if (![...e.changedTouches].some((t) => t.identifier === menuTouch)) return;
+      e.stopPropagation();
+      if (type !== "touchmove") menuTouch = null;
+    }, { capture: true });
+  }
+  window.addEventListener("mousedown", (e) => {
+    if (e.target === canvas && onLabel(e.clientX, e.clientY)) e.stopPropagation();
+  }, { capture: true });
   canvas.addEventListener("pointerdown", (e) => {
     closeMenu();
     const r = crush.labelRect();

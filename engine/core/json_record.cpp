@@ -64,6 +64,9 @@ void JsonRecord::WriteJson(const void* record, const TypeInfo& type, std::string
 
 void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo& type) {
     if (FirstTooDeep(text)) throw JsonRecordError("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+    // The JSON reader would stop there, and what follows be lost at the next save.
+    if (size_t nul = text.find('\0'); nul != std::string::npos)
+        throw JsonRecordError("a NUL byte at byte " + std::to_string(nul));
     Json j;
     try {
         j = Json::parse(text);

@@ -183,8 +183,8 @@ public:
             ::unlink(tmp.c_str());
             refused_ = true;
             Log::Warning("preferences: " + path_ +
-                         " was saved by another run of the game since this one read it; nothing more is saved "
-                         "this run, so that its progress is not undone");
+                         " has changed since this run read it (another run of the game saved there, or it was "
+                         "edited); nothing more is saved this run, so that what it holds is not undone");
             return false;
         }
         if (::rename(tmp.c_str(), target.c_str()) != 0) {
@@ -441,6 +441,7 @@ public:
 
     std::vector<RawMember> Members() {
         if (size_t nul = t_.find('\0'); nul != std::string_view::npos) Fail("a NUL byte", nul);
+        if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;  // an editor's byte order mark, as JSON readers allow
         SkipSpace();
         if (i_ >= t_.size() || t_[i_] != '{') throw std::runtime_error("expected a JSON object of texts");
         ++i_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/haptics.h"
+#include "engine/core/input.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
 #include "engine/render/graphics_api.h"
@@ -68,6 +69,8 @@ struct InputSnapshot {
     // Framebuffer size in pixels (what the renderer draws into).
     int width = 0;
     int height = 0;
+    // The screen's cut-outs and rounded corners, pixels in from each edge.
+    ScreenInsets safeInsets;
     bool resized = false;  // the size changed during the last poll
 
     bool KeyPressed(std::string_view name) const;

@@ -336,6 +336,11 @@ void ReplayRecorder::FrameStarts(long long frame, float dt) {
         Line(f() + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
+    if (const ScreenInsets& s = engine_.screen().safeInsets(); !(s == safe_)) {
+        safe_ = s;
+        Line(f() + "\"safe\"," + std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.right) +
+             "," + std::to_string(s.bottom) + "]");
+    }
     if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0)
         Line(f() + "\"timeScale\"," + Num(scale) + "]");
     const ScreenState& screen = engine_.screen();
@@ -504,6 +509,17 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 dt = v;
                 fr.dt = v;
                 continue;
+            } else if (kind == "safe") {
+                args(4, 4);
+                int v[4];
+                for (int i = 0; i < 4; ++i) {
+                    const Json& n = j[static_cast<size_t>(i) + 2];
+                    if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > 16384)
+                        throw std::runtime_error("\"safe\" takes four insets in pixels (0 to 16384)");
+                    v[i] = n.get<int>();
+                }
+                fr.safe = ScreenInsets{v[0], v[1], v[2], v[3]};
+                continue;
             } else if (kind == "timeScale") {
                 args(1, 1);
                 float v = Float(j[2], "the time scale");
@@ -548,7 +564,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
         if (!p->frames_.empty() && !dt) throw std::runtime_error("no frame time (\"dt\") is given");
         // Frames after the last line up to the end run on the last frame time.
         if (end)
-            while (p->frames() < *end) p->frames_.push_back({dt.value_or(0), {}, {}, {}});
+            while (p->frames() < *end) p->frames_.push_back({dt.value_or(0), {}, {}, {}, {}});
         if (!p->checkpoints_.empty() && p->checkpoints_.rbegin()->first > p->frames())
             throw std::runtime_error("a checkpoint after the last frame");
     } catch (const std::runtime_error& e) {
@@ -560,6 +576,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
 float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     const ReplayFrame& f = frames_.at(static_cast<size_t>(frame));
     if (f.size) engine.screen().SetSize(f.size->first, f.size->second);
+    if (f.safe) engine.screen().SetSafeInsets(*f.safe);
     if (f.timeScale) engine.clock().SetTimeScale(*f.timeScale);
     for (const InputCall& c : f.input) engine.input().Apply(c);
     return f.dt;

@@ -34,6 +34,8 @@ public:
     }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
+    // The screen's safe insets from the next poll on.
+    void SetSafeInsets(const engine::ScreenInsets& insets) { input_.safeInsets = insets; }
     // The page is hidden (true) or shown again.
     void Hide(bool hidden) { SetHidden(hidden); }
     // The graphics context is lost for now (true) or back (false).

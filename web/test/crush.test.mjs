@@ -13,6 +13,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
+import { countingProxy } from "./proxy.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -86,6 +87,32 @@ describe("the page", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
+  test("keeps the HUD inside the screen's safe area, in portrait and in landscape", () =>
+    withPhone({ dpr: 3 }, async (phone) => {
+      await phone.load(query);
+      // A notch and a home indicator, then the same phone turned on its side.
+      for (const { viewport, insets } of [
+        { viewport: PHONE, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+        { viewport: { width: PHONE.height, height: PHONE.width }, insets: { top: 0, bottom: 21, left: 47, right: 47 } },
+      ]) {
+        await phone.page.setViewportSize(viewport);
+        await phone.cdp.send("Emulation.setSafeAreaInsetsOverride", { insets });
+        const inside = (r) => r && r.x >= insets.left - 0.5 && r.y >= insets.top - 0.5 &&
+          r.x + r.width <= viewport.width - insets.right + 0.5 && r.y + r.height <= viewport.height - insets.bottom + 0.5;
+        const [label, sound] = await phone.lookUntil(() => {
+          const rects = [window.crush.labelRect(), window.crush.buttonRect("SoundButton")];
+          return rects.every((r) => r) ? rects : null;
+        }, "the HUD", { timeoutMs: 20000 });
+        const shown = await phone.lookUntil((safe) => {
+          const rects = [window.crush.labelRect(), window.crush.buttonRect("SoundButton")];
+          const within = (r) => r.x >= safe.left - 0.5 && r.y >= safe.top - 0.5 &&
+            r.x + r.width <= innerWidth - safe.right + 0.5 && r.y + r.height <= innerHeight - safe.bottom + 0.5;
+          return rects.every(within) ? rects : null;
+        }, `the HUD inside ${JSON.stringify(insets)} (was ${JSON.stringify([label, sound])})`, { arg: insets, timeoutMs: 20000 });
+        assert.ok(shown.every(inside));
+      }
+    }));
+
   test("names the scene file it cannot load, for the player to see", () =>
     withPhone({ dpr: 1 }, async (phone) => {
       phone.expectConsole(/no_such_scene\.json/);
@@ -122,6 +149,9 @@ describe("replays", () => {
       const menu = phone.page.locator("#replay-menu");
       await phone.press({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
       await phone.page.waitForTimeout(900);
+      const pressing = await phone.status();
+      assert.equal(pressing.pointer.down, false, "the press for the menu reached the game");
+      assert.equal(pressing.sitting, false, "the press for the menu made her sit");
       await phone.release();
       assert.ok(await menu.isVisible(), "the menu after a long press");
       const [download] = await Promise.all([phone.page.waitForEvent("download"), phone.page.click("#save-replay")]);
@@ -268,6 +298,32 @@ describe("delivery", () => {
       assert.ok(load.total > 0 && load.bytes === load.total, `the bar counted ${load.bytes} of ${load.total} bytes`);
       assert.deepEqual(phone.errors, []);
     }));
+
+  test("a first visit downloads each file once: the offline copy costs at most 5 % more on the wire", async () => {
+    const proxy = await countingProxy(server.url);
+    try {
+      await withPhone({ dpr: 1 }, async (phone) => {
+        phone.baseUrl = proxy.url;
+        await phone.load(query);
+        const files = await phone.look(async () => {
+          const registration = await navigator.serviceWorker.ready;
+          const worker = registration.active;
+          // The worker's cache is full once it is active.
+          const name = (await caches.keys()).find((n) => n.startsWith("crush-"));
+          return { cached: name ? (await (await caches.open(name)).keys()).length : 0, state: worker.state };
+        });
+        assert.ok(files.cached > 0, JSON.stringify(files));
+        const workerAt = proxy.log.find((e) => e.path.endsWith("/sw.js")).at;
+        const sum = (entries) => entries.reduce((n, e) => n + e.bytes, 0);
+        const own = sum(proxy.log.filter((e) => e.at < workerAt));
+        const all = sum(proxy.log);
+        assert.ok(all <= own * 1.05, `${all} bytes on the wire against the page's own ${own}:\n` +
+                  proxy.log.map((e) => `  ${e.status} ${e.bytes} ${e.path}`).join("\n"));
+      });
+    } finally {
+      await proxy.close();
+    }
+  });
 
   test("a second visit starts and plays with no network", () =>
     withPhone({ dpr: 1 }, async (phone) => {
