@@ -10,6 +10,8 @@
 #include "engine/core/reflection.h"
 
 ENGINE_REGISTER(Plates) {
+    // Listed for whoever reads the conveyor every frame (the built-in player).
+    t.Indexed();
     t.Field("PlatesObjects", &Plates::PlatesObjects);
     t.Field("MoveVector", &Plates::MoveVector);
     t.Field("PlatePrefab", &Plates::PlatePrefab);
@@ -57,12 +59,17 @@ float Plates::StepAtLevel(int level) const {
     return std::min(PlatesSpeed * (static_cast<float>(level) + 20) / 20, MaxPlatesSpeed);
 }
 
+float Plates::WearAtLevel(int level) const {
+    return PlatesSpeed > 0 ? std::max(1.0f, StepAtLevel(level) / PlatesSpeed) : 1.0f;
+}
+
 void Plates::OnInit() {
-    // The cylinder variant turns at the level's own speed: the cap is for
-    // plates that must stay under her long enough to be crushed.
+    // The cylinder variant turns at the level's own speed: the cap is the
+    // conveyor's.
     float uncapped = PlatesSpeed * (static_cast<float>(player->Level) + 20) / 20;
     game->PlatesMaxSpeed = player->ConveyorGame ? StepAtLevel(player->Level) : uncapped;
     game->PlatesSpeed = game->PlatesMaxSpeed;
+    game->WearPace = player->ConveyorGame ? WearAtLevel(player->Level) : 1.0f;
     BuildPlate();
 }
 

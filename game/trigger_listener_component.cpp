@@ -15,7 +15,10 @@ ENGINE_REGISTER(Destructible) {
     t.Field("Texture", &Destructible::Texture);
     t.Field("Small", &Destructible::Small);
 }
-ENGINE_REGISTER(CilinderComponent) { t.Field("Durability", &CilinderComponent::Durability); }
+ENGINE_REGISTER(CilinderComponent) {
+    t.Indexed();
+    t.Field("Durability", &CilinderComponent::Durability);
+}
 
 void TriggerListenerComponent::OnCollisionEnter(const engine::Collision& c) { CollisionEnterEvent.Invoke(c.transform()); }
 void TriggerListenerComponent::OnCollisionExit(const engine::Collision& c) { CollisionExitEvent.Invoke(c.transform()); }

@@ -225,10 +225,7 @@ struct BuildLists {
 };
 
 bool IsObjectKey(const std::string& k) {
-    static constexpr std::string_view keys[] = {"name",     "id",    "tag",        "layer",    "active",
-                                                "position", "rotation", "scale", "components", "children",
-                                                "template", "overrides"};
-    for (std::string_view key : keys)
+    for (std::string_view key : kSceneObjectKeys)
         if (k == key) return true;
     return false;
 }

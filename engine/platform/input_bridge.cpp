@@ -20,6 +20,7 @@ void FeedInput(const InputSnapshot& s) { FeedInput(Engine::CurrentFor("FeedInput
 void FeedInput(Engine& engine, const InputSnapshot& s) {
     InputState& in = engine.input();
     if (s.width > 0 && s.height > 0) engine.screen().SetSize(s.width, s.height);
+    engine.screen().SetSafeInsets(s.safeInsets);
     const PointerState& p = s.pointer;
     if (p.pressed) in.PointerDown(p.position);
     if (p.released) in.PointerUp(p.position);
