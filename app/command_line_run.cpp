@@ -126,6 +126,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         }
         if (opt_.width) pc.width = opt_.width;
         if (opt_.height) pc.height = opt_.height;
+        pc.fitToMonitor = !opt_.width;  // --size is the player's word
         pc.icon = assetRoot + "/" + kWindowIcon;
         std::string error;
         auto platform = engine::CreateDesktopPlatform(pc, &error);

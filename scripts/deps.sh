@@ -14,8 +14,9 @@ packages=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libopenal-dev sox vorbis-tools python3
   clang-14 libfuzzer-14-dev
-  # The tests of the installed game, its package and the scene schema.
-  lintian desktop-file-utils python3-jsonschema
+  # The tests of the installed game, its package, the scene schema and the
+  # desktop window (on an X server of its own).
+  lintian desktop-file-utils python3-jsonschema xvfb xauth xdotool x11-utils
 )
 for arg in "$@"; do
   case "$arg" in

@@ -91,6 +91,12 @@ void AudioModule::SetMuted(bool muted) {
     SetMasterVolume(master_);
 }
 
+void AudioModule::SetSuspended(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    if (device_) device_->Pause(suspended);
+}
+
 void AudioModule::LoadMutedPreference() {
     // Anything but "1" is taken as sound on: a damaged entry must not silence
     // the game for good.

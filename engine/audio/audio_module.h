@@ -79,6 +79,11 @@ public:
     // store under kMutedKey, so it holds in the next run.
     void SetMuted(bool muted);
     bool muted() const { return muted_; }
+    // Holds what the device plays where it is, or plays it on: the runner
+    // suspends sound while the player is away from the window. The voices'
+    // clocks are the frames' times, which stand still meanwhile.
+    void SetSuspended(bool suspended);
+    bool suspended() const { return suspended_; }
     static constexpr const char* kMutedKey = "soundMuted";
 
     // Music level while effects play (0..1), and how fast it goes down and
@@ -160,6 +165,7 @@ private:
 
     Engine* engine_;
     std::unique_ptr<Device> device_;
+    bool suspended_ = false;
     std::vector<Voice> voices_;
     std::vector<PlayedSound> played_;
     // Texts for the record's entries, made before they are needed.

@@ -16,6 +16,19 @@
 
 namespace engine {
 
+// The named inputs of a gamepad, which the platforms report and the game
+// reads as NAME, a space and the pad's number from 1: "LeftStickY 3",
+// "ButtonA 1" (GamepadInputName). Axes run from -1 to 1, +1 right and up;
+// the triggers from 0 (released) to 1. The D-pad is the DPad axes.
+inline constexpr const char* kGamepadAxes[] = {"DPadX",       "DPadY",       "TriggerL",   "TriggerR",
+                                               "RightStickX", "RightStickY", "LeftStickX", "LeftStickY"};
+inline constexpr const char* kGamepadButtons[] = {"ButtonA", "ButtonB", "ButtonX", "ButtonY", "LB", "RB"};
+inline constexpr int kGamepadAxisCount = 8;
+inline constexpr int kGamepadButtonCount = 6;
+// Pads numbered 1 to kMaxGamepads.
+inline constexpr int kMaxGamepads = 8;
+inline std::string GamepadInputName(const char* input, int pad) { return std::string(input) + " " + std::to_string(pad); }
+
 // One platform-side call into an InputState, as made: what a recording
 // keeps and a replay makes again.
 struct InputCall {
