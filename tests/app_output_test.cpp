@@ -5,6 +5,7 @@
 // the user gave it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/command_line_run.h"
+#include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "engine/platform/replay.h"
 
 namespace {
 
@@ -86,6 +90,14 @@ TEST_P(AppOutput, OneLineNamingTheFile) {
     crush.Write("sub/entry.json", R"({"scenes": ["scenes/game.json", 7]})");
     crush.Write("sub/huge.json", "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e400, 0, 0]}]}");
     crush.Write("input.txt", std::string("0 press 10 20\n\x01\xff release\n"));
+    // Files that are no files, and files past their reader's limit (sparse:
+    // they take no room).
+    ASSERT_EQ(::mkfifo((crush.dir() / "fifo").c_str(), 0600), 0);
+    for (auto [name, size] : {std::pair{"big.json", engine::kDataFileLimit + 1}, {"big.txt", engine::kInputScriptLimit + 1},
+                              {"big.replay", engine::kReplayFileLimit + 1}}) {
+        crush.Write(name, "");
+        fs::resize_file(crush.dir() / name, size);
+    }
     Result r = crush.Run(c.args);
     if (r.output.find("cannot render offscreen") != std::string::npos) GTEST_SKIP() << r.output;
     EXPECT_EQ(r.status, c.status) << r.output;
@@ -129,6 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"--input sub", 2, "[error] sub: is a folder, not a file"},
         OutputCase{"--input input.txt", 2,
              "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""}));
+
+// Only a regular file is read, up to its reader's limit: a FIFO would block
+// the run, a device never ends.
+std::vector<OutputCase> SpecialFileCases() {
+    std::vector<OutputCase> cases;
+    for (const char* opt : {"--scene", "--input", "--replay"}) {
+        cases.push_back({std::string(opt) + " fifo", 2, "[error] fifo: is a FIFO, not a regular file"});
+        cases.push_back({std::string(opt) + " /dev/zero", 2, "[error] /dev/zero: is a character device, not a regular file"});
+    }
+    for (auto [opt, file, limit] : {std::tuple{"--scene", "big.json", engine::kDataFileLimit},
+                                    {"--input", "big.txt", engine::kInputScriptLimit},
+                                    {"--replay", "big.replay", engine::kReplayFileLimit}})
+        cases.push_back({std::string(opt) + " " + file, 2,
+                         std::string("[error] ") + file + ": is " + std::to_string(limit + 1) +
+                             " bytes, over the limit of " + std::to_string(limit) + " bytes"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, AppOutput, ::testing::ValuesIn(SpecialFileCases()));
 
 // Paths on the command line are the caller's: a scene list under the working
 // folder is found there (its scenes in the asset folder), and the outputs

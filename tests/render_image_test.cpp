@@ -40,7 +40,7 @@ TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
     Image img;
     std::string error;
     EXPECT_FALSE(LoadImageFile("/no/such/picture.png", img, &error));
-    EXPECT_EQ(error, "/no/such/picture.png: cannot open file");
+    EXPECT_EQ(error, "/no/such/picture.png: cannot read the file: No such file or directory");
 
     std::string path = TempPath("garbage.png");
     std::ofstream(path) << "this is not a png";
@@ -50,6 +50,34 @@ TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
 
     EXPECT_FALSE(SavePng(path, Image(), &error));
     EXPECT_EQ(error, path + ": nothing to write (empty image)");
+}
+
+// The size is in the header: a small file may claim a huge picture, and is
+// refused before anything is decoded.
+TEST(RenderImage, PicturesPastThePixelLimitAreRefusedFromTheirHeader) {
+    auto header = [](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(v >> shift));
+        for (uint8_t b : {8, 6, 0, 0, 0, 0, 0, 0, 0}) png.push_back(b);  // 8-bit RGBA, then a CRC
+        return png;
+    };
+    struct Case {
+        uint32_t w, h;
+        const char* error;
+    } cases[] = {
+        {16000, 16000, "the image is 16000 x 16000 pixels, over the limit of 16777216 pixels"},
+        {4097, 4096, "the image is 4097 x 4096 pixels, over the limit"},
+        {2, 8388609, "the image is 2 x 8388609 pixels, over the limit"},
+        {4096, 4096, "cannot decode image"},  // within the limit: refused for its missing data
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> png = header(c.w, c.h);
+        Image img;
+        std::string error;
+        EXPECT_FALSE(DecodeImage(png.data(), png.size(), img, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.w << " x " << c.h << ": " << error;
+    }
 }
 
 TEST(RenderImage, PixelAccessClampsAndIgnoresOutside) {

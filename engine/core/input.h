@@ -17,6 +17,9 @@ namespace engine {
 
 // One platform-side call into an InputState, as made: what a recording
 // keeps and a replay makes again.
+// Pointer buttons told apart: 0 (the primary: left button, first touch) to 2.
+inline constexpr int kPointerButtons = 3;
+
 struct InputCall {
     enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Axis, ButtonDown, ButtonUp };
     Kind kind = Kind::PointerMove;
@@ -60,9 +63,9 @@ public:
     void SetObserver(std::function<void(const InputCall&)> observer) { observer_ = std::move(observer); }
 
 private:
-    bool held_[3] = {};
-    bool down_[3] = {};
-    bool up_[3] = {};
+    bool held_[kPointerButtons] = {};
+    bool down_[kPointerButtons] = {};
+    bool up_[kPointerButtons] = {};
     Vec2 pointer_;
     std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
     std::unordered_map<std::string, float> axes_;

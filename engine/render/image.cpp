@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/input_file.h"
 #include "engine/core/output_file.h"
 
 // The decoder trips GCC's flow analysis once inlined into optimised builds.
@@ -170,6 +171,18 @@ Image Resample(const Image& src, int width, int height, FilterMode filter, WrapM
 
 bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* error) {
     int w = 0, h = 0, channels = 0;
+    // The size comes from the header, so a small file can't make a huge picture.
+    if (size > kImageFileLimit) {
+        if (error) *error = "the image is " + std::to_string(size) + " bytes, over the limit of " +
+                            std::to_string(kImageFileLimit);
+        return false;
+    }
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kImagePixelLimit) {
+        if (error) *error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                            " pixels, over the limit of " + std::to_string(kImagePixelLimit) + " pixels";
+        return false;
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
         if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();
@@ -184,16 +197,12 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* erro
 }
 
 bool LoadImageFile(const std::string& path, Image& out, std::string* error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (error) *error = path + ": cannot open file";
+    InputFile file(path, kImageFileLimit);
+    std::vector<uint8_t> bytes = file.ReadAll();
+    if (!file.problem().empty()) {
+        if (error) *error = path + ": " + file.problem();
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
     std::string why;
     if (!DecodeImage(bytes.data(), bytes.size(), out, &why)) {
         if (error) *error = path + ": " + why;
