@@ -53,8 +53,8 @@ TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
 }
 
 // The size is in the header: a small file may claim a huge picture, and is
-// refused before anything is decoded.
-TEST(RenderImage, PicturesPastThePixelLimitAreRefusedFromTheirHeader) {
+// refused before anything is decoded; a picture of no pixels is no picture.
+TEST(RenderImage, PicturesPastThePixelLimitOrOfNoPixelsAreRefused) {
     auto header = [](uint32_t w, uint32_t h) {
         std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
         for (uint32_t v : {w, h})
@@ -62,21 +62,27 @@ TEST(RenderImage, PicturesPastThePixelLimitAreRefusedFromTheirHeader) {
         for (uint8_t b : {8, 6, 0, 0, 0, 0, 0, 0, 0}) png.push_back(b);  // 8-bit RGBA, then a CRC
         return png;
     };
+    // A bitmap the decoder makes a picture of no columns (and 34 rows) from.
+    const std::vector<uint8_t> noColumns = {
+        0x42, 0x4d, 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x22, 0, 0, 0, 0x01, 0,
+        0x18, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0x01, 0, 0, 0, 0xff, 0, 0xff, 0, 0, 0,
+        0xff, 0, 0, 0xff, 0xff, 0xff, 0, 0};
     struct Case {
-        uint32_t w, h;
+        const char* what;
+        std::vector<uint8_t> bytes;
         const char* error;
     } cases[] = {
-        {16000, 16000, "the image is 16000 x 16000 pixels, over the limit of 16777216 pixels"},
-        {4097, 4096, "the image is 4097 x 4096 pixels, over the limit"},
-        {2, 8388609, "the image is 2 x 8388609 pixels, over the limit"},
-        {4096, 4096, "cannot decode image"},  // within the limit: refused for its missing data
+        {"16000 x 16000", header(16000, 16000), "the image is 16000 x 16000 pixels, over the limit of 16777216 pixels"},
+        {"4097 x 4096", header(4097, 4096), "the image is 4097 x 4096 pixels, over the limit"},
+        {"2 x 8388609", header(2, 8388609), "the image is 2 x 8388609 pixels, over the limit"},
+        {"4096 x 4096", header(4096, 4096), "cannot decode image"},  // within the limit: refused for its missing data
+        {"0 x 34", noColumns, "the image is 0 x 34 pixels: no picture"},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> png = header(c.w, c.h);
         Image img;
         std::string error;
-        EXPECT_FALSE(DecodeImage(png.data(), png.size(), img, &error));
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.w << " x " << c.h << ": " << error;
+        EXPECT_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), img, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
     }
 }
 

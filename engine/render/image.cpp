@@ -1,9 +1,12 @@
 #include "engine/render/image.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/input_file.h"
+#include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
 
 // The decoder trips GCC's flow analysis once inlined into optimised builds.
@@ -77,6 +80,7 @@ void Image::Fill(Color32 c) {
 
 void Image::FlipVertically() {
     size_t row = size_t(width) * 4;
+    if (row == 0 || pixels.size() < row * size_t(height)) return;
     std::vector<uint8_t> tmp(row);
     for (int y = 0; y < height / 2; ++y) {
         uint8_t* a = &pixels[size_t(y) * row];
@@ -185,7 +189,19 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* erro
     }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
-        if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();
+        if (error) {
+            // The decoder's reason, on one line and never empty (some inputs leave it a bare line break).
+            std::string_view why = stbi_failure_reason() ? stbi_failure_reason() : "";
+            while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.remove_suffix(1);
+            while (!why.empty() && std::isspace(static_cast<unsigned char>(why.front()))) why.remove_prefix(1);
+            *error = "cannot decode image: " + (why.empty() ? std::string("corrupt data") : OneLine(why));
+        }
+        return false;
+    }
+    if (w <= 0 || h <= 0) {
+        // The decoder hands back a picture of no pixels for some headers.
+        stbi_image_free(pixels);
+        if (error) *error = "the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels: no picture";
         return false;
     }
     out.width = w;
