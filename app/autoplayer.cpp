@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "game/destructible.h"
+#include "game/plates.h"
 #include "game/scene_contract.h"
 
 namespace {
@@ -42,13 +44,38 @@ bool Autoplayer::ClickRestartIfShown() {
     return true;
 }
 
+Autoplayer::Autoplayer(engine::Engine& engine) : Module(engine) {
+    near_.reserve(kRoom);
+    platesZ_.reserve(kRoom);
+    platesNow_.reserve(kRoom);
+    // The world makes an index on its first query; asked here, a scene
+    // without cylinders does not make it in the middle of play.
+    (void)engine.world().Components<CilinderComponent>();
+    (void)engine.world().Components<Plates>();
+}
+
+void Autoplayer::ReserveStorage() {
+    size_t plates = 0;
+    for (const Plates* conveyor : engine().world().Components<Plates>()) plates += conveyor->PlatesObjects.size();
+    platesZ_.reserve(2 * plates);
+    platesNow_.reserve(2 * plates);
+}
+
+engine::GameObject* Autoplayer::Hips() {
+    // Kept between frames: the name is looked up again only once the object
+    // is gone or switched off (a search finds active objects only).
+    if (!hips_ || !hips_->activeInHierarchy()) hips_ = engine().world().Find(scene_names::kHips);
+    return hips_.get();
+}
+
 float Autoplayer::ConveyorSpeed() {
     // Read off the plates as a player would: how far they went since the last frame.
     engine::World& w = engine().world();
     float dt = engine().clock().deltaTime();
     platesNow_.clear();
-    for (engine::GameObject* g : w.objects())
-        if (g->IsAlive() && g->name() == "Plate") platesNow_.emplace_back(g, g->transform()->position().z);
+    for (const Plates* conveyor : w.Components<Plates>())
+        for (const engine::Ref<engine::GameObject>& g : conveyor->PlatesObjects)
+            if (g) platesNow_.emplace_back(g.get(), g->transform()->position().z);
     std::sort(platesNow_.begin(), platesNow_.end());
     float best = -1;
     for (auto [g, z] : platesNow_) {
@@ -62,28 +89,33 @@ float Autoplayer::ConveyorSpeed() {
     return speed_;
 }
 
-std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() const {
+std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() {
     engine::World& w = engine().world();
     const CilinderComponent* top = nullptr;
-    for (const CilinderComponent* c : w.FindObjectsOfType<CilinderComponent>())
+    for (const CilinderComponent* c : w.Components<CilinderComponent>()) {
+        if (!c->gameObject()->activeInHierarchy()) continue;
         if (!top || c->transform()->position().y > top->transform()->position().y) top = c;
-    engine::GameObject* hips = w.Find(scene_names::kHips);
-    if (!top || !hips) return std::nullopt;
+    }
+    if (!top) return std::nullopt;
+    engine::GameObject* hips = Hips();
+    if (!hips) return std::nullopt;
     auto* seatBox = hips->GetComponent<engine::BoxCollider>();
     engine::Vec3 seat = seatBox ? hips->transform()->TransformPoint(seatBox->center) : hips->transform()->position();
     bool good = false;
+    const std::string_view harmfulTag = scene_names::kHarmfulSegmentTag, cylinderTag = scene_names::kCylinderTag;
     for (engine::Transform* seg : top->transform()->children()) {
         auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>();
         engine::Vec3 at = box ? seg->TransformPoint(box->center) : seg->position();
         float across = std::hypot(at.x - seat.x, at.z - seat.z);
-        if (seg->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag) && across < kHarmNear) return Want::Stand;
-        good |= seg->gameObject()->CompareTag(scene_names::kCylinderTag) && across < kSegmentUnder;
+        const std::string& tag = seg->gameObject()->tag();
+        if (tag == harmfulTag && across < kHarmNear) return Want::Stand;
+        good |= tag == cylinderTag && across < kSegmentUnder;
     }
     return good ? Want::Sit : Want::Stand;
 }
 
-Autoplayer::Want Autoplayer::Decide(float speed) const {
-    board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
+Autoplayer::Want Autoplayer::Decide(float speed) {
+    board_view::ItemsNearHips(engine().world(), Hips(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
     return board_view::WantsToSit(near_, speed) ? Want::Sit : Want::Stand;
 }
 

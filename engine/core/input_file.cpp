@@ -78,7 +78,7 @@ InputFile::InputFile(const std::string& path, uint64_t maxBytes) : maxBytes_(max
         problem_ = std::string("cannot read the file: ") + std::strerror(err);
         return;
     }
-    struct stat st {};
+    struct stat& st = status_;
     if (::fstat(fd_, &st) != 0) {
         problem_ = std::string("cannot read the file: ") + std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {

@@ -12,6 +12,8 @@
 // file"), so each caller words its own message around it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -39,6 +41,9 @@ public:
     // Nothing is there (no such file, or a file where a folder of the path
     // should be); problem() is set too.
     bool missing() const { return missing_; }
+    // The open file's status (its identity, size and times); zeros when it
+    // could not be opened.
+    const struct stat& status() const { return status_; }
 
     // The whole file; sets problem() on a failed read or a file that grew
     // past the limit (and then returns what was read).
@@ -50,6 +55,7 @@ public:
 private:
     int fd_ = -1;
     uint64_t maxBytes_;
+    struct stat status_ {};
     std::string problem_;
     bool missing_ = false;
 };

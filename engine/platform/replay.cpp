@@ -382,6 +382,8 @@ void ReplayRecorder::FrameStarts(long long frame, float dt) {
         Line(f() + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
+    if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0)
+        Line(f() + "\"timeScale\"," + Num(scale) + "]");
     const ScreenState& screen = engine_.screen();
     if (screen.width() != width_ || screen.height() != height_) {
         width_ = screen.width();
@@ -413,6 +415,7 @@ void ReplayRecorder::OnInput(const InputCall& c) {
 void ReplayRecorder::FrameEnded(long long framesRun) {
     // Input made between frames (the platform's, fed before the next one) is the next frame's.
     frame_ = framesRun;
+    lastScale_ = engine_.clock().timeScale();
     if (ended_ || framesRun % kCheckpointFrames != 0) return;
     StateSnapshot now = StateSnapshot::Take(engine_, records_);
     Line(now.ToJson(framesRun, lastCheck_ ? &*lastCheck_ : nullptr).dump());
@@ -576,6 +579,13 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (!p->dts_.empty() && p->dts_.back().first == f) p->dts_.back().second = v;
                 else p->dts_.emplace_back(f, v);
                 continue;
+            } else if (kind == "timeScale") {
+                args(1, 1);
+                float v = Float(j[2], "the time scale");
+                if (!(v >= 0) || v > 100) throw std::runtime_error("the time scale must be from 0 to 100");
+                if (!p->scales_.empty() && p->scales_.back().first == f) p->scales_.back().second = v;
+                else p->scales_.emplace_back(f, v);
+                continue;
             } else if (kind == "size") {
                 args(2, 2);
                 long long w = 0, h = 0;
@@ -631,6 +641,8 @@ float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     auto byFrame = [](const auto& entry, long long f) { return entry.first < f; };
     if (auto s = std::lower_bound(sizes_.begin(), sizes_.end(), frame, byFrame); s != sizes_.end() && s->first == frame)
         engine.screen().SetSize(s->second.first, s->second.second);
+    if (auto s = std::lower_bound(scales_.begin(), scales_.end(), frame, byFrame); s != scales_.end() && s->first == frame)
+        engine.clock().SetTimeScale(s->second);
     auto first = std::lower_bound(input_.begin(), input_.end(), frame,
                                   [](const Event& e, long long f) { return e.frame < f; });
     for (auto e = first; e != input_.end() && e->frame == frame; ++e) {

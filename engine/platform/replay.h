@@ -16,6 +16,8 @@
 //   then, in frame order, arrays for what frame F (0-based) was given:
 //     [F, "dt", SECONDS]            the frame time of F and of every later frame until the next
 //     [F, "size", W, H]             the screen size from F on
+//     [F, "timeScale", S]           the game's time scale, set before F from outside
+//                                   the game (a pause until the next tap)
 //     [F, "down", X, Y] / [F, "up", X, Y]    pointer button 0 (a 5th element: another button)
 //     [F, "move", X, Y]             pointer position (pixels, origin bottom left)
 //     [F, "key", NAME] / [F, "keyup", NAME]
@@ -159,6 +161,7 @@ private:
     std::function<void()> flush_;
     long long frame_ = 0;
     std::optional<float> lastDt_;
+    float lastScale_ = 1;  // the time scale the last frame ended with
     std::optional<StateSnapshot> lastCheck_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;
@@ -234,6 +237,7 @@ private:
     std::vector<std::string> names_;
     std::vector<std::pair<long long, float>> dts_;  // the frame time from that frame on
     std::vector<std::pair<long long, std::pair<int, int>>> sizes_;
+    std::vector<std::pair<long long, float>> scales_;  // the time scale set before that frame
     long long frames_ = 0;
     std::vector<Checkpoint> checkpoints_;  // in frame order
     size_t checked_ = 0;
