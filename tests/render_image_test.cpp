@@ -1,8 +1,11 @@
 // CPU images: PNG files, sampling, mip levels and resampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/render/image.h"
 
@@ -34,6 +37,24 @@ TEST(RenderImage, PngRoundTripKeepsPixelsAndOrientation) {
     EXPECT_EQ(back.height, 2);
     EXPECT_EQ(back.pixels, img.pixels);
     std::filesystem::remove(path);
+}
+
+// Empty image data chunks before the first with data carry nothing: the
+// picture reads the same (the decoder would copy the first into a buffer it
+// has not made yet).
+TEST(RenderImage, PngWithEmptyImageDataFirstReadsTheSame) {
+    std::string path = TempPath("empty_idat.png"), error;
+    ASSERT_TRUE(SavePng(path, Quadrants(), &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    const uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    auto at = std::search(png.begin(), png.end(), idat, idat + 4) - 4;
+    const uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    for (int copies = 0; copies < 2; ++copies) at = png.insert(at, empty, empty + sizeof empty);
+    Image back;
+    ASSERT_TRUE(DecodeImage(png.data(), png.size(), back, &error)) << error;
+    EXPECT_EQ(back.pixels, Quadrants().pixels);
 }
 
 TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/input_file.h"
 #include "engine/core/one_line.h"
@@ -173,6 +175,38 @@ Image Resample(const Image& src, int width, int height, FilterMode filter, WrapM
     return out;
 }
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// A PNG whose image data begins with empty chunks, without them: the decoder
+// copies a first empty chunk into a buffer it has not made yet. Empty chunks
+// carry nothing, so the picture is the same. Empty when there is nothing to drop.
+std::vector<uint8_t> WithoutLeadingEmptyData(const uint8_t* data, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return {};
+    std::vector<std::pair<size_t, size_t>> drop;  // byte ranges of the empty chunks
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = Be32(data + at);
+        if (length > size - at - 12) break;
+        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (imageData && length > 0) break;
+        if (imageData) drop.emplace_back(at, at + 12);
+        at += 12 + size_t(length);
+    }
+    if (drop.empty()) return {};
+    std::vector<uint8_t> out;
+    size_t from = 0;
+    for (auto [begin, end] : drop) {
+        out.insert(out.end(), data + from, data + begin);
+        from = end;
+    }
+    out.insert(out.end(), data + from, data + size);
+    return out;
+}
+
+}  // namespace
+
 bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* error) {
     int w = 0, h = 0, channels = 0;
     // The size comes from the header, so a small file can't make a huge picture.
@@ -186,6 +220,11 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* erro
         if (error) *error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
                             " pixels, over the limit of " + std::to_string(kImagePixelLimit) + " pixels";
         return false;
+    }
+    const std::vector<uint8_t> trimmed = WithoutLeadingEmptyData(data, size);
+    if (!trimmed.empty()) {
+        data = trimmed.data();
+        size = trimmed.size();
     }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
