@@ -159,7 +159,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     if (replay_) {
         if (runner_->engine().sceneList() != replay_->header().scenes) {
             const std::string& played = opt_.scene.empty() ? replayScene_ : opt_.scene;
-            engine::Log::Error(opt_.replay + ": recorded with other scenes than " +
+            engine::Log::Error(opt_.replay + ":1: recorded with other scenes than " +
                                (played.empty() ? std::string("the built-in ones") : played) +
                                " (give the run's scene list with --scene)");
             return 2;

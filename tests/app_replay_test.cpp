@@ -240,6 +240,8 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
         {h + "[0,\"dt\",0.1]\n[0,\"do\\nwn\\u001b[31mRED\"]\n", "r:3: unknown kind \"do\\nwn\\x1b[31mRED\""},
         {h + "[0,\"" + std::string(1000000, 'k') + "\"]\n", "r:2: unknown kind \"" + std::string(60, 'k') + "...\"\n"},
         {h + "[0,\"dt\",0.1]\n\x1b[2J\n", "r:3: not valid JSON: \\x1b[2J"},
+        {"{\"replay\":1,\"build\":\"b\",\"sceneFile\":\"a\\u001b[2Jb\",\"scenes\":[],\"seed\":3,\"prefs\":{},\"size\":[1,1]}\n",
+         "r:1: header: \"sceneFile\" must be a path of printable characters (up to 4096 bytes), not \"a\\x1b[2Jb\""},
         // Lines past what any recording writes.
         {h + "[0,\"key\",\"" + std::string(engine::kReplayLineLimit, 'a') + "\"]\n", "r:2: the line is longer than 1048576 bytes"},
         {h + std::string(10000, '[') + "\n", "r:2: nested deeper than 8 levels"},

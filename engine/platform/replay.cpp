@@ -451,6 +451,11 @@ ReplayHeader ReadHeader(const Json& j) {
     if (j.contains("platform") && j["platform"].is_string()) h.platform = j["platform"].get<std::string>();
     need("sceneFile", j.contains("sceneFile") && j["sceneFile"].is_string(), "a text");
     h.sceneFile = j["sceneFile"].get<std::string>();
+    // A path the run names in its messages: short, and nothing a terminal acts on.
+    if (h.sceneFile.size() > 4096 ||
+        std::any_of(h.sceneFile.begin(), h.sceneFile.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        throw std::runtime_error("header: \"sceneFile\" must be a path of printable characters (up to 4096 bytes), not \"" +
+                                 Excerpt(h.sceneFile) + "\"");
     need("scenes", j.contains("scenes") && j["scenes"].is_array(), "an array of texts");
     for (const Json& s : j["scenes"]) {
         if (!s.is_string()) throw std::runtime_error("header: \"scenes\" must be an array of texts");
