@@ -252,9 +252,10 @@ size_t ReadCheckpoint(const Json& j, const std::vector<StateSnapshot::Object>* p
         if (o.is_number()) {
             // N keeps the next N entries, -N drops them.
             const size_t left = previousCount - at;
+            const unsigned long long wide = left;
+            const long long cap = wide > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(wide);
             long long n = 0;
-            if (!WholeIn(o, -static_cast<long long>(std::min<size_t>(left, LLONG_MAX)),
-                         static_cast<long long>(std::min<size_t>(left, LLONG_MAX)), &n) || n == 0)
+            if (!WholeIn(o, -cap, cap, &n) || n == 0)
                 throw std::runtime_error("checkpoint: \"objects\" keeps or drops " + Excerpt(o.dump()) + " of the " +
                                          std::to_string(left) + " entries left of the previous checkpoint");
             const size_t k = static_cast<size_t>(n < 0 ? -n : n);
