@@ -383,6 +383,11 @@ void ReplayRecorder::FrameStarts(long long frame, float dt) {
         Line(f() + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
+    if (const ScreenInsets& s = engine_.screen().safeInsets(); !(s == safe_)) {
+        safe_ = s;
+        Line(f() + "\"safe\"," + std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.right) +
+             "," + std::to_string(s.bottom) + "]");
+    }
     if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0)
         Line(f() + "\"timeScale\"," + Num(scale) + "]");
     const ScreenState& screen = engine_.screen();
@@ -585,6 +590,17 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (!p->dts_.empty() && p->dts_.back().first == f) p->dts_.back().second = v;
                 else p->dts_.emplace_back(f, v);
                 continue;
+            } else if (kind == "safe") {
+                args(4, 4);
+                long long v[4];
+                for (size_t i = 0; i < 4; ++i)
+                    if (!WholeIn(j[i + 2], 0, 16384, &v[i]))
+                        throw std::runtime_error("\"safe\" takes four insets in pixels (0 to 16384)");
+                const ScreenInsets insets{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                          static_cast<int>(v[3])};
+                if (!p->insets_.empty() && p->insets_.back().first == f) p->insets_.back().second = insets;
+                else p->insets_.emplace_back(f, insets);
+                continue;
             } else if (kind == "timeScale") {
                 args(1, 1);
                 float v = Float(j[2], "the time scale");
@@ -647,6 +663,8 @@ float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     auto byFrame = [](const auto& entry, long long f) { return entry.first < f; };
     if (auto s = std::lower_bound(sizes_.begin(), sizes_.end(), frame, byFrame); s != sizes_.end() && s->first == frame)
         engine.screen().SetSize(s->second.first, s->second.second);
+    if (auto s = std::lower_bound(insets_.begin(), insets_.end(), frame, byFrame); s != insets_.end() && s->first == frame)
+        engine.screen().SetSafeInsets(s->second);
     if (auto s = std::lower_bound(scales_.begin(), scales_.end(), frame, byFrame); s != scales_.end() && s->first == frame)
         engine.clock().SetTimeScale(s->second);
     auto first = std::lower_bound(input_.begin(), input_.end(), frame,

@@ -16,6 +16,8 @@
 //   then, in frame order, arrays for what frame F (0-based) was given:
 //     [F, "dt", SECONDS]            the frame time of F and of every later frame until the next
 //     [F, "size", W, H]             the screen size from F on
+//     [F, "safe", L, T, R, B]       the screen's safe insets from F on (pixels in
+//                                   from the left, top, right, bottom; 0 before)
 //     [F, "timeScale", S]           the game's time scale, set before F from outside
 //                                   the game (a pause until the next tap)
 //     [F, "down", X, Y] / [F, "up", X, Y]    pointer button 0 (a 5th element: another button)
@@ -162,6 +164,7 @@ private:
     long long frame_ = 0;
     std::optional<float> lastDt_;
     float lastScale_ = 1;  // the time scale the last frame ended with
+    ScreenInsets safe_;
     std::optional<StateSnapshot> lastCheck_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;
@@ -237,6 +240,7 @@ private:
     std::vector<std::string> names_;
     std::vector<std::pair<long long, float>> dts_;  // the frame time from that frame on
     std::vector<std::pair<long long, std::pair<int, int>>> sizes_;
+    std::vector<std::pair<long long, ScreenInsets>> insets_;  // the screen's safe insets from that frame on
     std::vector<std::pair<long long, float>> scales_;  // the time scale set before that frame
     long long frames_ = 0;
     std::vector<Checkpoint> checkpoints_;  // in frame order
