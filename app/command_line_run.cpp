@@ -126,6 +126,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         }
         if (opt_.width) pc.width = opt_.width;
         if (opt_.height) pc.height = opt_.height;
+        pc.fitToMonitor = !opt_.width;  // --size is the player's word
         pc.icon = assetRoot + "/" + kWindowIcon;
         std::string error;
         auto platform = engine::CreateDesktopPlatform(pc, &error);
@@ -244,7 +245,13 @@ int CommandLineRun::Run() {
     if (recordFailed_) status = 2;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {
-            engine::Log::Error(opt_.replay + ": " + replay_->divergence());
+            std::string said = opt_.replay + ": " + replay_->divergence();
+            // A recording of another build may differ only because the game
+            // changed between them.
+            if (replay_->header().build != engine::BuildIdentity())
+                said += " (recorded by build \"" + replay_->header().build + "\", this is \"" + engine::BuildIdentity() +
+                        "\": the game may have changed between them)";
+            engine::Log::Error(said);
             status = 4;
         } else if (runner_->framesRun() < replay_->frames()) {
             engine::Log::Error(opt_.replay + ": the run ended after " + std::to_string(runner_->framesRun()) +

@@ -110,6 +110,16 @@ TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
     EXPECT_GE(std::stoll(m[2]), frame);
     EXPECT_LT(std::stoll(m[2]) - std::stoll(m[1]), engine::kCheckpointFrames);
     EXPECT_NE(m[3].str().find("RedGirl"), std::string::npos) << log;
+    EXPECT_EQ(log.find("recorded by build"), std::string::npos) << log;
+
+    // The same from another build says so: its game may have changed.
+    const size_t build = edited.find("\"build\":\"") + 9;
+    edited.insert(build, "older ");
+    WriteAll(dir_ / "older.replay", edited);
+    ASSERT_EQ(RunCrush("--replay '" + (dir_ / "older.replay").string() + "'", dir_ / "older.log"), 4)
+        << ReadAll(dir_ / "older.log");
+    EXPECT_NE(ReadAll(dir_ / "older.log").find("(recorded by build \"older "), std::string::npos)
+        << ReadAll(dir_ / "older.log");
 }
 
 TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {

@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
 
@@ -96,6 +97,7 @@ struct UnreadableCase {
     // Makes dir/prefs.json unreadable; false when this user can read it anyway.
     bool (*make)(const fs::path& file);
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 class PrefsUnreadable : public PrefsStore, public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
@@ -167,6 +169,7 @@ struct FolderCase {
     const char* cause;  // "" when saving works
     bool needsPermissions;  // skipped for a user whom permissions don't stop
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 class PrefsFolder : public PrefsStore, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(PrefsFolder, SaysOnceAtStartWhyProgressCannotBeSaved) {
@@ -226,6 +229,7 @@ struct EntryCase {
     std::map<std::string, std::string> kept;
     std::map<std::string, std::string> setAside;  // key -> text of its copy
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << engine::Excerpt(c.file); }
 class PrefsEntries : public PrefsStore, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(PrefsEntries, BadEntriesAreSetAsideAndTheRestIsKept) {
@@ -258,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{R"({"esc":"\q","saveKey":"x","n":1e400,"t":tru})", {{"saveKey", "x"}},
                                 {{"esc", R"("\q")"}, {"n", "1e400"}, {"t", "tru"}}},
                       EntryCase{R"({"deep":{"k":1,"k":2},"saveKey":"x"})", {{"saveKey", "x"}},
-                                {{"deep", R"({"k":1,"k":2})"}}}));
+                                {{"deep", R"({"k":1,"k":2})"}}},
+                      EntryCase{"\xEF\xBB\xBF {\"saveKey\":\"x\"}\n", {{"saveKey", "x"}}, {}}));
 
 // However often a launch meets the same bad text, one copy of it is kept.
 TEST_F(PrefsStore, OneKeptCopyPerDistinctText) {
@@ -436,6 +441,26 @@ TEST_F(PrefsStore, RunsSharingTheFolderNeverTakeTheStoredLevelBack) {
     Open();
     EXPECT_EQ(Prefs::GetInt("level", -1), highest);
     for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "prefs.json");
+}
+
+// The same, one step at a time: another run saves a higher level after this
+// one read the store.
+TEST_F(PrefsStore, ASaveOverAnotherRunsNewerStoreIsRefusedOnce) {
+    std::ofstream(dir_ / "prefs.json") << R"({"saveKey":"{\"Level\":3}"})";
+    engine::LogCapture log;
+    Open();
+    Prefs::SetString("saveKey", R"({"Level":4})");
+    {
+        engine::Engine other;  // the second run, on the same folder
+        Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+        Prefs::SetString("saveKey", R"({"Level":9})");
+    }
+    Prefs::SetString("saveKey", R"({"Level":5})");
+    EXPECT_FALSE(Prefs::Save());
+    Prefs::SetString("saveKey", R"({"Level":6})");
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json"), R"({"saveKey":"{\"Level\":9}"})");
+    EXPECT_TRUE(log.Contains("has changed since this run read it", engine::LogLevel::Warning)) << Dump(log);
+    EXPECT_EQ(Count(log, engine::LogLevel::Warning), 1u) << Dump(log);
 }
 
 // Where the store's file stands in the folder, and what a save then does.

@@ -35,6 +35,7 @@ void InputState::PointerDown(Vec2 pos, int b) {
     if (!validButton(b) || held_[b]) return;
     held_[b] = true;
     down_[b] = true;
+    ++presses_[b];
 }
 void InputState::PointerUp(Vec2 pos, int b) {
     Observe(InputCall::Kind::PointerUp, pos, b, nullptr, 0);
@@ -99,6 +100,7 @@ ScreenState& screen() { return Engine::CurrentFor("Screen").screen(); }
 bool Input::GetMouseButtonDown(int b) { return in().GetMouseButtonDown(b); }
 bool Input::GetMouseButtonUp(int b) { return in().GetMouseButtonUp(b); }
 bool Input::GetMouseButton(int b) { return in().GetMouseButton(b); }
+int64_t Input::PressCount(int b) { return in().pressCount(b); }
 Vec3 Input::mousePosition() { return in().mousePosition(); }
 int Input::touchCount() { return in().touchCount(); }
 bool Input::GetKeyDown(const std::string& k) { return in().GetKeyDown(k); }

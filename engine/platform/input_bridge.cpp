@@ -32,6 +32,9 @@ void FeedInput(Engine& engine, const InputSnapshot& s) {
         in.KeyDown(k);
         if (!s.KeyHeld(k)) in.KeyUp(k);
     }
+    for (const auto& [name, value] : s.axesChanged) in.SetAxis(name, value);
+    for (const std::string& b : s.buttonsPressed) in.ButtonDown(b);
+    for (const std::string& b : s.buttonsReleased) in.ButtonUp(b);
     std::vector<std::string>& held = engine.Service<BridgeState>().held;
     for (const std::string& k : held)
         if (!s.KeyHeld(k)) in.KeyUp(k);
