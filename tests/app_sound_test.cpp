@@ -158,20 +158,20 @@ TEST_F(AppSound, RecordingHearsTheCrushAtItsFrameAndNothingAfterTheSoundButton) 
 // the music heard alone is within 12 dB of the taps' loudness over it.
 TEST_F(AppSound, RapidTapsStayUnderFullScaleWithTheMusicNearTheirLevel) {
     std::ofstream input(dir_ / "input.txt");
-    constexpr int kFirstTap = 90, kLastTap = 270;
+    constexpr int kFirstTap = 60, kLastTap = 180;
     for (int f = kFirstTap; f <= kLastTap; f += 6) input << f << " press 540 900\n" << f + 3 << " release\n";
     input.close();
-    int rc = Crush(RecordingEnv(), "--headless --frames 300 --input '" + (dir_ / "input.txt").string() + "' --prefs '" +
+    int rc = Crush(RecordingEnv(), "--headless --frames 200 --input '" + (dir_ / "input.txt").string() + "' --prefs '" +
                                        (dir_ / "prefs").string() + "' --log '" + (dir_ / "log.txt").string() + "'");
     ASSERT_EQ(rc, 0) << ReadAll(dir_ / "out.txt");
     std::vector<int16_t> rec = Recording();
     if (rec.empty()) GTEST_SKIP() << "no OpenAL Soft wave writer here: " << ReadAll(dir_ / "out.txt");
-    ASSERT_GE(rec.size(), static_cast<size_t>(280 * kFrame * kRate));
-    EXPECT_GE(Started("sit_down").size(), 25u);
+    ASSERT_GE(rec.size(), static_cast<size_t>(kLastTap * kFrame * kRate));
+    EXPECT_GE(Started("sit_down").size(), 18u);
     long full = std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s >= 32767 || s <= -32767; });
     EXPECT_EQ(full, 0) << "samples at full scale";
     // The music alone: after the scene is up, before the first tap.
-    double music = Energy(rec, std::lround(0.6 * kRate), std::lround(0.8 * kRate));
+    double music = Energy(rec, std::lround(0.55 * kRate), std::lround(0.4 * kRate));
     double taps = Energy(rec, std::lround((kFirstTap + 12) * kFrame * kRate),
                          std::lround((kLastTap - kFirstTap - 12) * kFrame * kRate));
     ASSERT_GT(music, 0);

@@ -490,6 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                                            BadSave{R"({"Level":1000001})"},
                                            // Which of the two was meant can't be told.
                                            BadSave{R"({"ConveyorGame":true,"Level":9,"Level":2})"},
+                                           BadSave{R"({"Level":9,"\u004cevel":2})"},
                                            BadSave{std::string("{\"Level\":3}\0{\"Coins\":9}", 23)}));
 
 // A save from another build may hold members this record doesn't know: they

@@ -7,7 +7,8 @@
 //                          frames, firstFrameMs, held, ...} or null while
 //                          loading; held: paused until a tap, after the page
 //                          was hidden or its WebGL context lost, or by pause()
-//   crush.buttonRect(name) the active button of that name in page pixels
+//   crush.buttonRect(name) where the active button of that name takes
+//                          touches (44 x 44 at least), in page pixels
 //                          {x, y, width, height} (origin top left, the units
 //                          of touch and mouse events), or null
 //   crush.labelRect()      the level label in page pixels, or null
@@ -116,6 +117,21 @@
     for (const c of audioContexts) if (c.state === "suspended") c.resume().catch(() => {});
   }
   for (const type of activations) window.addEventListener(type, resumeAudio, { capture: true, passive: true });
+
+  // On a phone the first lifted finger asks for the whole screen, held
+  // upright, where the browser allows it (an installed page is already so,
+  // and a page inside another's frame, an ad's, keeps the size it is given).
+  function fillScreen(e) {
+    if (e.pointerType !== "touch") return;
+    window.removeEventListener("pointerup", fillScreen, true);
+    const root = document.documentElement;
+    if (!document.fullscreenEnabled || document.fullscreenElement || window.self !== window.top ||
+        !matchMedia("(display-mode: browser)").matches || typeof root.requestFullscreen !== "function") return;
+    root.requestFullscreen({ navigationUI: "hide" })
+      .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock("portrait"))
+      .catch(() => {});
+  }
+  window.addEventListener("pointerup", fillScreen, { capture: true, passive: true });
   // Hidden, the game stands still (the program runs no frames) and is silent.
   document.addEventListener("visibilitychange", () => {
     hiddenAway = document.hidden;

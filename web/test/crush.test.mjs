@@ -87,7 +87,7 @@ describe("the page", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
-  test("keeps the HUD inside the screen's safe area, in portrait and in landscape", () =>
+  test("keeps the HUD inside the screen's safe area and its touch targets finger-sized, in portrait and in landscape", () =>
     withPhone({ dpr: 3 }, async (phone) => {
       await phone.load(query);
       // A notch and a home indicator, then the same phone turned on its side.
@@ -110,6 +110,10 @@ describe("the page", () => {
           return rects.every(within) ? rects : null;
         }, `the HUD inside ${JSON.stringify(insets)} (was ${JSON.stringify([label, sound])})`, { arg: insets, timeoutMs: 20000 });
         assert.ok(shown.every(inside));
+        // Every touch target at least 44 x 44 CSS pixels, however small the HUD is drawn.
+        const target = shown[1];
+        assert.ok(target.width >= 44 - 0.01 && target.height >= 44 - 0.01,
+                  `the sound button takes touches over ${target.width} x ${target.height} at ${viewport.width} x ${viewport.height}`);
       }
     }));
 
@@ -121,6 +125,19 @@ describe("the page", () => {
       await overlay.waitFor({ timeout: 30000 });
       assert.match(await overlay.textContent(), /scenes\/no_such_scene\.json/);
       assert.ok(await phone.page.locator("#overlay.error #reload").isVisible(), "no reload button");
+    }));
+
+  test("a download that fails offers a retry, which starts the game", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      phone.expectConsole(/Failed to load resource: the server responded with a status of 503/);
+      let refused = 0;
+      await phone.page.route(/crush\.data$/, (route) => (refused++ ? route.continue() : route.fulfill({ status: 503 })));
+      await phone.page.goto(phone.baseUrl + query);
+      await phone.page.locator("#overlay.error #reload").waitFor({ timeout: 30000 });
+      assert.match(await phone.page.locator("#message").textContent(), /could not be downloaded.*crush\.data.*503/);
+      await phone.page.click("#reload");
+      await phone.waitForFirstFrame();
+      assert.equal(refused, 2);
     }));
 
   test("sets unreadable saved preferences aside and starts afresh", () =>
@@ -207,6 +224,8 @@ describe("touch", () => {
         assert.equal(up.pointer.down, false);
         // A lifted finger or a click is an activation: the sound runs.
         await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run");
+        // A finger asks for the whole screen; a mouse leaves the window as it is.
+        assert.equal(await phone.look(() => document.fullscreenElement !== null), touch, "fullscreen after the first lift");
       }));
   }
 });
@@ -359,6 +378,15 @@ describe("the playable ad", () => {
       await phone.sitsWhenHeld();
       const added = (await phone.look(() => Object.getOwnPropertyNames(window))).filter((n) => !before.has(n));
       assert.deepEqual(added, ["crush"]);
+    }));
+
+  test("without an ad bridge the end card's install button opens the store in a new window", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      const store = "about:blank#store";
+      await phone.page.goto(pathToFileURL(singleFile).href + `?endcard=1&store=${encodeURIComponent(store)}`);
+      await phone.page.locator("#end-card").waitFor({ state: "visible", timeout: 30000 });
+      const [popup] = await Promise.all([phone.context.waitForEvent("page"), phone.page.click("#install")]);
+      assert.equal(popup.url(), store);
     }));
 
   test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", () =>
