@@ -123,6 +123,7 @@ void PhysicsModule::RebuildGroups() {
 
 void PhysicsModule::ReserveStorage() {
     world_.ReserveStorage();
+    ReserveDelivery();
     activeBodies_.reserve(4 * activeBodies_.size() + 64);
     activeColliders_.reserve(4 * activeColliders_.size() + 64);
     groups_.reserve(4 * groups_.size() + 64);

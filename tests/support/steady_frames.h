@@ -6,7 +6,8 @@
 // They are the frame that asks for it (the player's record is saved; the
 // load follows at its end, so it is the frame before the one in which the
 // load is seen), the load, the new scene's first frame (its components
-// start) and any more until the next level runs.
+// start) and any more until the next level runs and the load's reserve has
+// been kept (at the end of the frame of the scene's first physics step).
 // Every other frame is play, which must allocate nothing. Among them,
 // counted apart to show they were there: a level's end (the frame in which
 // the finish state is entered, with the analytics report, the player
@@ -48,7 +49,12 @@ inline bool Playing() { return InState(Brastel::EGamestate::Game); }
 
 class SteadyFrames {
 public:
-    explicit SteadyFrames(engine::Engine& e) : e_(e) {}
+    // `afterLoad`: the scene was just loaded and has not run a frame yet;
+    // its frames up to the first of play are a restart's.
+    explicit SteadyFrames(engine::Engine& e, bool afterLoad = false) : e_(e) {
+        reloading_ = afterLoad;
+        startsLeft_ = afterLoad ? 1 : 0;
+    }
 
     // Call right before a frame.
     void Before() {
@@ -57,6 +63,7 @@ public:
         loads_ = e_.sceneLoads();
         glyphs_ = engine::RenderService::Device(e_).GlyphCount();
         finishing_ = InState(Brastel::EGamestate::Finish);
+        reserveWasDue_ = e_.reserveDue();
     }
     // Call right after it, with its allocations, its number and where its
     // first allocation was made (empty when unknown).
@@ -72,7 +79,7 @@ public:
             held_.restart = true;
         } else if (reloading_ && startsLeft_ > 0) {
             --startsLeft_;  // the new scene's first frame: its components start
-        } else if (reloading_ && Playing()) {
+        } else if (reloading_ && Playing() && !reserveWasDue_) {
             reloading_ = false;
             aftermath_ = kAftermath;
         }
@@ -141,6 +148,7 @@ private:
     int64_t made_ = 0, gone_ = 0, loads_ = 0;
     size_t glyphs_ = 0;
     bool finishing_ = false;
+    bool reserveWasDue_ = false;  // the frame keeps the load's reserve at its end
     int endLeft_ = 0;
     int aftermath_ = 0;
     bool reloading_ = false;
