@@ -12,6 +12,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
 #include "framework/bootstrap.h"
 
@@ -209,7 +210,14 @@ int CommandLineRun::Run() {
     if (recordFailed_) status = 2;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {
-            engine::Log::Error(opt_.replay + ": " + replay_->divergence());
+            // Another build may step the physics otherwise for the same
+            // input: said, so a changed build is not taken for a broken game.
+            const std::string& by = replay_->header().build;
+            const std::string other = by == engine::BuildIdentity()
+                                          ? std::string()
+                                          : " (recorded by another build, \"" + engine::Excerpt(by) + "\"; this is " +
+                                                engine::BuildIdentity() + ")";
+            engine::Log::Error(opt_.replay + ": " + replay_->divergence() + other);
             status = 4;
         } else if (runner_->framesRun() < replay_->frames()) {
             engine::Log::Error(opt_.replay + ": the run ended after " + std::to_string(runner_->framesRun()) +

@@ -110,6 +110,16 @@ TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
     EXPECT_GE(std::stoll(m[2]), frame);
     EXPECT_LT(std::stoll(m[2]) - std::stoll(m[1]), engine::kCheckpointFrames);
     EXPECT_NE(m[3].str().find("RedGirl"), std::string::npos) << log;
+    EXPECT_EQ(log.find("another build"), std::string::npos) << "the same build says nothing of builds: " << log;
+
+    // Recorded by another build, the same divergence says so: that build may
+    // step the physics otherwise for the same input.
+    WriteAll(dir_ / "older.replay", std::regex_replace(edited, std::regex("\"build\":\"[^\"]*\""), "\"build\":\"older\"",
+                                                       std::regex_constants::format_first_only));
+    ASSERT_EQ(RunCrush("--replay '" + (dir_ / "older.replay").string() + "'", dir_ / "older.log"), 4)
+        << ReadAll(dir_ / "older.log");
+    EXPECT_NE(ReadAll(dir_ / "older.log").find("(recorded by another build, \"older\"; this is "), std::string::npos)
+        << ReadAll(dir_ / "older.log");
 }
 
 TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {

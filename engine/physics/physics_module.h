@@ -210,6 +210,8 @@ private:
         Vec3 rootPosition, rootScale;
         Quat rootRotation;
         uint64_t parkedAt = 0;  // Transform::ChangeClock() then
+        Vec3 lastShift;         // of its top-level object since then, at the last step
+        float travel = 0;       // m it went in the last step (at first: its bodies' speed then, per step)
         // A fresh group under `r`, keeping the lists' memory.
         void Reset(Transform* r);
     };

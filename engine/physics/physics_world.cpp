@@ -363,6 +363,14 @@ bool PhysicsWorld::LiveBounds(Vec3* mn, Vec3* mx, float* maxSpeed) const {
         if (!w.Bounds(b, &blo, &bhi)) {
             blo = bhi = b.rigid->getWorldTransform().getOrigin();
         }
+        // A body's wheels feel the ground by rays below its shapes: as far as
+        // a wheel hangs, the body reaches too.
+        float hang = 0;
+        for (uint32_t wi : b.wheels)
+            if (const WheelRec* wheel = w.wheels.At(wi))
+                hang = std::max(hang, wheel->desc.center.Length() + wheel->desc.suspensionDistance + wheel->desc.radius);
+        blo -= btVector3(hang, hang, hang);
+        bhi += btVector3(hang, hang, hang);
         if (!any) {
             lo = blo, hi = bhi;
             any = true;
