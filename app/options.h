@@ -21,6 +21,8 @@ struct Options {
     bool autoplay = false;
     std::optional<int> levels;
     bool help = false;
+    bool schema = false;             // write the scene files' JSON Schema instead of playing
+    std::vector<std::string> check;  // load these scene and template files instead of playing
 };
 
 // A bad command line: the message is one line without the program name

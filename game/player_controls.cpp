@@ -124,8 +124,11 @@ void PlayerControls::OnUpdate() {
         s->time = std::clamp(s->time + Sensitivity * (StartTouchPos.y - now.y), 0.0f, s->length());
         StartTouchPos = now;
     }
+    // A target destroyed under her (its plate replaced) hands over to a copy
+    // that waited.
+    if (!Target && !underHips_.empty()) RetargetUnderHips();
     if (Target && Target->CompareTag(scene_names::kCrushableTag) && TargetDestr) {
-        if (TargetDestr->Durability > 0) TargetDestr->Durability -= engine::Time::deltaTime() * ButtPower;
+        if (TargetDestr->Durability > 0) TargetDestr->Durability -= engine::Time::deltaTime() * ButtPower * game->WearPace;
         else Crush();
     }
     if (ShakeTimer > 0) {
@@ -151,6 +154,10 @@ void PlayerControls::Touched(engine::Transform* other) {
     if (g->CompareTag(scene_names::kCrushableTag)) {
         std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
         underHips_.emplace_back(g);
+        // A copy that comes under her while she wears another waits its
+        // turn: taking it now would leave the wear given so far on an object
+        // about to pass out unbroken.
+        if (Target && TargetDestr && Target->CompareTag(scene_names::kCrushableTag)) return;
         Target = g;
         TargetDestr = g->GetComponent<Destructible>();
     } else if (g->CompareTag(scene_names::kSpikedTag)) {
@@ -179,6 +186,8 @@ void PlayerControls::UnTouched(engine::Transform* other) {
     if (Target.get() == other->gameObject()) {
         Target.Reset();
         TargetDestr.Reset();
+        // The copies that waited under her never enter again.
+        RetargetUnderHips();
     }
 }
 

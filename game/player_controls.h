@@ -54,12 +54,15 @@ public:
     void LoseLife();
 
     static constexpr const char* kSitClip = "Scene";
+    // Seconds the camera shakes after a crush (also after a worn cylinder).
+    static constexpr float kCrushShakeSeconds = 0.5f;
 
 private:
     engine::AnimationState* SitClip() const;
     void Crush();
     void Press();
-    // After a crush, the next crushable still under the hips.
+    // After a crush, or when the target leaves her seat uncrushed: the
+    // crushable that came under the hips last of those still there.
     void RetargetUnderHips();
 
     // Crushable objects inside the hips trigger, in the order they entered;

@@ -54,7 +54,8 @@ public:
     void Update() override;
     // Loads scene 0 without saving and without deactivating the states.
     void Restart();
-    // Deletes every stored preference, then quits.
+    // Deletes every stored preference, then quits without saving: the next
+    // launch starts from a first run.
     void ResetGame();
 };
 

@@ -9,7 +9,7 @@
 ENGINE_REGISTER(TriggerListenerComponent) {}
 ENGINE_REGISTER(Destructible) {
     t.Field("Durability", &Destructible::Durability);
-    t.Field("Type", &Destructible::Type);
+    t.Field("Type", &Destructible::Type).Range(0, INT_MAX);
     t.Field("Hard", &Destructible::Hard);
     t.Field("EffectPrefab", &Destructible::EffectPrefab);
     t.Field("Texture", &Destructible::Texture);

@@ -13,6 +13,8 @@ packages=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libopenal-dev sox vorbis-tools python3
   clang-14 libfuzzer-14-dev
+  # The tests of the installed game, its package and the scene schema.
+  lintian desktop-file-utils python3-jsonschema
 )
 for arg in "$@"; do
   case "$arg" in

@@ -153,7 +153,8 @@ constexpr const char* kHeader =
 TEST(ReplayFile, ReadsFramesInputAndTheEnd) {
     auto p = engine::ReplayPlayer::Parse(std::string(kHeader) +
                                              "[0,\"dt\",0.0166666675]\n[0,\"down\",540,672]\n[2,\"dt\",0.25]\n"
-                                             "[2,\"up\",540.5,0]\n[2,\"key\",\"Space\"]\n[3,\"size\",720,1280]\n{\"end\":6}\n",
+                                             "[2,\"up\",540.5,0]\n[2,\"key\",\"Space\"]\n[3,\"size\",720,1280]\n"
+                                             "[4,\"timeScale\",0]\n{\"end\":6}\n",
                                          "r");
     EXPECT_EQ(p->header().seed, 3u);
     EXPECT_EQ(p->header().prefs.at("saveKey"), "{}");
@@ -171,6 +172,9 @@ TEST(ReplayFile, ReadsFramesInputAndTheEnd) {
     EXPECT_TRUE(eng.input().GetKeyDown("Space"));
     EXPECT_EQ(p->FrameStarts(eng, 3), 0.25f);
     EXPECT_EQ(eng.screen().width(), 720);
+    EXPECT_EQ(eng.clock().timeScale(), 1);
+    p->FrameStarts(eng, 4);
+    EXPECT_EQ(eng.clock().timeScale(), 0);
     EXPECT_EQ(p->FrameStarts(eng, 5), 0.25f);
 }
 
@@ -188,6 +192,7 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
         {h + "[0,\"dt\",0.1]\n[5,\"key\",\"A\"]\n[2,\"key\",\"B\"]\n", "r:4: frame 2 out of order"},
         {h + "[0,\"dt\",0.1]\n[0,\"jump\"]\n", "r:3: unknown kind \"jump\""},
         {h + "[0,\"dt\",0.1]\n[0,\"down\",1]\n", "r:3: \"down\" takes 2 to 3 values"},
+        {h + "[0,\"dt\",0.1]\n[0,\"timeScale\",-1]\n", "r:3: the time scale must be from 0 to 100"},
         {h + "[0,\"dt\",0.1]\n{\"end\":1}\n[1,\"key\",\"A\"]\n", "r:4: a line after the end line"},
         {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"0000000000000000\",\"objects\":[3],\"records\":{},\"random\":\"0000\"}\n",
          "r:3: checkpoint: \"objects\" keeps or drops 3 of the 0 entries left"},

@@ -67,8 +67,11 @@ bool AudioModule::OpenDevice(const AudioDeviceOptions& options) {
     options_ = options;
     paceStart_ = std::chrono::steady_clock::now();
     pacedSeconds_ = 0;
-    // Voices that started before the device opened stay silent: a late start
-    // would put them out of step with the frames that asked for them.
+    // One-shots that started before the device opened stay silent: a late
+    // start would put them out of step with the frames that asked for them.
+    // The music (a source's looping voice) starts from its beginning.
+    for (Voice& v : voices_)
+        if (v.loop && v.owner && v.clip && v.deviceVoice < 0) v.deviceVoice = device_->Start(*v.clip, GainOf(v), v.pitch, true);
     return true;
 }
 

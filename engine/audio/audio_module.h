@@ -65,7 +65,9 @@ public:
     static bool RecordingRequested();
 
     // Opens the system's default device. False (and the module stays silent,
-    // with one warning in the log) when there is none. Never throws.
+    // with one warning in the log) when there is none. Never throws. Looping
+    // voices of sources already playing start on it from their beginning;
+    // one-shots already playing stay silent.
     bool OpenDevice(const AudioDeviceOptions& options = {});
     bool hasDevice() const;
 

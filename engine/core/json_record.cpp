@@ -1,5 +1,7 @@
 #include "engine/core/json_record.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/json_nesting.h"
 #include "engine/core/json_text.h"
 #include "engine/core/one_line.h"
@@ -69,6 +71,8 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
         throw JsonRecordError(std::string("not valid JSON: ") + e.what());
     }
     if (!j.is_object()) throw JsonRecordError("expected a JSON object for " + type.name);
+    if (auto twice = json_text::FirstRepeatedKey(text))
+        throw JsonRecordError("the member \"" + Excerpt(*twice) + "\" is given twice");
     // Read into a scratch copy first so a bad member leaves the record untouched.
     if (!type.createDefault) throw JsonRecordError(type.name + " can't be created");
     Instance scratch = type.createDefault();
@@ -87,6 +91,23 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
         }
     }
     detail::CopyRecord(record, scratch.ptr, type, none);
+}
+
+std::string JsonRecord::UnknownMembers(const std::string& text, const TypeInfo& type) {
+    if (FirstTooDeep(text)) return "";
+    // In the order the text gives them, each as compact as the record's own.
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text, nullptr, false);
+    std::string out;
+    if (!j.is_object()) return out;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo* f = type.FindField(it.key());
+        if (f && Written(*f)) continue;
+        out += ',';
+        json_text::AppendString(out, it.key());
+        out += ':';
+        out += it.value().dump();
+    }
+    return out;
 }
 
 }  // namespace engine

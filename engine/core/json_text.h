@@ -4,6 +4,7 @@
 // the same value (so files written either way read and compare alike).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,10 @@ void AppendString(std::string& out, std::string_view s);
 // The shortest text that reads back as `v` ("1.0" for one, "null" when not finite).
 void AppendNumber(std::string& out, double v);
 void AppendInteger(std::string& out, long long v);
+
+// The first key that one object of `text` names twice (a JSON value keeps
+// only the last, so whatever the first held would be lost without a word),
+// or nullopt. Text that isn't valid JSON gives nullopt: its reader says why.
+std::optional<std::string> FirstRepeatedKey(std::string_view text);
 
 }  // namespace engine::json_text

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/image.h"
 
 namespace engine {
 
@@ -47,6 +49,21 @@ std::string KeyName(int key) {
         case GLFW_KEY_SLASH: return "Slash";
         default: return {};
     }
+}
+
+// Window managers that read the window's own icon (task bars, switchers) show
+// this one; the launcher's comes from the installed icon theme.
+void SetWindowIcon(GLFWwindow* window, const std::string& file) {
+    if (file.empty()) return;
+    Image image;
+    std::string error;
+    if (!LoadImageFile(file, image, &error)) {
+        Log::Warning("window icon: " + error);
+        return;
+    }
+    image.FlipVertically();  // GLFW wants the top row first
+    GLFWimage icon{image.width, image.height, image.pixels.data()};
+    glfwSetWindowIcon(window, 1, &icon);
 }
 
 class DesktopPlatform final : public Platform {
@@ -149,6 +166,7 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const PlatformConfig& config, st
         glfwTerminate();
         return fail("cannot open a window with an OpenGL 3.3 core context");
     }
+    SetWindowIcon(window, config.icon);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(config.vsync ? 1 : 0);
     return std::make_unique<DesktopPlatform>(window, config.PrefsFolder());

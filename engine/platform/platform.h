@@ -29,6 +29,9 @@ struct PlatformConfig {
     int width = 540;
     int height = 960;
     bool resizable = true;
+    // Desktop only: a PNG file shown as the window's icon; empty: the system's
+    // default. One that can't be read is a warning, never a failed start.
+    std::string icon;
     bool vsync = true;
     // Headless only: try an offscreen GL context so frames can still be drawn
     // and captured. Without one the headless platform has GraphicsApi::None.
@@ -124,6 +127,10 @@ public:
     virtual std::function<void(const std::string& line)> AnalyticsSink() { return {}; }
     // Whether sound goes to the system's device here; false: the game runs silent.
     virtual bool Sounds() const { return false; }
+    // Whether sound may start now. A browser lets a page make sound only
+    // after the player's first activation (a lifted finger, a click, a key)
+    // and complains of every try before; the runner opens the device then.
+    virtual bool SoundAllowed() const { return true; }
 
     // Called when the player leaves in a way the platform sees happen
     // outside a frame (the page hidden or closed); it may come more than
@@ -131,11 +138,25 @@ public:
     // reported here: the window's loop ends and the runner says so itself.
     void SetLeaveHandler(std::function<void()> handler) { leave_ = std::move(handler); }
 
+    // The game is out of the player's sight: a hidden page, or a graphics
+    // context that is lost for now. The runner runs no frames then (game time
+    // stands still) and, once the player is back, holds the game paused until
+    // a tap or a key (Runner::held()).
+    bool Away() const { return hidden_ || GraphicsLost(); }
+    // The graphics context is gone for now (a GPU reset, or a phone that took
+    // it back while the app was in the background), and with it everything on
+    // the GPU. The runner drops its GPU objects then; when the context is back
+    // (GraphicsLost() false) it makes them all again, and when it came back
+    // unusable (Graphics() None) it ends the run with GraphicsError().
+    virtual bool GraphicsLost() const { return false; }
+
 protected:
     // Backends call this when the player leaves (see SetLeaveHandler).
     void NotifyLeave() {
         if (leave_) leave_();
     }
+    // Backends call this when their page or window is hidden and shown again.
+    void SetHidden(bool hidden) { hidden_ = hidden; }
 
     // Backends report device events through these while polling.
     void BeginPoll(int width, int height);
@@ -147,6 +168,7 @@ protected:
 
 private:
     std::function<void()> leave_;
+    bool hidden_ = false;
 };
 
 

@@ -336,6 +336,8 @@ void ReplayRecorder::FrameStarts(long long frame, float dt) {
         Line(f() + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
+    if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0)
+        Line(f() + "\"timeScale\"," + Num(scale) + "]");
     const ScreenState& screen = engine_.screen();
     if (screen.width() != width_ || screen.height() != height_) {
         width_ = screen.width();
@@ -367,6 +369,7 @@ void ReplayRecorder::OnInput(const InputCall& c) {
 void ReplayRecorder::FrameEnded(long long framesRun) {
     // Input made between frames (the platform's, fed before the next one) is the next frame's.
     frame_ = framesRun;
+    lastScale_ = engine_.clock().timeScale();
     if (ended_ || framesRun % kCheckpointFrames != 0) return;
     StateSnapshot now = StateSnapshot::Take(engine_, records_);
     Line(now.ToJson(framesRun, lastCheck_ ? &*lastCheck_ : nullptr).dump());
@@ -501,6 +504,12 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 dt = v;
                 fr.dt = v;
                 continue;
+            } else if (kind == "timeScale") {
+                args(1, 1);
+                float v = Float(j[2], "the time scale");
+                if (!(v >= 0) || v > 100) throw std::runtime_error("the time scale must be from 0 to 100");
+                fr.timeScale = v;
+                continue;
             } else if (kind == "size") {
                 args(2, 2);
                 if (!j[2].is_number_integer() || !j[3].is_number_integer() || j[2].get<long long>() < 1 ||
@@ -539,7 +548,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
         if (!p->frames_.empty() && !dt) throw std::runtime_error("no frame time (\"dt\") is given");
         // Frames after the last line up to the end run on the last frame time.
         if (end)
-            while (p->frames() < *end) p->frames_.push_back({dt.value_or(0), {}, {}});
+            while (p->frames() < *end) p->frames_.push_back({dt.value_or(0), {}, {}, {}});
         if (!p->checkpoints_.empty() && p->checkpoints_.rbegin()->first > p->frames())
             throw std::runtime_error("a checkpoint after the last frame");
     } catch (const std::runtime_error& e) {
@@ -551,6 +560,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
 float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     const ReplayFrame& f = frames_.at(static_cast<size_t>(frame));
     if (f.size) engine.screen().SetSize(f.size->first, f.size->second);
+    if (f.timeScale) engine.clock().SetTimeScale(*f.timeScale);
     for (const InputCall& c : f.input) engine.input().Apply(c);
     return f.dt;
 }

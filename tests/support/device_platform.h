@@ -34,6 +34,10 @@ public:
     }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
+    // The page is hidden (true) or shown again.
+    void Hide(bool hidden) { SetHidden(hidden); }
+    // The graphics context is lost for now (true) or back (false).
+    bool lost = false;
 
     double clock = 0;  // what Time() answers
     // Called at every poll (a test moves the clock or throws from here).
@@ -45,10 +49,13 @@ public:
     std::function<void(const std::string&)> analytics;
 
     std::string_view Name() const override { return "device"; }
-    engine::GraphicsApi Graphics() const override { return engine::GraphicsApi::None; }
+    // A context the renderer can't use (no loader) unless left at None.
+    engine::GraphicsApi graphics = engine::GraphicsApi::None;
+    engine::GraphicsApi Graphics() const override { return graphics; }
     engine::GlProcLoader ProcLoader() const override { return nullptr; }
     bool HasDefaultFramebuffer() const override { return false; }
     const std::string& GraphicsError() const override { return error_; }
+    bool GraphicsLost() const override { return lost; }
     const engine::InputSnapshot& PollEvents() override {
         if (onPoll) onPoll();
         BeginPoll(width_, height_);

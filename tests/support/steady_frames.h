@@ -6,8 +6,9 @@
 // They are the frame that asks for it (the player's record is saved; the
 // load follows at its end, so it is the frame before the one in which the
 // load is seen), the load, the new scene's first frame (its components
-// start) and any more until the next level runs and the load's reserve has
-// been kept (at the end of the frame of the scene's first physics step).
+// start), the frame of its first physics step (the engine keeps the storage
+// the scene took once more in reserve; with a frame shorter than the step,
+// not always the first frame) and any more until the next level runs.
 // Every other frame is play, which must allocate nothing. Among them,
 // counted apart to show they were there: a level's end (the frame in which
 // the finish state is entered, with the analytics report, the player
@@ -61,9 +62,9 @@ public:
         made_ = e_.world().objectsMade();
         gone_ = e_.world().objectsDestroyed();
         loads_ = e_.sceneLoads();
+        reserveDue_ = e_.storageReserveDue();
         glyphs_ = engine::RenderService::Device(e_).GlyphCount();
         finishing_ = InState(Brastel::EGamestate::Finish);
-        reserveWasDue_ = e_.reserveDue();
     }
     // Call right after it, with its allocations, its number and where its
     // first allocation was made (empty when unknown).
@@ -79,7 +80,9 @@ public:
             held_.restart = true;
         } else if (reloading_ && startsLeft_ > 0) {
             --startsLeft_;  // the new scene's first frame: its components start
-        } else if (reloading_ && Playing() && !reserveWasDue_) {
+        } else if (reloading_ && reserveDue_) {
+            // its storage was put in reserve in this frame, or still is to be
+        } else if (reloading_ && Playing()) {
             reloading_ = false;
             aftermath_ = kAftermath;
         }
@@ -148,10 +151,9 @@ private:
     int64_t made_ = 0, gone_ = 0, loads_ = 0;
     size_t glyphs_ = 0;
     bool finishing_ = false;
-    bool reserveWasDue_ = false;  // the frame keeps the load's reserve at its end
     int endLeft_ = 0;
     int aftermath_ = 0;
-    bool reloading_ = false;
+    bool reloading_ = false, reserveDue_ = false;
     int startsLeft_ = 0;
     Frame held_;
 };
