@@ -32,6 +32,8 @@ private:
     // On a cylinder stack: sit while a green segment of the top cylinder is
     // under her seat and no harmful one is near. Nothing without a stack.
     std::optional<Want> DecideOnTheStack();
+    // Degrees per second the stack turns, as seen over the last frame.
+    float StackTurnRate(const engine::Transform& top);
     // Metres per second the plates move, as seen over the last frame.
     float ConveyorSpeed();
     bool ClickRestartIfShown();
@@ -49,6 +51,8 @@ private:
     std::vector<board_view::NearItem> near_;  // Decide's scratch list
     engine::Ref<engine::GameObject> hips_;
     float speed_ = 0;
+    const engine::Transform* lastTop_ = nullptr;  // compared, never read
+    float lastYaw_ = 0, turnRate_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;
     float stuckSeconds_ = 0;  // game seconds since the bar last moved

@@ -125,7 +125,8 @@ std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::st
     // The world's list of buttons: looked at every frame by the built-in player.
     for (engine::ui::Button* b : world.Components<engine::ui::Button>()) {
         if (!b->interactable || !b->gameObject()->activeInHierarchy() || b->gameObject()->name() != name) continue;
-        if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>()) return rt->ScreenRect();
+        if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>())
+            return engine::ui::Button::TouchRect(rt->ScreenRect());
     }
     return std::nullopt;
 }

@@ -92,8 +92,9 @@ bool WantsToSit(const std::vector<NearItem>& near, float metresPerSecond, float 
 // (0 before one).
 float ConveyorSpeed(engine::Engine& engine);
 
-// The screen rectangle (pixels, origin bottom left) of the active,
-// interactable button named `name`; nullopt when none is shown.
+// The screen rectangle (pixels, origin bottom left) that takes the touches
+// of the active, interactable button named `name` (Button::TouchRect);
+// nullopt when none is shown.
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name);
 
 // The screen rectangle of the level label ("Level N"); nullopt when none is shown.

@@ -15,7 +15,6 @@
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
-#include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
 #include "framework/bootstrap.h"
 
@@ -31,6 +30,19 @@ constexpr const char* kWindowIcon = "textures/app_icon.png";
 // Without a frame count a headless run stops after ten seconds of play, or
 // after its levels (bounded by the cap).
 constexpr long long kHeadlessFrames = 600;
+
+// The scene list as a replay names it: its asset path when it lies in the
+// asset folder, so the replay finds it wherever it is played; else as given
+// (a replay of it is then played with --scene).
+std::string RecordedSceneFile(const std::string& scene, const std::string& assetRoot) {
+    if (scene.empty()) return scene;
+    std::error_code ec, ec2;
+    const fs::path file = fs::weakly_canonical(scene, ec), root = fs::weakly_canonical(assetRoot, ec2);
+    if (ec || ec2) return scene;
+    const fs::path inside = file.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..") return scene;
+    return inside.generic_string();
+}
 
 }  // namespace
 
@@ -82,7 +94,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     if (!opt_.log.empty() && !engine::Log::OpenFile(opt_.log)) return 2;
     if (!opt_.replay.empty()) {
         try {
-            replay_ = engine::ReplayPlayer::Parse(engine::Assets::ReadUserFile(opt_.replay), opt_.replay);
+            replay_ = engine::ReplayPlayer::Parse(engine::Assets::ReadUserFile(opt_.replay, engine::kReplayFileLimit), opt_.replay);
         } catch (const std::exception& e) {
             engine::Log::Error(e.what());
             return 2;
@@ -95,7 +107,11 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         opt_.width = h.width;
         opt_.height = h.height;
         opt_.headless = !opt_.window;
-        if (opt_.scene.empty()) opt_.scene = h.sceneFile;
+        // Found in the asset folders like any asset, not beside the replay
+        // nor as a path of its own: a replay is a file that travels (saved
+        // on a phone, sent to a desktop), and what it names must not pick
+        // which of the player's files are read.
+        if (opt_.scene.empty()) replayScene_ = h.sceneFile;
     }
 
     engine::RunConfig rc;
@@ -127,6 +143,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         }
         if (opt_.width) pc.width = opt_.width;
         if (opt_.height) pc.height = opt_.height;
+        pc.fitToMonitor = !opt_.width;  // --size is the player's word
         pc.icon = assetRoot + "/" + kWindowIcon;
         std::string error;
         auto platform = engine::CreateDesktopPlatform(pc, &error);
@@ -151,8 +168,9 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     if (int s = LoadScene()) return s;
     if (replay_) {
         if (runner_->engine().sceneList() != replay_->header().scenes) {
-            engine::Log::Error(opt_.replay + ": recorded with other scenes than " +
-                               (opt_.scene.empty() ? std::string("the built-in ones") : opt_.scene) +
+            const std::string& played = opt_.scene.empty() ? replayScene_ : opt_.scene;
+            engine::Log::Error(opt_.replay + ":1: recorded with other scenes than " +
+                               (played.empty() ? std::string("the built-in ones") : played) +
                                " (give the run's scene list with --scene)");
             return 2;
         }
@@ -172,7 +190,8 @@ int CommandLineRun::StartRecording() {
     }
     std::ofstream& out = *recordFile_;
     recorder_ = std::make_unique<engine::ReplayRecorder>(
-        runner_->engine(), engine::RecordingHeader(*runner_, opt_.scene), GameRecords(),
+        runner_->engine(), engine::RecordingHeader(*runner_, RecordedSceneFile(opt_.scene, runner_->config().assetRoot)),
+        GameRecords(),
         [&out](const std::string& line) { out << line; },
         [this, &out] {
             if (!out.flush() && !recordFailed_) {
@@ -194,17 +213,23 @@ int CommandLineRun::LoadScene() {
             engine::Assets::AddUserFile(opt_.scene);
             engine::Assets::AddSearchRoot(fs::absolute(opt_.scene).parent_path().string());
             list = opt_.scene;
+        } else if (!replayScene_.empty()) {
+            list = replayScene_;
         }
-        SceneList scenes = ReadSceneList(list);
+        SceneList scenes;
+        try {
+            scenes = ReadSceneList(list);
+        } catch (const engine::LoadError& e) {
+            if (!opt_.scene.empty() || replayScene_.empty()) throw;
+            throw engine::LoadError(opt_.replay + ":1: the recorded scene list: " + e.what() +
+                                    " (give the run's scene list with --scene)");
+        }
         if (!opt_.input.empty()) {
             // Checked whole before the run, then read again as it is played:
             // a bad line is an error now, and no script is ever held whole.
-            // A pipe can be read only once: its lines are checked as they come.
-            std::error_code ec;
-            if (fs::is_regular_file(opt_.input, ec))
-                engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input), opt_.input);
-            auto reader = std::make_unique<engine::InputScriptReader>(engine::Assets::OpenUserFile(opt_.input),
-                                                                      opt_.input);
+            engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
+            auto reader = std::make_unique<engine::InputScriptReader>(
+                engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
             eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
         StartGame(*runner_, std::move(scenes));
@@ -245,14 +270,13 @@ int CommandLineRun::Run() {
     if (recordFailed_) status = 2;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {
-            // Another build may step the physics otherwise for the same
-            // input: said, so a changed build is not taken for a broken game.
-            const std::string& by = replay_->header().build;
-            const std::string other = by == engine::BuildIdentity()
-                                          ? std::string()
-                                          : " (recorded by another build, \"" + engine::Excerpt(by) + "\"; this is " +
-                                                engine::BuildIdentity() + ")";
-            engine::Log::Error(opt_.replay + ": " + replay_->divergence() + other);
+            std::string said = opt_.replay + ": " + replay_->divergence();
+            // A recording of another build may differ only because the game
+            // changed between them.
+            if (replay_->header().build != engine::BuildIdentity())
+                said += " (recorded by build \"" + replay_->header().build + "\", this is \"" + engine::BuildIdentity() +
+                        "\": the game may have changed between them)";
+            engine::Log::Error(said);
             status = 4;
         } else if (runner_->framesRun() < replay_->frames()) {
             engine::Log::Error(opt_.replay + ": the run ended after " + std::to_string(runner_->framesRun()) +

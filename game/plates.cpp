@@ -64,8 +64,8 @@ float Plates::WearAtLevel(int level) const {
 }
 
 void Plates::OnInit() {
-    // The cylinder variant turns at the level's own speed: the cap is for
-    // bombs on plates that a player must be able to stand up for.
+    // The cylinder variant turns at the level's own speed: the cap is the
+    // conveyor's.
     float uncapped = PlatesSpeed * (static_cast<float>(player->Level) + 20) / 20;
     game->PlatesMaxSpeed = player->ConveyorGame ? StepAtLevel(player->Level) : uncapped;
     game->PlatesSpeed = game->PlatesMaxSpeed;

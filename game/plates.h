@@ -23,9 +23,9 @@ public:
     // Metres per physics step at level 0.
     float PlatesSpeed = 0.01f;
     // Metres per physics step the conveyor never goes beyond, however high
-    // the level: faster, a bomb comes and goes before a player can stand up
-    // for it. (What she sits on is crushed at any speed: wear keeps pace
-    // with the belt, see WearAtLevel.)
+    // the level: the levels stop growing faster there (chosen by the
+    // built-in player's wins). What she sits on is crushed at any speed:
+    // wear keeps pace with the belt (WearAtLevel).
     float MaxPlatesSpeed = 0.016f;
 
     void OnInit() override;

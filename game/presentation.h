@@ -60,7 +60,8 @@ public:
 };
 
 // Shows its first child exactly while the game is paused (time scale 0, as
-// Space sets it). Checked every frame: no physics step runs while paused.
+// Space sets it, or the runner's hold). Checked every frame: no physics step
+// runs while paused.
 class PauseSign : public engine::Component {
     ENGINE_OBJECT(PauseSign, engine::Component)
 public:

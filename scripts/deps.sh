@@ -2,7 +2,8 @@
 # Installs the Debian packages this project needs, when any is missing.
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 #   scripts/deps.sh            build, run and test on the desktop
-#   scripts/deps.sh --web      also the web toolchain and the browser for its test
+#   scripts/deps.sh --web      also the web toolchain and the browser for its test,
+#                              and the plotting of the balance report (scripts/balance.py)
 set -euo pipefail
 
 packages=(
@@ -13,13 +14,15 @@ packages=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libopenal-dev sox vorbis-tools python3
   clang-14 libfuzzer-14-dev
-  # The tests of the installed game, its package and the scene schema.
-  lintian desktop-file-utils python3-jsonschema
+  # The tests of the installed game, its package, the scene schema and the
+  # desktop window (on an X server of its own).
+  lintian desktop-file-utils python3-jsonschema xvfb xauth xdotool x11-utils
 )
 for arg in "$@"; do
   case "$arg" in
     --web) packages+=(emscripten node-acorn chromium nodejs npm dpkg-dev
-                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng) ;;
+                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng
+                      python3-matplotlib) ;;
     *) echo "deps.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done

@@ -71,7 +71,7 @@ const std::vector<AutoplayCase>& Cases() {
         // On the cylinder stack the red segments cost lives: at a fast level
         // the same player wins with one seed and loses with another.
         {"CylindersWon", 30, 2, "0.0166667", 20000, 0, true, "assets/scenes/cylinders_list.json"},
-        {"CylindersLost", 30, 1, "0.0166667", 20000, 0, false, "assets/scenes/cylinders_list.json"},
+        {"CylindersLost", 30, 4, "0.0166667", 20000, 0, false, "assets/scenes/cylinders_list.json"},
     };
     return cases;
 }

@@ -2,6 +2,7 @@
 // mute and its stored preference, and the scene source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -54,18 +55,34 @@ TEST_F(AudioTest, DecodesOggFilesThroughTheAssetLayer) {
     EXPECT_EQ(clip->channels, 1);
     EXPECT_EQ(clip->sampleRate, 22050);
     EXPECT_NEAR(clip->length(), 0.06f, 0.002f);
+    EXPECT_NEAR(clip->peak, 0.35f, 0.03f);  // the tap is made to peak at -10 dB of full scale
     EXPECT_EQ(clip->assetPath, "sounds/tap.ogg");
 }
 
 TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
     std::vector<unsigned char> good = ReadSourceFile("assets/sounds/tap.ogg");
+    // The comment packet's lengths, which the decoder trusts: the vendor
+    // text's, then the number of comments.
+    const unsigned char tag[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    const size_t comments = static_cast<size_t>(std::search(good.begin(), good.end(), tag, tag + 7) - good.begin()) + 7;
+    ASSERT_LT(comments + 4, good.size());
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<unsigned char> b = good;
+        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+        return b;
+    };
+    const size_t vendor = good[comments] | size_t(good[comments + 1]) << 8;
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
+        const char* error;
     } cases[] = {
-        {"empty", {}},
-        {"not ogg", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"cut short", std::vector<unsigned char>(good.begin(), good.begin() + 60)},
+        {"empty", {}, "empty file"},
+        {"not ogg", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not an OGG Vorbis stream"},
+        {"cut short", std::vector<unsigned char>(good.begin(), good.begin() + 60), "not an OGG Vorbis stream"},
+        {"vendor text of 4 GiB", patched(comments, 0xffffffffu), "a malformed comment header"},
+        {"vendor text past the packet", patched(comments, 0x7ffffff0u), "a malformed comment header"},
+        {"two billion comments", patched(comments + 4 + vendor, 0x7fffffffu), "a malformed comment header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +90,8 @@ TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
             AudioClip::Decode(c.bytes, "sounds/bad.ogg");
             ADD_FAILURE() << "decoded";
         } catch (const engine::LoadError& e) {
-            EXPECT_NE(std::string(e.what()).find("sounds/bad.ogg: "), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("sounds/bad.ogg: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
 }
@@ -130,6 +148,32 @@ TEST_F(AudioTest, MusicDucksUnderEffectsAndComesBack) {
     EXPECT_LT(audio->duckFactor(), 1);
     Frames(60);
     EXPECT_FLOAT_EQ(audio->duckFactor(), 1);
+}
+
+// Voices whose peaks would add up past the ceiling are all turned down
+// together, just enough, and come back up when the pile-up is over; muted
+// voices weigh nothing.
+TEST_F(AudioTest, PiledUpVoicesAreTurnedDownToTheMixCeiling) {
+    auto loud = [&](float seconds, float peak) {
+        AudioClip* c = Clip(seconds);
+        c->peak = peak;
+        return c;
+    };
+    audio->Play(loud(1, 0.5f), 0.8f, 1, true, /*ducked=*/false, nullptr);  // 0.4 at its gain
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->PlayOneShot(loud(0.2f, 0.4f));  // 0.8 in all: still under 0.89
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->PlayOneShot(loud(0.1f, 0.6f));  // 1.4
+    EXPECT_FLOAT_EQ(audio->mixScale(), audio->mixCeiling / 1.4f);
+    Frames(9);  // 0.15 s: the short one has ended
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->PlayOneShot(loud(0.1f, 1.0f));  // 1.8
+    EXPECT_FLOAT_EQ(audio->mixScale(), audio->mixCeiling / 1.8f);
+    audio->SetMuted(true);
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->SetMuted(false);
+    Frames(30);
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
 }
 
 TEST_F(AudioTest, PitchSpreadIsBoundedVariedAndLeavesTheGameRandomAlone) {

@@ -40,7 +40,7 @@ def fail(msg, output=""):
 
 
 def clean_env(home):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("CRUSH_")}
+    env = {k: v for k, v in os.environ.items() if k != "CRUSH_ASSETS"}
     env["HOME"] = home
     env["XDG_DATA_HOME"] = os.path.join(home, "data")
     return env

@@ -50,7 +50,10 @@ def broken_copies(scene):
     cases = [("a class that doesn't exist", with_component({"class": "NoSuchClass"})),
              ("a field the class lacks", with_component({"class": "Camera", "fieldOfVieww": 60})),
              ("a field of the wrong type", with_component({"class": "Camera", "fieldOfView": "wide"})),
-             ("a component without a class", with_component({"fieldOfView": 60}))]
+             ("a component without a class", with_component({"fieldOfView": 60})),
+             ("a value below its field's range", with_component({"class": "Rigidbody", "mass": -1})),
+             ("an enum number without a name",
+              with_component({"class": "GameStateSetuper", "type": 9, "allowedTransitions": []}))]
     d = copy.deepcopy(scene)
     d["objects"][0] = dict(first, colour="red")
     cases.append(("an unknown object key", d))

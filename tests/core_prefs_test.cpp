@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
 
@@ -96,12 +98,15 @@ struct UnreadableCase {
     // Makes dir/prefs.json unreadable; false when this user can read it anyway.
     bool (*make)(const fs::path& file);
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 class PrefsUnreadable : public PrefsStore, public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
     const fs::path file = dir_ / "prefs.json";
     if (!GetParam().make(file)) GTEST_SKIP() << "this user can read a file of mode 000";
     auto before = fs::status(file).type();
+    std::error_code ec;
+    const auto sizeBefore = fs::is_regular_file(file, ec) ? fs::file_size(file) : 0;
     engine::LogCapture log;
     Open();
     EXPECT_TRUE(log.Contains("cannot read " + file.string(), engine::LogLevel::Warning)) << Dump(log);
@@ -112,9 +117,12 @@ TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
     EXPECT_EQ(Prefs::GetString("saveKey"), R"({"Level":1})");  // the run goes on in memory
     EXPECT_FALSE(Prefs::Save());
     EXPECT_EQ(fs::status(file).type(), before);
-    fs::permissions(file, fs::perms::owner_all);
+    // Never through a link: that would change the device it names.
+    if (!fs::is_symlink(file)) fs::permissions(file, fs::perms::owner_all);
     if (fs::is_regular_file(file)) {
-        EXPECT_EQ(ReadFile(file), R"({"saveKey":"{\"Level\":3}"})");
+        const std::string kept = R"({"saveKey":"{\"Level\":3}"})";
+        EXPECT_EQ(ReadFile(file).substr(0, kept.size()), kept);
+        EXPECT_EQ(fs::file_size(file), sizeBefore);
     }
     EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
     EXPECT_EQ(Count(log, engine::LogLevel::Warning), 1u) << Dump(log);
@@ -132,6 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::ofstream(f) << R"({"saveKey":"{\"Level\":3}"})";
                                          fs::permissions(f, fs::perms::none);
                                          return !std::ifstream(f).is_open();
+                                     }},
+                      // Opening a FIFO waits for a writer; a device never ends.
+                      UnreadableCase{"AFifo", [](const fs::path& f) { return ::mkfifo(f.c_str(), 0600) == 0; }},
+                      UnreadableCase{"LinkedToDevZero",
+                                     [](const fs::path& f) {
+                                         fs::create_symlink("/dev/zero", f);
+                                         return true;
+                                     }},
+                      UnreadableCase{"OverTheSizeLimit",
+                                     [](const fs::path& f) {
+                                         std::ofstream(f) << R"({"saveKey":"{\"Level\":3}"})"
+                                                          << std::string(engine::kPrefsFileLimit, ' ');
+                                         return true;
                                      }}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -167,6 +188,7 @@ struct FolderCase {
     const char* cause;  // "" when saving works
     bool needsPermissions;  // skipped for a user whom permissions don't stop
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 class PrefsFolder : public PrefsStore, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(PrefsFolder, SaysOnceAtStartWhyProgressCannotBeSaved) {
@@ -226,6 +248,7 @@ struct EntryCase {
     std::map<std::string, std::string> kept;
     std::map<std::string, std::string> setAside;  // key -> text of its copy
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << engine::Excerpt(c.file); }
 class PrefsEntries : public PrefsStore, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(PrefsEntries, BadEntriesAreSetAsideAndTheRestIsKept) {
@@ -258,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{R"({"esc":"\q","saveKey":"x","n":1e400,"t":tru})", {{"saveKey", "x"}},
                                 {{"esc", R"("\q")"}, {"n", "1e400"}, {"t", "tru"}}},
                       EntryCase{R"({"deep":{"k":1,"k":2},"saveKey":"x"})", {{"saveKey", "x"}},
-                                {{"deep", R"({"k":1,"k":2})"}}}));
+                                {{"deep", R"({"k":1,"k":2})"}}},
+                      EntryCase{"\xEF\xBB\xBF {\"saveKey\":\"x\"}\n", {{"saveKey", "x"}}, {}}));
 
 // However often a launch meets the same bad text, one copy of it is kept.
 TEST_F(PrefsStore, OneKeptCopyPerDistinctText) {
@@ -436,6 +460,26 @@ TEST_F(PrefsStore, RunsSharingTheFolderNeverTakeTheStoredLevelBack) {
     Open();
     EXPECT_EQ(Prefs::GetInt("level", -1), highest);
     for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "prefs.json");
+}
+
+// The same, one step at a time: another run saves a higher level after this
+// one read the store.
+TEST_F(PrefsStore, ASaveOverAnotherRunsNewerStoreIsRefusedOnce) {
+    std::ofstream(dir_ / "prefs.json") << R"({"saveKey":"{\"Level\":3}"})";
+    engine::LogCapture log;
+    Open();
+    Prefs::SetString("saveKey", R"({"Level":4})");
+    {
+        engine::Engine other;  // the second run, on the same folder
+        Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+        Prefs::SetString("saveKey", R"({"Level":9})");
+    }
+    Prefs::SetString("saveKey", R"({"Level":5})");
+    EXPECT_FALSE(Prefs::Save());
+    Prefs::SetString("saveKey", R"({"Level":6})");
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json"), R"({"saveKey":"{\"Level\":9}"})");
+    EXPECT_TRUE(log.Contains("has changed since this run read it", engine::LogLevel::Warning)) << Dump(log);
+    EXPECT_EQ(Count(log, engine::LogLevel::Warning), 1u) << Dump(log);
 }
 
 // Where the store's file stands in the folder, and what a save then does.

@@ -9,6 +9,7 @@
 #include "framework/save/save_extension.h"
 #include "support/alloc_counter.h"
 #include "support/framework_fixture.h"
+#include "engine/core/one_line.h"
 #include "engine/core/reflection.h"
 
 using namespace Brastel;
@@ -465,8 +466,9 @@ TEST_F(SaveStore, LoadAndOverrideReturnTheObjectsTheyWereGiven) {
 }
 
 struct BadSave {
-    const char* text;
+    std::string text;
 };
+void PrintTo(const BadSave& c, std::ostream* os) { *os << engine::Excerpt(c.text); }
 class SaveStoreBad : public testing_support::FrameworkTest, public ::testing::WithParamInterface<BadSave> {};
 
 TEST_P(SaveStoreBad, UnreadableRecordKeepsFreshValuesWarnsAndKeepsTheText) {
@@ -487,7 +489,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                                            BadSave{R"({"Level":2147483647})"}, BadSave{R"({"Level":1000000000})"},
                                            BadSave{R"({"Level":1000001})"},
                                            // Which of the two was meant can't be told.
-                                           BadSave{R"({"ConveyorGame":true,"Level":9,"Level":2})"}));
+                                           BadSave{R"({"ConveyorGame":true,"Level":9,"Level":2})"},
+                                           BadSave{R"({"Level":9,"\u004cevel":2})"},
+                                           BadSave{std::string("{\"Level\":3}\0{\"Coins\":9}", 23)}));
 
 // A save from another build may hold members this record doesn't know: they
 // are written back as they were read, after the record's own.

@@ -1,12 +1,14 @@
 // The shipped conveyor at the stored levels a player meets, her seated from
 // before a good item reaches her: whatever its kind and however fast the
-// belt runs, the item is crushed before it leaves her seat.
+// belt runs, the item is crushed before it leaves her seat; and copies of
+// one item under her don't take each other's wear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,7 @@ TEST_P(GameFairPass, AGoodItemSheSitsOnIsCrushedBeforeItLeaves) {
     const PassCase& c = GetParam();
     StartSeated(c.level);
     ASSERT_EQ(plates_->DestructiblePrefans.at(static_cast<size_t>(c.kind))->root()->name(), kKindNames[c.kind]);
+    ASSERT_LT(c.kind, plates_->KindsInPlay()) << "not in play at this level";
     engine::Transform* plate = PlateUpstream();
     ASSERT_NE(plate, nullptr);
     GameObject* item = PlaceOn(plate, c.kind);

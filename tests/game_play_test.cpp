@@ -118,14 +118,48 @@ TEST_F(GamePlay, ThreeHarmfulItemsCostTheLivesAndLoseTheLevel) {
     EXPECT_NE(analytics.back().find(R"("status":"fail","progression":"0")"), std::string::npos);
 }
 
-TEST_F(GamePlay, SpikedObjectLosesAtOnce) {
-    Start();
-    GameObject* spikes = world().CreateObject("Spikes");
-    spikes->SetTag("UnDestructible");
-    Controls()->Touched(spikes->transform());
-    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
-    EXPECT_TRUE(Game().Fail);
-    EXPECT_EQ(Sit()->speed, 0);
+// Every way of losing shows what lost it for a beat (the blood screen, her
+// frozen) before the finish screen; nothing more is played meanwhile.
+TEST_F(GamePlay, ALossHoldsABeatBeforeTheFinishScreen) {
+    struct Case {
+        const char* how;
+        int bombsFirst;
+        bool spikes;
+    };
+    for (const Case& c : {Case{"spikes", 0, true}, Case{"spikes with lives lost", 1, true}, Case{"the last life", 2, false}}) {
+        SCOPED_TRACE(c.how);
+        Brastel::Bootstrap::ResetRegistry();
+        Start();
+        for (int i = 0; i < c.bombsFirst; ++i) {
+            Place(0, 0);
+            Frames(1, 0.1f);
+        }
+        Frames(12, 0.1f);  // the flashes have faded
+        if (c.spikes) {
+            GameObject* spikes = world().CreateObject("Spikes");
+            spikes->SetTag("UnDestructible");
+            Controls()->Touched(spikes->transform());
+        } else {
+            Place(0, 0);
+            Frames(1, 0.01f);
+        }
+        const int lives = Game().Lives;
+        EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+        EXPECT_TRUE(Game().Fail);
+        EXPECT_FLOAT_EQ(Image("BloodScreen")->color.a, 1);
+        EXPECT_EQ(Sit()->speed, 0);
+        Place(0, 0);  // a bomb, a tap in the beat: nothing
+        Input::PointerDown({500, 500});
+        Frames(4, 0.1f);
+        EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+        EXPECT_EQ(Game().Lives, lives);
+        EXPECT_FALSE(Game().Sitting);
+        Input::PointerUp({500, 500});
+        Frames(2, 0.1f);
+        EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+        EXPECT_TRUE(Game().Fail);
+        EXPECT_EQ(Find("LevelCompleteText"), nullptr);
+    }
 }
 
 // The first object under her keeps the wear until it is crushed or leaves;
@@ -186,8 +220,10 @@ TEST_F(GamePlay, AfterACrushTheNextCopyStillUnderHerIsTheTarget) {
     EXPECT_FLOAT_EQ(Game().progress, 0.1f);
 }
 
-// Play's first update comes a frame after the state starts.
-TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressAndAnUnseenPressesReleaseIsIgnored) {
+// Play's first update comes a frame after the state starts: a finger that
+// went down before it is a press, and so is a tap already over by then (it
+// sits her down and stands her up an update later, as a later tap would).
+TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressEvenWhenLiftedByThen) {
     Load(GameScene());
     Input::PointerDown({500, 500});
     Frames(1, 0.1f);  // not seen: the update lists are still empty
@@ -201,17 +237,31 @@ TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressAndAnUnseenPressesReleas
     EXPECT_FALSE(Game().Sitting);
     EXPECT_FLOAT_EQ(Sit()->speed, -2);
 
-    // Pressed and released before play could see either: she stays standing.
     Brastel::Bootstrap::ResetRegistry();
     Load(GameScene());
     Input::PointerDown({500, 500});
     Frames(1, 0.1f);
     Input::PointerUp({500, 500});
-    Frames(3, 0.1f);
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Controls()->Touch);
+    EXPECT_TRUE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, 1.5f);
+    Frames(1, 0.1f);
     EXPECT_FALSE(Controls()->Touch);
     EXPECT_FALSE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, -2);
+
+    // A release with no press in this scene (the finger went down before it
+    // loaded) stands her up from nothing: it is left alone.
+    Brastel::Bootstrap::ResetRegistry();
+    Input::PointerDown({500, 500});
+    Frames(1, 0.1f);
+    Load(GameScene());
+    Frames(1, 0.1f);
+    Input::PointerUp({500, 500});
+    Frames(3, 0.1f);
+    EXPECT_FALSE(Game().Sitting);
     EXPECT_FLOAT_EQ(Sit()->time, 0);
-    EXPECT_FLOAT_EQ(Sit()->speed, 0);
 }
 
 TEST_F(GamePlay, HoldModeSitsWhileHeldAndStandsFromThePoseReached) {

@@ -221,6 +221,20 @@ TEST_F(PlatformRunnerTest, AHoldLetsGoOfAPointerTheGameHeld) {
     EXPECT_EQ(r.engine().clock().timeScale(), 1);
 }
 
+TEST_F(PlatformRunnerTest, TheSafeInsetsReachTheGameAndItsRecording) {
+    std::string seen;
+    Runner& r = Start();
+    ReplayRecorder recorder(r.engine(), RecordingHeader(r, ""), {}, [&](const std::string& l) { seen += l; });
+    r.recorder = &recorder;
+    ASSERT_TRUE(r.Step());
+    platform_->SetSafeInsets({0, 47, 0, 34});
+    ASSERT_TRUE(r.Step());
+    ASSERT_TRUE(r.Step());
+    EXPECT_EQ(r.engine().screen().safeInsets(), (ScreenInsets{0, 47, 0, 34}));
+    EXPECT_NE(seen.find("[1,\"safe\",0,47,0,34]"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("[2,\"safe\""), std::string::npos) << "written once: " << seen;
+}
+
 // A context that comes back unusable ends the run with the reason, for the page to show.
 TEST_F(PlatformRunnerTest, AGraphicsContextThatComesBackUnusableEndsTheRun) {
     Runner& r = Start();

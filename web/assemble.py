@@ -35,8 +35,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-GZIP_GOAL = 1_000_000
-BROTLI_GOAL = 800_000
+# A little above what the page comes to, so that growth is a decision.
+GZIP_GOAL = 960_000
+BROTLI_GOAL = 770_000
 # Well under the cap ad networks put on a playable page (5 MB), and small
 # enough for the ones that ask for less.
 SINGLE_GOAL = 1_500_000
@@ -69,7 +70,9 @@ def replace_once(text, marker, value, name):
 
 def shrink_wasm(src, dst):
     try:
-        subprocess.run(["wasm-opt", "-Oz", "--strip-debug", "--strip-producers", src, "-o", dst], check=True)
+        # The program catches exceptions with WebAssembly's own instructions (cmake/WebDeps.cmake).
+        subprocess.run(["wasm-opt", "-Oz", "--enable-exception-handling", "--strip-debug", "--strip-producers", src,
+                        "-o", dst], check=True)
     except FileNotFoundError:
         raise AssembleError("wasm-opt is missing; install binaryen (scripts/deps.sh --web)")
     except subprocess.CalledProcessError as e:

@@ -7,7 +7,8 @@
 //                          frames, firstFrameMs, held, ...} or null while
 //                          loading; held: paused until a tap, after the page
 //                          was hidden or its WebGL context lost, or by pause()
-//   crush.buttonRect(name) the active button of that name in page pixels
+//   crush.buttonRect(name) where the active button of that name takes
+//                          touches (44 x 44 at least), in page pixels
 //                          {x, y, width, height} (origin top left, the units
 //                          of touch and mouse events), or null
 //   crush.labelRect()      the level label in page pixels, or null
@@ -64,8 +65,21 @@
   function waitForFirstFrame() {
     const s = crush.status();
     if (failed) return;
-    if (s && s.firstFrameMs !== null) overlay.classList.add("hidden");
-    else requestAnimationFrame(waitForFirstFrame);
+    if (s && s.firstFrameMs !== null) {
+      overlay.classList.add("hidden");
+      keepOffline();
+    } else {
+      requestAnimationFrame(waitForFirstFrame);
+    }
+  }
+
+  // A second visit starts from the worker's cache, with or without a network.
+  // The worker comes only after the first frame, when every file is in the
+  // browser's HTTP cache: it fills its own cache from there (sw.js), so a
+  // first visit downloads each file once.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || crush.inline || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
   }
 
   // The program writes "[level] text" lines to standard error.
@@ -103,6 +117,21 @@
     for (const c of audioContexts) if (c.state === "suspended") c.resume().catch(() => {});
   }
   for (const type of activations) window.addEventListener(type, resumeAudio, { capture: true, passive: true });
+
+  // On a phone the first lifted finger asks for the whole screen, held
+  // upright, where the browser allows it (an installed page is already so,
+  // and a page inside another's frame, an ad's, keeps the size it is given).
+  function fillScreen(e) {
+    if (e.pointerType !== "touch") return;
+    window.removeEventListener("pointerup", fillScreen, true);
+    const root = document.documentElement;
+    if (!document.fullscreenEnabled || document.fullscreenElement || window.self !== window.top ||
+        !matchMedia("(display-mode: browser)").matches || typeof root.requestFullscreen !== "function") return;
+    root.requestFullscreen({ navigationUI: "hide" })
+      .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock("portrait"))
+      .catch(() => {});
+  }
+  window.addEventListener("pointerup", fillScreen, { capture: true, passive: true });
   // Hidden, the game stands still (the program runs no frames) and is silent.
   document.addEventListener("visibilitychange", () => {
     hiddenAway = document.hidden;
@@ -230,13 +259,6 @@
     factory(Module);
   }, (e) => showError("The game could not be downloaded: " + (e.message || e) + ". Check the connection and reload."));
 
-  // A second visit starts from the worker's cache, with or without a network.
-  if ("serviceWorker" in navigator && !crush.inline && /^https?:$/.test(location.protocol)) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
-    });
-  }
-
   crush.status = function () {
     if (!ready) return null;
     return JSON.parse(Module.UTF8ToString(Module._crush_status()));
@@ -290,6 +312,31 @@
   function closeMenu() {
     menu.classList.add("hidden");
   }
+  function onLabel(x, y) {
+    const r = crush.labelRect();
+    return r !== null && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+  }
+  // A press that starts on the level label is the menu's, not the game's:
+  // the program never sees it, so she does not sit while it waits.
+  let menuTouch = null;  // the identifier of that touch
+  window.addEventListener("touchstart", (e) => {
+    for (const t of e.changedTouches)
+      if (menuTouch === null && e.target === canvas && onLabel(t.clientX, t.clientY)) menuTouch = t.identifier;
+    if ([...e.changedTouches].some((t) => t.identifier === menuTouch)) {
+      e.stopPropagation();
+      e.preventDefault();  // and no mouse events made up from it
+    }
+  }, { capture: true, passive: false });
+  for (const type of ["touchmove", "touchend", "touchcancel"]) {
+    window.addEventListener(type, (e) => {
+      if (![...e.changedTouches].some((t) => t.identifier === menuTouch)) return;
+      e.stopPropagation();
+      if (type !== "touchmove") menuTouch = null;
+    }, { capture: true });
+  }
+  window.addEventListener("mousedown", (e) => {
+    if (e.target === canvas && onLabel(e.clientX, e.clientY)) e.stopPropagation();
+  }, { capture: true });
   canvas.addEventListener("pointerdown", (e) => {
     closeMenu();
     const r = crush.labelRect();

@@ -15,6 +15,14 @@
 
 namespace engine {
 
+// Largest sound read: the file in bytes, and the sound in seconds (decoded
+// whole, 180 s of 48 kHz stereo is 33 MiB). The stream's setup (its
+// codebooks) lives in a fixed arena of kSoundSetupBytes; one that needs
+// more is refused.
+inline constexpr uint64_t kSoundFileLimit = 16 * kMiB;
+inline constexpr int kSoundSecondsLimit = 180;
+inline constexpr size_t kSoundSetupBytes = 1024 * 1024;
+
 class AudioClip final : public Asset {
     ENGINE_OBJECT(AudioClip, Asset)
 public:
@@ -24,13 +32,17 @@ public:
     int sampleRate = 44100;
     // Interleaved 16-bit samples, channels per frame.
     std::vector<int16_t> samples;
+    // The largest sample's magnitude as a fraction of full scale (0..1); set
+    // by Decode, what the mix ceiling counts a voice of this clip as.
+    float peak = 0;
 
     int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
     // Seconds at pitch 1.
     float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate) : 0; }
 
     // Decodes OGG Vorbis bytes; `path` names the data in the error. Throws
-    // LoadError when the bytes are not a mono or stereo stream with samples.
+    // LoadError when the bytes are not a mono or stereo stream with samples,
+    // or are past the limits above.
     static std::unique_ptr<AudioClip> Decode(const std::vector<unsigned char>& ogg, const std::string& path);
 };
 

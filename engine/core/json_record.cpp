@@ -1,7 +1,5 @@
 #include "engine/core/json_record.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/json_nesting.h"
 #include "engine/core/json_text.h"
 #include "engine/core/one_line.h"
@@ -64,6 +62,9 @@ void JsonRecord::WriteJson(const void* record, const TypeInfo& type, std::string
 
 void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo& type) {
     if (FirstTooDeep(text)) throw JsonRecordError("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+    // The JSON reader would stop there, and what follows be lost at the next save.
+    if (size_t nul = text.find('\0'); nul != std::string::npos)
+        throw JsonRecordError("a NUL byte at byte " + std::to_string(nul));
     Json j;
     try {
         j = Json::parse(text);
@@ -94,18 +95,23 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
 }
 
 std::string JsonRecord::UnknownMembers(const std::string& text, const TypeInfo& type) {
-    if (FirstTooDeep(text)) return "";
-    // In the order the text gives them, each as compact as the record's own.
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text, nullptr, false);
     std::string out;
-    if (!j.is_object()) return out;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const FieldInfo* f = type.FindField(it.key());
+    if (FirstTooDeep(text)) return out;
+    std::vector<json_text::RawMember> members;
+    try {
+        members = json_text::SplitObject(text);
+    } catch (const std::runtime_error&) {
+        return out;
+    }
+    // Each exactly as it was written, in the text's order.
+    for (const json_text::RawMember& m : members) {
+        std::optional<std::string> key = json_text::DecodeKey(m.key);
+        const FieldInfo* f = key ? type.FindField(*key) : nullptr;
         if (f && Written(*f)) continue;
         out += ',';
-        json_text::AppendString(out, it.key());
+        out += m.key;
         out += ':';
-        out += it.value().dump();
+        out += m.value;
     }
     return out;
 }

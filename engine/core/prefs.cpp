@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/input_file.h"
+#include "engine/core/json_fwd.h"
 #include "engine/core/json_nesting.h"
 #include "engine/core/json_text.h"
 #include "engine/core/log.h"
@@ -117,30 +119,13 @@ public:
         RemoveStaleTemps();
         known_ = true;
         stored_ = {};
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            // Only a file that isn't there is a first run (ENOTDIR: a file
-            // stands where a folder of the path should be, so it can't exist).
-            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-            throw std::runtime_error(std::strerror(errno));
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) stored_ = IdOf(st);
-        std::string text;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                int err = errno;
-                ::close(fd);
-                throw std::runtime_error(std::strerror(err));
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fd);
-        return text;
+        InputFile file(path_, kPrefsFileLimit);
+        // Only a file that isn't there is a first run.
+        if (file.missing()) return std::nullopt;
+        if (file.problem().empty()) stored_ = IdOf(file.status());
+        std::vector<unsigned char> bytes = file.ReadAll();
+        if (!file.problem().empty()) throw std::runtime_error(file.problem());
+        return std::string(bytes.begin(), bytes.end());
     }
 
     bool Write(const std::string& text) override {
@@ -183,8 +168,8 @@ public:
             ::unlink(tmp.c_str());
             refused_ = true;
             Log::Warning("preferences: " + path_ +
-                         " was saved by another run of the game since this one read it; nothing more is saved "
-                         "this run, so that its progress is not undone");
+                         " has changed since this run read it (another run of the game saved there, or it was "
+                         "edited); nothing more is saved this run, so that what it holds is not undone");
             return false;
         }
         if (::rename(tmp.c_str(), target.c_str()) != 0) {
@@ -425,116 +410,28 @@ void Prefs::EncodeInto(const std::map<std::string, std::string>& values, std::st
     out += '}';
 }
 
-namespace {
-
-// The store's text split into its members' raw texts, so that one bad entry
-// (a value that isn't text, or text that isn't valid UTF-8) can go aside
-// alone while the rest of the store is kept. Only the shape is read here;
-// each key and value is then read as JSON on its own.
-struct RawMember {
-    std::string_view key, value;  // both with their quotes or brackets
-};
-
-class StoreScanner {
-public:
-    explicit StoreScanner(std::string_view text) : t_(text) {}
-
-    std::vector<RawMember> Members() {
-        if (size_t nul = t_.find('\0'); nul != std::string_view::npos) Fail("a NUL byte", nul);
-        SkipSpace();
-        if (i_ >= t_.size() || t_[i_] != '{') throw std::runtime_error("expected a JSON object of texts");
-        ++i_;
-        std::vector<RawMember> out;
-        SkipSpace();
-        if (Peek() == '}') {
-            ++i_;
-        } else {
-            for (;;) {
-                SkipSpace();
-                if (Peek() != '"') Fail("expected a key", i_);
-                RawMember m;
-                m.key = String();
-                SkipSpace();
-                if (Peek() != ':') Fail("expected ':'", i_);
-                ++i_;
-                SkipSpace();
-                m.value = Value();
-                out.push_back(m);
-                SkipSpace();
-                char c = Peek();
-                ++i_;
-                if (c == '}') break;
-                if (c != ',') Fail("expected ',' or '}'", i_ - 1);
-            }
-        }
-        SkipSpace();
-        if (i_ < t_.size()) Fail("more text after the object", i_);
-        return out;
-    }
-
-private:
-    [[noreturn]] static void Fail(const std::string& what, size_t at) {
-        throw std::runtime_error("not valid JSON: " + what + " at byte " + std::to_string(at));
-    }
-    char Peek() const { return i_ < t_.size() ? t_[i_] : '\0'; }
-    void SkipSpace() {
-        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
-    }
-    std::string_view String() {
-        const size_t start = i_++;
-        while (i_ < t_.size() && t_[i_] != '"') i_ += t_[i_] == '\\' ? 2 : 1;
-        if (i_ >= t_.size()) Fail("a text that is not closed", start);
-        return t_.substr(start, ++i_ - start);
-    }
-    std::string_view Value() {
-        const size_t start = i_;
-        const char c = Peek();
-        if (c == '"') return String();
-        if (c == '{' || c == '[') {
-            int depth = 0;
-            while (i_ < t_.size()) {
-                char d = t_[i_];
-                if (d == '"') {
-                    String();
-                    continue;
-                }
-                ++i_;
-                if (d == '{' || d == '[') ++depth;
-                else if ((d == '}' || d == ']') && --depth == 0) return t_.substr(start, i_ - start);
-            }
-            Fail("a list or object that is not closed", start);
-        }
-        while (i_ < t_.size() && std::string_view(",}] \t\r\n").find(t_[i_]) == std::string_view::npos) ++i_;
-        if (i_ == start) Fail("expected a value", start);
-        return t_.substr(start, i_ - start);
-    }
-    std::string_view t_;
-    size_t i_ = 0;
-};
-
-// A key that can't be read as text is named by its bytes, escaped.
-std::string KeyOf(std::string_view raw) {
-    nlohmann::json k = nlohmann::json::parse(raw, nullptr, false);
-    if (k.is_string()) return k.get<std::string>();
-    return Excerpt(raw.substr(1, raw.size() - 2), raw.size());
-}
-
-}  // namespace
-
 std::map<std::string, std::string> Prefs::Decode(const std::string& text, std::map<std::string, std::string>* rejected) {
     if (FirstTooDeep(text)) throw std::runtime_error("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+    // A JSON reader stops at a NUL: what follows would be lost at the next save.
+    if (size_t nul = text.find('\0'); nul != std::string::npos)
+        throw std::runtime_error("not valid JSON: a NUL byte at byte " + std::to_string(nul));
+    // Split by shape first, so that one bad entry can go aside alone while
+    // the rest of the store is kept.
     std::map<std::string, std::string> out;
     std::map<std::string, std::string> bad;
-    for (const RawMember& m : StoreScanner(text).Members()) {
-        std::string key = KeyOf(m.key);
+    std::string value;
+    for (const json_text::RawMember& m : json_text::SplitObject(text)) {
+        // A key that isn't text is named by its bytes, escaped.
+        std::string key = json_text::DecodeKey(m.key).value_or(Excerpt(m.key.substr(1, m.key.size() - 2), m.key.size()));
         if (out.count(key) || bad.count(key))
             throw std::runtime_error(OneLine("the key \"" + Excerpt(key) + "\" is given twice"));
         // Anything but a readable text (another kind of value, bytes that
         // aren't UTF-8, a bad escape, a number out of range) is one bad
         // entry, kept exactly as it was written.
-        nlohmann::json v = nlohmann::json::parse(m.value, nullptr, false);
+        value.assign(m.value);
+        Json v = Json::parse(value, nullptr, false);
         if (v.is_string()) out[key] = v.get<std::string>();
-        else bad[key] = std::string(m.value);
+        else bad[key] = value;
     }
     if (!bad.empty() && !rejected)
         throw std::runtime_error(OneLine("the value of \"" + bad.begin()->first + "\" is not a text"));

@@ -55,10 +55,13 @@ public:
             case TypeDesc::Kind::Quat: return DefRef("Rotation");
             case TypeDesc::Kind::Color: return DefRef("Color");
             case TypeDesc::Kind::Enum: {
-                Json names = Json::array();
-                for (auto& [n, v] : d.enumValues) names.push_back(n);
-                // A file may also give the number.
-                return {{"anyOf", Json::array({{{"enum", names}}, {{"type", "integer"}}})}};
+                // Without names, any 32-bit number.
+                if (d.enumValues.empty()) return {{"type", "integer"}, {"minimum", INT_MIN}, {"maximum", INT_MAX}};
+                // A name, or the number of one.
+                Json values = Json::array();
+                for (auto& [n, v] : d.enumValues) values.push_back(n);
+                for (auto& [n, v] : d.enumValues) values.push_back(v);
+                return {{"enum", values}};
             }
             case TypeDesc::Kind::RawPtr:
             case TypeDesc::Kind::Ref: {
@@ -89,6 +92,11 @@ public:
                 if (f.isStatic || props.contains(f.name) || !f.type->read) continue;
                 Json s = TypeSchema(*f.type);
                 if (s.is_null()) continue;
+                if (f.ranged) {
+                    const bool whole = f.type->kind == TypeDesc::Kind::Int;
+                    s["minimum"] = whole ? Json(static_cast<int64_t>(f.min)) : ShortestFloats(f.min);
+                    s["maximum"] = whole ? Json(static_cast<int64_t>(f.max)) : ShortestFloats(f.max);
+                }
                 if (instance && f.type->write) {
                     void* owner = t.CastTo(instance, *f.owner);
                     if (owner) s["default"] = ShortestFloats(f.type->write(f.address(owner)));

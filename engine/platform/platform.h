@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/haptics.h"
+#include "engine/core/input.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
 #include "engine/render/graphics_api.h"
@@ -29,6 +31,10 @@ struct PlatformConfig {
     int width = 540;
     int height = 960;
     bool resizable = true;
+    // Desktop only: the first window takes most of the monitor's work area
+    // (portrait), and width and height serve only where the system names
+    // none (then at the monitor's content scale).
+    bool fitToMonitor = false;
     // Desktop only: a PNG file shown as the window's icon; empty: the system's
     // default. One that can't be read is a warning, never a failed start.
     std::string icon;
@@ -68,7 +74,13 @@ struct InputSnapshot {
     // Framebuffer size in pixels (what the renderer draws into).
     int width = 0;
     int height = 0;
+    // The screen's cut-outs and rounded corners, pixels in from each edge.
+    ScreenInsets safeInsets;
     bool resized = false;  // the size changed during the last poll
+    // Gamepad inputs that changed during the last poll, by their names with
+    // the pad's number (kGamepadAxes, kGamepadButtons: "LeftStickX 2").
+    std::vector<std::pair<std::string, float>> axesChanged;
+    std::vector<std::string> buttonsPressed, buttonsReleased;
 
     bool KeyPressed(std::string_view name) const;
     bool KeyHeld(std::string_view name) const;
@@ -149,6 +161,10 @@ public:
     // (GraphicsLost() false) it makes them all again, and when it came back
     // unusable (Graphics() None) it ends the run with GraphicsError().
     virtual bool GraphicsLost() const { return false; }
+    // True once after the platform saw the player turn to something else
+    // with the game still in view (a window that lost the focus): the runner
+    // holds the game then, as after Away.
+    bool TakeHoldRequest() { return std::exchange(holdRequested_, false); }
 
 protected:
     // Backends call this when the player leaves (see SetLeaveHandler).
@@ -157,18 +173,38 @@ protected:
     }
     // Backends call this when their page or window is hidden and shown again.
     void SetHidden(bool hidden) { hidden_ = hidden; }
+    // Backends call this when the player turns away (see TakeHoldRequest).
+    void RequestHold() { holdRequested_ = true; }
 
     // Backends report device events through these while polling.
     void BeginPoll(int width, int height);
+    // The primary mouse button (or touch).
     void OnPointerButton(bool down, Vec2 position);
     void OnPointerMove(Vec2 position);
     void OnKey(const std::string& name, bool down);
 
+    // One pad as read at a poll: kGamepadAxes and kGamepadButtons in order.
+    struct GamepadState {
+        float axes[kGamepadAxisCount] = {};
+        bool buttons[kGamepadButtonCount] = {};
+    };
+    // Backends report every connected pad (1 to kMaxGamepads) at each poll,
+    // and a pad that went away as at rest (GamepadState{}). What changed
+    // becomes named inputs; ButtonA of any pad also holds the pointer, at
+    // the middle of the screen, as the mouse button does.
+    void OnGamepad(int pad, const GamepadState& state);
+
     InputSnapshot input_;
 
 private:
+    void SetPointerDown(bool down, Vec2 position);
+
     std::function<void()> leave_;
+    GamepadState pads_[kMaxGamepads];
+    bool mouseDown_ = false;
+    unsigned padHolds_ = 0;  // bit p-1: pad p holds the pointer
     bool hidden_ = false;
+    bool holdRequested_ = false;
 };
 
 

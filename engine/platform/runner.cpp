@@ -115,7 +115,10 @@ bool Runner::Step() {
         const InputSnapshot& polled = platform_->PollEvents();
         const double now = platform_->Time();
         FollowGraphics();
+        if (platform_->TakeHoldRequest() && !replay) Hold();
         if (platform_->Away()) {
+            // No frames now: the sound would play on alone.
+            if (!wasAway_) SuspendSound(true);
             wasAway_ = true;
             lastTime_ = now;
             return true;
@@ -160,12 +163,18 @@ void Runner::Hold() {
     held_ = true;
     heldScale_ = engine_->clock().timeScale();
     engine_->clock().SetTimeScale(0);
+    SuspendSound(true);
 }
 
 void Runner::Resume() {
     if (!held_) return;
     held_ = false;
     engine_->clock().SetTimeScale(heldScale_);
+    SuspendSound(false);
+}
+
+void Runner::SuspendSound(bool suspended) {
+    if (auto* audio = engine_->GetModule<AudioModule>()) audio->SetSuspended(suspended);
 }
 
 void Runner::FollowGraphics() {
@@ -195,10 +204,11 @@ const InputSnapshot& Runner::GameInput(const InputSnapshot& polled) {
     if (!held_ && !swallowing_) return polled;
     gameInput_ = polled;
     PointerState& p = gameInput_.pointer;
-    if (held_ && (p.pressed || !polled.keysPressed.empty())) {
+    if (held_ && (p.pressed || !polled.keysPressed.empty() || !polled.buttonsPressed.empty())) {
         Resume();
         swallowing_ = p.down;
         gameInput_.keysPressed.clear();
+        gameInput_.buttonsPressed.clear();
     } else if (swallowing_ && !p.down) {
         swallowing_ = false;
     }
@@ -206,7 +216,10 @@ const InputSnapshot& Runner::GameInput(const InputSnapshot& polled) {
     p.released = engine_->input().GetMouseButton(0);
     p.pressed = false;
     p.down = false;
-    if (held_) gameInput_.keysPressed.clear();
+    if (held_) {
+        gameInput_.keysPressed.clear();
+        gameInput_.buttonsPressed.clear();
+    }
     return gameInput_;
 }
 

@@ -88,10 +88,12 @@ public:
     // the platform is Away it runs no frame: game time stands still.
     bool Step();
 
-    // Holds the game paused (time scale 0, which the HUD shows) until the
-    // next tap or key, which goes to no one else, or until Resume; the
-    // runner holds it so by itself when the player comes back after the
-    // platform was Away. Between frames; a replay records the pause.
+    // Holds the game paused (time scale 0, which the HUD shows), its sound
+    // suspended, until the next tap, key or pad button, which goes to no one
+    // else, or until Resume; the runner holds it so by itself when the
+    // player comes back after the platform was Away, or when the platform
+    // asks (Platform::TakeHoldRequest: a window that lost the focus). Between
+    // frames; a replay records the pause.
     void Hold();
     void Resume();
     bool held() const { return held_; }
@@ -126,6 +128,7 @@ private:
     // Drops the GPU objects while the context is lost and makes them again
     // when it is back; throws when it came back unusable.
     void FollowGraphics();
+    void SuspendSound(bool suspended);
     // The platform's input as the game gets it: during a hold, and for the
     // pointer that ended one until it is lifted, no presses.
     const InputSnapshot& GameInput(const InputSnapshot& polled);

@@ -47,6 +47,16 @@ EM_JS(void, crush_debug_line, (const char* line), {
     if (window.crush && typeof window.crush.debugLine === "function") window.crush.debugLine(UTF8ToString(line));
 });
 
+// The screen's safe-area insets in CSS pixels (left, top, right, bottom), as
+// the page's element "safe-area" has them for padding: the browser's
+// env(safe-area-inset-*). Zero without the element.
+EM_JS(void, crush_safe_insets, (double* out), {
+    var e = document.getElementById("safe-area");
+    var s = e ? getComputedStyle(e) : null;
+    var sides = ["paddingLeft", "paddingTop", "paddingRight", "paddingBottom"];
+    for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? parseFloat(s[sides[i]]) || 0 : 0;
+});
+
 // Whether the page has had its first user activation; browsers without the
 // question let sound start at any time.
 EM_JS(int, crush_page_activated, (), {
@@ -230,6 +240,10 @@ private:
             // A finger held still is somewhere else in pixels of the new size.
             if (hasPointer_) Push(Pending::Move, pointerX_, pointerY_);
         }
+        double insets[4];
+        crush_safe_insets(insets);
+        auto px = [&](double css) { return static_cast<int>(std::lround(css * ratio)); };
+        input_.safeInsets = {px(insets[0]), px(insets[1]), px(insets[2]), px(insets[3])};
         Screen::SetDpiScale(static_cast<float>(ratio));
         Screen::SetSceneScale(static_cast<float>(scale_.scale() / ratio));
         crush_canvas_origin(id_.c_str(), &left_, &top_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,20 @@ public:
     }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
+    // The player turns to another window, the game still in view; the
+    // button held is let go, as a window system does then.
+    void LoseFocus() {
+        events_.push_back([this] {
+            OnPointerButton(false, input_.pointer.position);
+            RequestHold();
+        });
+    }
+    // What a pad reads from the next poll on, as a backend reports it at
+    // every poll (a pad at rest: Pad{}, as an unplugged one).
+    using Pad = GamepadState;
+    void SetPad(int pad, const Pad& state) { pads_[pad] = state; }
+    // The screen's safe insets from the next poll on.
+    void SetSafeInsets(const engine::ScreenInsets& insets) { input_.safeInsets = insets; }
     // The page is hidden (true) or shown again.
     void Hide(bool hidden) { SetHidden(hidden); }
     // The graphics context is lost for now (true) or back (false).
@@ -61,6 +76,7 @@ public:
         BeginPoll(width_, height_);
         for (auto& e : events_) e();
         events_.clear();
+        for (const auto& [pad, state] : pads_) OnGamepad(pad, state);
         return input_;
     }
     void SwapBuffers() override { ++swaps; }
@@ -76,6 +92,7 @@ public:
 private:
     int width_, height_;
     std::vector<std::function<void()>> events_;
+    std::map<int, Pad> pads_;
     std::string error_ = "no graphics in tests";
     bool closed_ = false;
 };

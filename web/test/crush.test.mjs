@@ -13,6 +13,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
+import { countingProxy } from "./proxy.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -86,6 +87,36 @@ describe("the page", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
+  test("keeps the HUD inside the screen's safe area and its touch targets finger-sized, in portrait and in landscape", () =>
+    withPhone({ dpr: 3 }, async (phone) => {
+      await phone.load(query);
+      // A notch and a home indicator, then the same phone turned on its side.
+      for (const { viewport, insets } of [
+        { viewport: PHONE, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+        { viewport: { width: PHONE.height, height: PHONE.width }, insets: { top: 0, bottom: 21, left: 47, right: 47 } },
+      ]) {
+        await phone.page.setViewportSize(viewport);
+        await phone.cdp.send("Emulation.setSafeAreaInsetsOverride", { insets });
+        const inside = (r) => r && r.x >= insets.left - 0.5 && r.y >= insets.top - 0.5 &&
+          r.x + r.width <= viewport.width - insets.right + 0.5 && r.y + r.height <= viewport.height - insets.bottom + 0.5;
+        const [label, sound] = await phone.lookUntil(() => {
+          const rects = [window.crush.labelRect(), window.crush.buttonRect("SoundButton")];
+          return rects.every((r) => r) ? rects : null;
+        }, "the HUD", { timeoutMs: 20000 });
+        const shown = await phone.lookUntil((safe) => {
+          const rects = [window.crush.labelRect(), window.crush.buttonRect("SoundButton")];
+          const within = (r) => r.x >= safe.left - 0.5 && r.y >= safe.top - 0.5 &&
+            r.x + r.width <= innerWidth - safe.right + 0.5 && r.y + r.height <= innerHeight - safe.bottom + 0.5;
+          return rects.every(within) ? rects : null;
+        }, `the HUD inside ${JSON.stringify(insets)} (was ${JSON.stringify([label, sound])})`, { arg: insets, timeoutMs: 20000 });
+        assert.ok(shown.every(inside));
+        // Every touch target at least 44 x 44 CSS pixels, however small the HUD is drawn.
+        const target = shown[1];
+        assert.ok(target.width >= 44 - 0.01 && target.height >= 44 - 0.01,
+                  `the sound button takes touches over ${target.width} x ${target.height} at ${viewport.width} x ${viewport.height}`);
+      }
+    }));
+
   test("names the scene file it cannot load, for the player to see", () =>
     withPhone({ dpr: 1 }, async (phone) => {
       phone.expectConsole(/no_such_scene\.json/);
@@ -94,6 +125,19 @@ describe("the page", () => {
       await overlay.waitFor({ timeout: 30000 });
       assert.match(await overlay.textContent(), /scenes\/no_such_scene\.json/);
       assert.ok(await phone.page.locator("#overlay.error #reload").isVisible(), "no reload button");
+    }));
+
+  test("a download that fails offers a retry, which starts the game", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      phone.expectConsole(/Failed to load resource: the server responded with a status of 503/);
+      let refused = 0;
+      await phone.page.route(/crush\.data$/, (route) => (refused++ ? route.continue() : route.fulfill({ status: 503 })));
+      await phone.page.goto(phone.baseUrl + query);
+      await phone.page.locator("#overlay.error #reload").waitFor({ timeout: 30000 });
+      assert.match(await phone.page.locator("#message").textContent(), /could not be downloaded.*crush\.data.*503/);
+      await phone.page.click("#reload");
+      await phone.waitForFirstFrame();
+      assert.equal(refused, 2);
     }));
 
   test("sets unreadable saved preferences aside and starts afresh", () =>
@@ -122,6 +166,9 @@ describe("replays", () => {
       const menu = phone.page.locator("#replay-menu");
       await phone.press({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
       await phone.page.waitForTimeout(900);
+      const pressing = await phone.status();
+      assert.equal(pressing.pointer.down, false, "the press for the menu reached the game");
+      assert.equal(pressing.sitting, false, "the press for the menu made her sit");
       await phone.release();
       assert.ok(await menu.isVisible(), "the menu after a long press");
       const [download] = await Promise.all([phone.page.waitForEvent("download"), phone.page.click("#save-replay")]);
@@ -177,6 +224,8 @@ describe("touch", () => {
         assert.equal(up.pointer.down, false);
         // A lifted finger or a click is an activation: the sound runs.
         await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run");
+        // A finger asks for the whole screen; a mouse leaves the window as it is.
+        assert.equal(await phone.look(() => document.fullscreenElement !== null), touch, "fullscreen after the first lift");
       }));
   }
 });
@@ -269,6 +318,32 @@ describe("delivery", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
+  test("a first visit downloads each file once: the offline copy costs at most 5 % more on the wire", async () => {
+    const proxy = await countingProxy(server.url);
+    try {
+      await withPhone({ dpr: 1 }, async (phone) => {
+        phone.baseUrl = proxy.url;
+        await phone.load(query);
+        const files = await phone.look(async () => {
+          const registration = await navigator.serviceWorker.ready;
+          const worker = registration.active;
+          // The worker's cache is full once it is active.
+          const name = (await caches.keys()).find((n) => n.startsWith("crush-"));
+          return { cached: name ? (await (await caches.open(name)).keys()).length : 0, state: worker.state };
+        });
+        assert.ok(files.cached > 0, JSON.stringify(files));
+        const workerAt = proxy.log.find((e) => e.path.endsWith("/sw.js")).at;
+        const sum = (entries) => entries.reduce((n, e) => n + e.bytes, 0);
+        const own = sum(proxy.log.filter((e) => e.at < workerAt));
+        const all = sum(proxy.log);
+        assert.ok(all <= own * 1.05, `${all} bytes on the wire against the page's own ${own}:\n` +
+                  proxy.log.map((e) => `  ${e.status} ${e.bytes} ${e.path}`).join("\n"));
+      });
+    } finally {
+      await proxy.close();
+    }
+  });
+
   test("a second visit starts and plays with no network", () =>
     withPhone({ dpr: 1 }, async (phone) => {
       await phone.load(query);
@@ -303,6 +378,15 @@ describe("the playable ad", () => {
       await phone.sitsWhenHeld();
       const added = (await phone.look(() => Object.getOwnPropertyNames(window))).filter((n) => !before.has(n));
       assert.deepEqual(added, ["crush"]);
+    }));
+
+  test("without an ad bridge the end card's install button opens the store in a new window", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      const store = "about:blank#store";
+      await phone.page.goto(pathToFileURL(singleFile).href + `?endcard=1&store=${encodeURIComponent(store)}`);
+      await phone.page.locator("#end-card").waitFor({ state: "visible", timeout: 30000 });
+      const [popup] = await Promise.all([phone.context.waitForEvent("page"), phone.page.click("#install")]);
+      assert.equal(popup.url(), store);
     }));
 
   test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", () =>

@@ -158,7 +158,7 @@ export class Phone {
   }
 
   status() {
-    return this.look(() => window.crush.status && window.crush.status());
+    return this.look(() => window.crush && window.crush.status ? window.crush.status() : null);
   }
 
   buttonRect(name) {
