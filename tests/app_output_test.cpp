@@ -17,6 +17,7 @@
 
 #include "app/command_line_run.h"
 #include "engine/core/log.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -105,14 +106,16 @@ std::vector<OutputCase> OutputCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, AppOutput, ::testing::ValuesIn(OutputCases()));
+INSTANTIATE_TEST_SUITE_P(Outputs, AppOutput, ::testing::ValuesIn(OutputCases()),
+                         testing_support::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AppOutput,
     ::testing::Values(OutputCase{"--prefs ''", 2, "crush: --prefs: expected a folder, got an empty value"},
                       OutputCase{"--scene ''", 2, "crush: --scene: expected a file name, got an empty value"},
                       OutputCase{"--levels 4294967296", 2,
-                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"}));
+                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"}),
+                         testing_support::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AppOutput,
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"--scene sub/entry.json", 2, "[error] sub/entry.json: /scenes/1: expected a scene path"},
         OutputCase{"--input sub", 2, "[error] sub: is a folder, not a file"},
         OutputCase{"--input input.txt", 2,
-             "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""}));
+             "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""}),
+                         testing_support::PrintedName());
 
 // Paths on the command line are the caller's: a scene list under the working
 // folder is found there (its scenes in the asset folder), and the outputs

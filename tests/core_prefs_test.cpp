@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
+#include "support/case_names.h"
 
 namespace fs = std::filesystem;
 using engine::Prefs;
@@ -244,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EntryCase{R"({"saveKey":"{\"Level\":3}","other":5})", {{"saveKey", R"({"Level":3})"}}, {{"other", "5"}}},
                       EntryCase{R"({"a":null,"saveKey":"x","b":{"c":[1]}})", {{"saveKey", "x"}}, {{"a", "null"}, {"b", R"({"c":[1]})"}}},
                       EntryCase{R"({"n":1})", {}, {{"n", "1"}}},
-                      EntryCase{R"({"a":"1","b":"2"})", {{"a", "1"}, {"b", "2"}}, {}}));
+                      EntryCase{R"({"a":"1","b":"2"})", {{"a", "1"}, {"b", "2"}}, {}}),
+                         testing_support::NameBy([](const EntryCase& c) { return std::string(c.file); }));
 
 // However often a launch meets the same bad text, one copy of it is kept.
 TEST_F(PrefsStore, OneKeptCopyPerDistinctText) {

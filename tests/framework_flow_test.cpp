@@ -10,6 +10,7 @@
 #include "support/alloc_counter.h"
 #include "support/framework_fixture.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using namespace Brastel;
 using testing_support::Journal;
@@ -485,7 +486,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                                            BadSave{R"({"Level":18446744073709551615})"}, BadSave{R"({"Level":-1})"},
                                            BadSave{R"({"Level":-5})"}, BadSave{R"({"Level":2147483646})"},
                                            BadSave{R"({"Level":2147483647})"}, BadSave{R"({"Level":1000000000})"},
-                                           BadSave{R"({"Level":1000001})"}));
+                                           BadSave{R"({"Level":1000001})"}),
+                         testing_support::NameBy([](const BadSave& c) { return std::string(c.text); }));
 
 TEST_F(SaveStore, FirstRunWritesNothingUntilTheRestart) {
     Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
