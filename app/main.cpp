@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/command_line_run.h"
+#include "engine/platform/replay.h"
 
 int main(int argc, char** argv) {
     Options opt;
@@ -13,6 +14,11 @@ int main(int argc, char** argv) {
     }
     if (opt.help) {
         std::cout << UsageText();
+        return 0;
+    }
+    // The same identity a replay's header names as the build that recorded it.
+    if (opt.version) {
+        std::cout << "crush " << engine::BuildIdentity() << "\n";
         return 0;
     }
     CommandLineRun run(opt);

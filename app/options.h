@@ -21,6 +21,7 @@ struct Options {
     bool autoplay = false;
     std::optional<int> levels;
     bool help = false;
+    bool version = false;  // print the build identity and exit
 };
 
 // A bad command line: the message is one line without the program name

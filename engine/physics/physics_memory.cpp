@@ -43,27 +43,27 @@ std::size_t keptCount = 0;
 struct Live {
     std::size_t bytes, count;
 };
-Live live[kSlots];
+Live liveSizes[kSlots];
 std::size_t liveCount = 0;
 
 // Blocks in use by the library per size class of the kept blocks.
 constexpr std::size_t kClassStep = 16;
-std::size_t inUse[kLargeFrom / kClassStep + 1] = {};
+std::size_t inUseByClass[kLargeFrom / kClassStep + 1] = {};
 
 void Track(std::size_t bytes, bool made) {
     if (bytes <= kLargeFrom) {
-        std::size_t& n = inUse[(bytes + kClassStep - 1) / kClassStep];
+        std::size_t& n = inUseByClass[(bytes + kClassStep - 1) / kClassStep];
         if (made) ++n;
         else if (n > 0) --n;
     }
     if (bytes <= kTrackFrom) return;
     for (std::size_t i = 0; i < liveCount; ++i)
-        if (live[i].bytes == bytes) {
-            if (made) ++live[i].count;
-            else if (live[i].count > 0) --live[i].count;
+        if (liveSizes[i].bytes == bytes) {
+            if (made) ++liveSizes[i].count;
+            else if (liveSizes[i].count > 0) --liveSizes[i].count;
             return;
         }
-    if (made && liveCount < kSlots) live[liveCount++] = {bytes, 1};
+    if (made && liveCount < kSlots) liveSizes[liveCount++] = {bytes, 1};
 }
 
 // A kept block of at least `bytes` and at most twice that, the smallest.
@@ -146,11 +146,11 @@ void ReserveBulletMemory() {
     // Objects (bodies, shapes, manifolds beyond the library's own pools):
     // room for three times as many again as are alive, as the world's own
     // records keep room for four times its bodies.
-    for (std::size_t k = 1; k < sizeof inUse / sizeof inUse[0]; ++k)
-        if (inUse[k] > 0) KeepFreeBlocks(k * kClassStep, 3 * inUse[k]);
+    for (std::size_t k = 1; k < sizeof inUseByClass / sizeof inUseByClass[0]; ++k)
+        if (inUseByClass[k] > 0) KeepFreeBlocks(k * kClassStep, 3 * inUseByClass[k]);
     for (std::size_t i = 0; i < liveCount; ++i) {
-        if (live[i].count == 0) continue;
-        std::size_t bytes = live[i].bytes;
+        if (liveSizes[i].count == 0) continue;
+        std::size_t bytes = liveSizes[i].bytes;
         for (int next = 0; next < kSizesAhead; ++next) {
             bytes = 2 * (bytes - kHeader) + kHeader;
             if (bytes <= kLargeFrom) {
