@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "app/board_view.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/physics/collider.h"
 #include "game/destructible.h"
+#include "game/plates.h"
 #include "game/scene_contract.h"
 
 namespace {
@@ -23,11 +25,17 @@ engine::Vec2 Thumb(const engine::ScreenState& s) {
 // are the board view's).
 constexpr float kLookAhead = 3;
 constexpr float kLookBehind = 1;
-// On the cylinder stack: how close (metres across, centre to centre) a
-// segment of the top cylinder must come to her seat to be sat on, and how
-// close a harmful one may come before she gets up.
-constexpr float kSegmentUnder = 0.17f;
-constexpr float kHarmNear = 0.24f;
+// On the cylinder stack, seen from above: how far round from her seat (the
+// angle at the stack's axis) a segment of the top cylinder is still under
+// it, and how much further a harmful one must stay.
+constexpr float kSeatReachDegrees = 70;
+constexpr float kHarmMarginDegrees = 12;
+// Seconds her seat takes to reach the stack, and to leave it again; the look
+// ahead steps through that time.
+constexpr float kSitDownSeconds = 0.3f;
+constexpr float kStandUpSeconds = 0.15f;
+constexpr float kLookStepSeconds = 0.025f;
+constexpr float kDegreesPerRadian = 180.0f / 3.14159265f;
 constexpr int kLookAtResultFrames = 90;
 // Twenty seconds of play without any progress, in game time: a count of
 // frames would mean something else at every frame time.
@@ -42,13 +50,38 @@ bool Autoplayer::ClickRestartIfShown() {
     return true;
 }
 
+Autoplayer::Autoplayer(engine::Engine& engine) : Module(engine) {
+    near_.reserve(kRoom);
+    platesZ_.reserve(kRoom);
+    platesNow_.reserve(kRoom);
+    // The world makes an index on its first query; asked here, a scene
+    // without cylinders does not make it in the middle of play.
+    (void)engine.world().Components<CilinderComponent>();
+    (void)engine.world().Components<Plates>();
+}
+
+void Autoplayer::ReserveStorage() {
+    size_t plates = 0;
+    for (const Plates* conveyor : engine().world().Components<Plates>()) plates += conveyor->PlatesObjects.size();
+    platesZ_.reserve(2 * plates);
+    platesNow_.reserve(2 * plates);
+}
+
+engine::GameObject* Autoplayer::Hips() {
+    // Kept between frames: the name is looked up again only once the object
+    // is gone or switched off (a search finds active objects only).
+    if (!hips_ || !hips_->activeInHierarchy()) hips_ = engine().world().Find(scene_names::kHips);
+    return hips_.get();
+}
+
 float Autoplayer::ConveyorSpeed() {
     // Read off the plates as a player would: how far they went since the last frame.
     engine::World& w = engine().world();
     float dt = engine().clock().deltaTime();
     platesNow_.clear();
-    for (engine::GameObject* g : w.objects())
-        if (g->IsAlive() && g->name() == "Plate") platesNow_.emplace_back(g, g->transform()->position().z);
+    for (const Plates* conveyor : w.Components<Plates>())
+        for (const engine::Ref<engine::GameObject>& g : conveyor->PlatesObjects)
+            if (g) platesNow_.emplace_back(g.get(), g->transform()->position().z);
     std::sort(platesNow_.begin(), platesNow_.end());
     float best = -1;
     for (auto [g, z] : platesNow_) {
@@ -62,28 +95,70 @@ float Autoplayer::ConveyorSpeed() {
     return speed_;
 }
 
-std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() const {
+float Autoplayer::StackTurnRate(const engine::Transform& top) {
+    // Read off the top cylinder as a player sees it turn: how far it went
+    // since the last frame. A new top cylinder turns as the last one did.
+    engine::Vec3 f = top.rotation() * engine::Vec3{0, 0, 1};
+    float yaw = std::atan2(f.x, f.z) * kDegreesPerRadian;
+    float dt = engine().clock().deltaTime();
+    if (&top == lastTop_ && dt > 0) turnRate_ = std::remainder(yaw - lastYaw_, 360.0f) / dt;
+    lastTop_ = &top;
+    lastYaw_ = yaw;
+    return turnRate_;
+}
+
+std::optional<Autoplayer::Want> Autoplayer::DecideOnTheStack() {
     engine::World& w = engine().world();
     const CilinderComponent* top = nullptr;
-    for (const CilinderComponent* c : w.FindObjectsOfType<CilinderComponent>())
+    for (const CilinderComponent* c : w.Components<CilinderComponent>()) {
+        if (!c->gameObject()->activeInHierarchy()) continue;
         if (!top || c->transform()->position().y > top->transform()->position().y) top = c;
-    engine::GameObject* hips = w.Find(scene_names::kHips);
-    if (!top || !hips) return std::nullopt;
+    }
+    if (!top) return std::nullopt;
+    engine::GameObject* hips = Hips();
+    if (!hips) return std::nullopt;
+    const float rate = StackTurnRate(*top->transform());
     auto* seatBox = hips->GetComponent<engine::BoxCollider>();
-    engine::Vec3 seat = seatBox ? hips->transform()->TransformPoint(seatBox->center) : hips->transform()->position();
-    bool good = false;
+    const engine::Vec3 seat = seatBox ? hips->transform()->TransformPoint(seatBox->center) : hips->transform()->position();
+    const engine::Vec3 axis = top->transform()->position();
+    const float seatAngle = std::atan2(seat.x - axis.x, seat.z - axis.z) * kDegreesPerRadian;
+    // Degrees between her seat and the segment `seconds` from now, seen from
+    // above, as the stack turns on at the rate seen.
+    auto apart = [&](engine::Vec3 at, float seconds) {
+        float angle = std::atan2(at.x - axis.x, at.z - axis.z) * kDegreesPerRadian + rate * seconds;
+        return std::abs(std::remainder(angle - seatAngle, 360.0f));
+    };
+    // Whether the segment is apart by less than `degrees` at any time of
+    // [from, to] seconds from now.
+    auto nearWithin = [&](engine::Vec3 at, float from, float to, float degrees) {
+        for (float t = from; t <= to + 1e-4f; t += kLookStepSeconds)
+            if (apart(at, t) < degrees) return true;
+        return false;
+    };
+    bool greenNow = false, greenOnceDown = false;
+    const std::string_view harmfulTag = scene_names::kHarmfulSegmentTag, cylinderTag = scene_names::kCylinderTag;
     for (engine::Transform* seg : top->transform()->children()) {
         auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>();
         engine::Vec3 at = box ? seg->TransformPoint(box->center) : seg->position();
-        float across = std::hypot(at.x - seat.x, at.z - seat.z);
-        if (seg->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag) && across < kHarmNear) return Want::Stand;
-        good |= seg->gameObject()->CompareTag(scene_names::kCylinderTag) && across < kSegmentUnder;
+        const std::string& tag = seg->gameObject()->tag();
+        if (tag == harmfulTag) {
+            // Seated, up before it reaches her; standing, no sit that would
+            // meet it before she could be up again.
+            bool coming = holding_ ? nearWithin(at, 0, kStandUpSeconds, kSeatReachDegrees + kHarmMarginDegrees)
+                                   : nearWithin(at, 0, kSitDownSeconds + kStandUpSeconds + kLookStepSeconds,
+                                                kSeatReachDegrees + kHarmMarginDegrees);
+            if (coming) return Want::Stand;
+        } else if (tag == cylinderTag) {
+            greenNow |= apart(at, 0) < kSeatReachDegrees;
+            greenOnceDown |= apart(at, kSitDownSeconds) < kSeatReachDegrees - kHarmMarginDegrees;
+        }
     }
-    return good ? Want::Sit : Want::Stand;
+    if (holding_) return greenNow || greenOnceDown ? Want::Sit : Want::Stand;
+    return greenOnceDown ? Want::Sit : Want::Stand;
 }
 
-Autoplayer::Want Autoplayer::Decide(float speed) const {
-    board_view::ItemsNearHips(engine().world(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
+Autoplayer::Want Autoplayer::Decide(float speed) {
+    board_view::ItemsNearHips(engine().world(), Hips(), kLookAhead, kLookBehind, board_view::kNearHalfWidth, near_);
     return board_view::WantsToSit(near_, speed) ? Want::Sit : Want::Stand;
 }
 

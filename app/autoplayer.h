@@ -5,6 +5,7 @@
 // and answers with presses and releases; it never calls game code.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,20 +17,28 @@
 
 class Autoplayer : public engine::Module {
 public:
-    explicit Autoplayer(engine::Engine& engine) : Module(engine) { near_.reserve(64); }
+    // Room for the lists of a conveyor of 64 plates and as many near items;
+    // ReserveStorage makes more where a scene has more.
+    explicit Autoplayer(engine::Engine& engine);
     const char* Name() const override { return "Autoplayer"; }
     int Order() const override { return -90; }
     void BeginFrame() override;
+    void ReserveStorage() override;
 
 private:
+    static constexpr size_t kRoom = 64;
     enum class Want { Stand, Sit };
-    Want Decide(float speed) const;
+    Want Decide(float speed);
     // On a cylinder stack: sit while a green segment of the top cylinder is
     // under her seat and no harmful one is near. Nothing without a stack.
-    std::optional<Want> DecideOnTheStack() const;
+    std::optional<Want> DecideOnTheStack();
+    // Degrees per second the stack turns, as seen over the last frame.
+    float StackTurnRate(const engine::Transform& top);
     // Metres per second the plates move, as seen over the last frame.
     float ConveyorSpeed();
     bool ClickRestartIfShown();
+    // Her hips, kept while they live; null when the scene has none.
+    engine::GameObject* Hips();
 
     // Whether the level has moved on lately, read off the progress bar as a
     // player would; on a level too fast to score on she stops dodging.
@@ -39,8 +48,11 @@ private:
     // Plate positions along the conveyor, sorted by object: last frame's and
     // this frame's (kept, so a frame allocates nothing).
     std::vector<std::pair<const engine::GameObject*, float>> platesZ_, platesNow_;
-    mutable std::vector<board_view::NearItem> near_;  // Decide's scratch list
+    std::vector<board_view::NearItem> near_;  // Decide's scratch list
+    engine::Ref<engine::GameObject> hips_;
     float speed_ = 0;
+    const engine::Transform* lastTop_ = nullptr;  // compared, never read
+    float lastYaw_ = 0, turnRate_ = 0;
     engine::Ref<engine::ui::Image> bar_;
     float lastFill_ = -1;
     float stuckSeconds_ = 0;  // game seconds since the bar last moved

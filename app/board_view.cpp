@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
@@ -60,23 +61,31 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
 }
 
 void ItemsNearHips(engine::World& world, float before, float behind, float halfWidth, std::vector<NearItem>& found) {
+    ItemsNearHips(world, world.Find(scene_names::kHips), before, behind, halfWidth, found);
+}
+
+void ItemsNearHips(engine::World& world, const engine::GameObject* hips, float before, float behind, float halfWidth,
+                   std::vector<NearItem>& found) {
     found.clear();
-    engine::GameObject* hips = world.Find(scene_names::kHips);
     if (!hips) return;
     engine::Vec3 h = hips->transform()->position();
-    for (engine::GameObject* g : world.objects()) {
-        if (!g->IsAlive() || !g->activeInHierarchy()) continue;
-        bool spiked = g->CompareTag(scene_names::kSpikedTag);
-        if (!spiked && !g->CompareTag(scene_names::kCrushableTag)) continue;
+    const std::string_view spikedTag = scene_names::kSpikedTag, crushableTag = scene_names::kCrushableTag;
+    // Whatever can be sat on or hurts has a body: the world's list of
+    // colliders is walked, each object once (at its first collider, the body
+    // that counts), rather than every object of the scene.
+    for (engine::Collider* body : world.Components<engine::Collider>()) {
+        engine::GameObject* g = body->gameObject();
+        const bool spiked = g->tag() == spikedTag;
+        if (!spiked && g->tag() != crushableTag) continue;
+        if (!g->IsAlive() || !g->activeInHierarchy() || g->GetComponent<engine::Collider>() != body) continue;
         engine::Vec3 p = g->transform()->position();
         float ahead = h.z - p.z;
         if (std::fabs(p.x - h.x) > halfWidth || ahead > before || ahead < -behind) continue;
         ItemKind kind = ItemKind::Spiked;
-        auto* body = g->GetComponent<engine::Collider>();
         if (!spiked) {
             auto* d = g->GetComponent<Destructible>();
             // Flattened or burst: nothing left to sit on.
-            if (!d || !body || !body->enabled) continue;
+            if (!d || !body->enabled) continue;
             kind = IsHarmful(*d) ? ItemKind::Harmful : ItemKind::Good;
         }
         float halfDepth = 0;
@@ -116,7 +125,8 @@ std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::st
     // The world's list of buttons: looked at every frame by the built-in player.
     for (engine::ui::Button* b : world.Components<engine::ui::Button>()) {
         if (!b->interactable || !b->gameObject()->activeInHierarchy() || b->gameObject()->name() != name) continue;
-        if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>()) return rt->ScreenRect();
+        if (auto* rt = b->gameObject()->GetComponent<engine::ui::RectTransform>())
+            return engine::ui::Button::TouchRect(rt->ScreenRect());
     }
     return std::nullopt;
 }

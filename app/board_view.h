@@ -61,6 +61,11 @@ std::vector<NearItem> ItemsNearHips(engine::World& world, float before, float be
 // The same into `out` (cleared first), whose storage is kept: for callers
 // that look every frame.
 void ItemsNearHips(engine::World& world, float before, float behind, float halfWidth, std::vector<NearItem>& out);
+// The same around `hips` (null: nothing is near), for a caller that keeps it.
+// Only objects with a collider are seen: without one nothing can be sat on
+// nor hurt her.
+void ItemsNearHips(engine::World& world, const engine::GameObject* hips, float before, float behind, float halfWidth,
+                   std::vector<NearItem>& out);
 
 // Her seat along the conveyor, in metres from the hips bone (the trigger
 // fitted to her seat reaches this far before and behind it), and her timing:
@@ -87,8 +92,9 @@ bool WantsToSit(const std::vector<NearItem>& near, float metresPerSecond, float 
 // (0 before one).
 float ConveyorSpeed(engine::Engine& engine);
 
-// The screen rectangle (pixels, origin bottom left) of the active,
-// interactable button named `name`; nullopt when none is shown.
+// The screen rectangle (pixels, origin bottom left) that takes the touches
+// of the active, interactable button named `name` (Button::TouchRect);
+// nullopt when none is shown.
 std::optional<engine::Rect> ButtonScreenRect(engine::World& world, const std::string& name);
 
 // The screen rectangle of the level label ("Level N"); nullopt when none is shown.

@@ -1,13 +1,16 @@
 #include "app/command_line_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "app/autoplayer.h"
 #include "app/run_dump.h"
 #include "app/scene_list.h"
 #include "engine/core/analytics.h"
+#include "engine/core/callback_guard.h"
 #include "engine/core/prefs.h"
 #include "engine/core/assets.h"
 #include "engine/core/input_script.h"
@@ -20,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBuiltInScenes = "scenes/list.json";
+constexpr const char* kAssetsVariable = "CRUSH_ASSETS";
+// Drawn by scripts/make_art.py, as the launcher's icons are.
+constexpr const char* kWindowIcon = "textures/app_icon.png";
 
 // Without a frame count a headless run stops after ten seconds of play, or
 // after its levels (bounded by the cap).
@@ -27,18 +33,36 @@ constexpr long long kHeadlessFrames = 600;
 
 }  // namespace
 
-std::string FindAssetRoot(const char* argv0) {
-    if (const char* env = std::getenv("CRUSH_ASSETS"); env && *env) return env;
+std::string FindAssetRoot(const char* argv0, std::string* error) {
+    if (const char* env = std::getenv(kAssetsVariable); env && *env) return env;
     std::error_code ec;
-    fs::path exe = fs::canonical(fs::path(argv0), ec);
-    if (!ec)
-        for (fs::path p = exe.parent_path(); !p.empty() && p != p.parent_path(); p = p.parent_path())
-            if (fs::exists(p / "assets" / kBuiltInScenes, ec)) return (p / "assets").string();
-#ifdef CRUSH_ASSETS_DIR
-    return CRUSH_ASSETS_DIR;
-#else
-    return "assets";
+    // The running file itself: argv[0] may be a bare name found on PATH, or a link.
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::canonical(fs::path(argv0 ? argv0 : ""), ec);
+    std::vector<std::string> looked;
+    if (!ec) {
+        fs::path installed = exe.parent_path().parent_path() / "share" / "crush" / "assets";
+        if (fs::exists(installed / kBuiltInScenes, ec)) return installed.string();
+        looked.push_back(installed.string());
+    }
+#if defined(CRUSH_ASSETS_DIR) && defined(CRUSH_BUILD_DIR)
+    // Only a program of the build tree plays the source tree's assets: an
+    // installed copy must not depend on where it was built.
+    if (!ec) {
+        fs::path build = fs::weakly_canonical(fs::path(CRUSH_BUILD_DIR), ec);
+        auto [b, e] = std::mismatch(build.begin(), build.end(), exe.begin(), exe.end());
+        if (!ec && b == build.end()) {
+            if (fs::exists(fs::path(CRUSH_ASSETS_DIR) / kBuiltInScenes, ec)) return CRUSH_ASSETS_DIR;
+            looked.push_back(CRUSH_ASSETS_DIR);
+        }
+    }
 #endif
+    std::string where;
+    for (const std::string& l : looked) where += (where.empty() ? "" : ", ") + l;
+    if (error)
+        *error = std::string("cannot find the game's assets") + (where.empty() ? "" : " (looked in " + where + ")") +
+                 "; set " + kAssetsVariable + " to the assets folder";
+    return "";
 }
 
 CommandLineRun::CommandLineRun(Options options, long long levelsFrameCap)
@@ -102,6 +126,8 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         }
         if (opt_.width) pc.width = opt_.width;
         if (opt_.height) pc.height = opt_.height;
+        pc.fitToMonitor = !opt_.width;  // --size is the player's word
+        pc.icon = assetRoot + "/" + kWindowIcon;
         std::string error;
         auto platform = engine::CreateDesktopPlatform(pc, &error);
         if (!platform) std::cerr << "crush: " << error << "\n";
@@ -177,6 +203,13 @@ int CommandLineRun::LoadScene() {
         engine::Log::Error(e.what());
         return 2;
     }
+    // Loaded whole, yet nothing would ever run: said now, not after a run
+    // of empty frames that looks like play.
+    if (!Brastel::Bootstrap::registry().hubPresent) {
+        engine::Log::Error((opt_.scene.empty() ? kBuiltInScenes : opt_.scene) +
+                           ": the game cannot start: its first scene has no active hub (an object with Bootstrap)");
+        return 1;
+    }
     return 0;
 }
 
@@ -197,6 +230,9 @@ int CommandLineRun::Run() {
     };
     int status = runner_->Run();
     if (startFailed && status == 0) status = 1;
+    // Game code that threw (caught, logged, counted) is a failed run when
+    // nobody watched it: a test or a script must not take it for a good one.
+    if (opt_.headless && status == 0 && runner_->engine().Service<engine::CallbackFailures>().total() > 0) status = 1;
     if (!OutputError().empty()) status = 2;
     if (status == 0 && opt_.levels && tracker_.finished() < *opt_.levels) {
         const bool capped = opt_.headless && !opt_.frames && runner_->framesRun() >= levelsFrameCap_;
@@ -209,7 +245,13 @@ int CommandLineRun::Run() {
     if (recordFailed_) status = 2;
     if (replay_ && status == 0) {
         if (!replay_->divergence().empty()) {
-            engine::Log::Error(opt_.replay + ": " + replay_->divergence());
+            std::string said = opt_.replay + ": " + replay_->divergence();
+            // A recording of another build may differ only because the game
+            // changed between them.
+            if (replay_->header().build != engine::BuildIdentity())
+                said += " (recorded by build \"" + replay_->header().build + "\", this is \"" + engine::BuildIdentity() +
+                        "\": the game may have changed between them)";
+            engine::Log::Error(said);
             status = 4;
         } else if (runner_->framesRun() < replay_->frames()) {
             engine::Log::Error(opt_.replay + ": the run ended after " + std::to_string(runner_->framesRun()) +

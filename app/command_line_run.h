@@ -11,10 +11,12 @@
 #include "app/options.h"
 #include "engine/platform/runner.h"
 
-// The assets folder: $CRUSH_ASSETS, else the nearest "assets" folder above
-// the executable (`argv0`) that has the built-in scenes, else the source
-// tree's.
-std::string FindAssetRoot(const char* argv0);
+// The assets folder: $CRUSH_ASSETS; else share/crush/assets beside the
+// executable's folder (an installed game: <prefix>/bin/crush); else, for a
+// program of the build tree, the source tree's. Each candidate must hold the
+// built-in scenes. None: "" and *error says where it looked and names the
+// variable. `argv0` serves only where the system can't name the running file.
+std::string FindAssetRoot(const char* argv0, std::string* error);
 
 class CommandLineRun {
 public:

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/command_line_run.h"
+#include "app/file_check.h"
 #include "engine/platform/replay.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,15 @@ int main(int argc, char** argv) {
         std::cout << "crush " << engine::BuildIdentity() << "\n";
         return 0;
     }
+    if (opt.schema) return WriteSceneSchema(std::cout);
     CommandLineRun run(opt);
-    if (int status = run.Build(FindAssetRoot(argv[0]))) return status;
+    std::string assetError;
+    std::string assets = FindAssetRoot(argv[0], &assetError);
+    if (assets.empty()) {
+        std::cerr << "crush: " << assetError << "\n";
+        return 2;
+    }
+    if (!opt.check.empty()) return CheckSceneFiles(opt.check, assets);
+    if (int status = run.Build(assets)) return status;
     return run.Run();
 }

@@ -59,6 +59,7 @@ struct OptionRow {
     const char* value;  // shown in the usage; nullptr for a flag
     const char* help;
     Setter set;
+    bool many = false;  // takes every value up to the next option (at least one)
 };
 
 Setter File(std::string Options::*field) {
@@ -99,6 +100,10 @@ const std::vector<OptionRow>& Rows() {
         {"--window", nullptr, "show a replay in a window", [](Options& o, auto&, auto&) { o.window = true; }},
         {"--version", nullptr, "print the build (revision, platform, compiler) and exit",
          [](Options& o, auto&, auto&) { o.version = true; }},
+        {"--schema", nullptr, "write the JSON Schema of scene and template files",
+         [](Options& o, auto&, auto&) { o.schema = true; }},
+        {"--check", "FILE...", "load scene and template files without playing (exit 2: one can't be used)",
+         [](Options& o, auto& opt, auto& v) { o.check.push_back(PathValue(opt, v, "a file name")); }, true},
         {"--help", nullptr, "show this help", [](Options& o, auto&, auto&) { o.help = true; }},
     };
     return rows;
@@ -145,9 +150,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
         if (i + 1 >= args.size()) throw UsageError(a + ": needs a value");
         row->set(o, a, args[++i]);
+        while (row->many && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) row->set(o, a, args[++i]);
     }
+    if (o.schema && !o.check.empty()) throw UsageError("--schema and --check: one at a time");
     if (!o.replay.empty() && (o.autoplay || !o.input.empty() || !o.record.empty()))
         throw UsageError("--replay plays the recorded input: it can't be combined with --autoplay, --input or --record");
     if (o.window && o.replay.empty()) throw UsageError("--window: only with --replay");
+    // A screenshot is of the last frame: a run must have one, and a headless
+    // run renders only the frame it knows in advance is its last.
+    if (!o.screenshot.empty() && o.frames == 0) throw UsageError("--screenshot: --frames 0 runs no frame to take");
+    if (!o.screenshot.empty() && o.levels && o.headless)
+        throw UsageError("--screenshot: a headless --levels run ends at a frame not known in advance; use --frames");
     return o;
 }

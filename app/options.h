@@ -22,6 +22,8 @@ struct Options {
     std::optional<int> levels;
     bool help = false;
     bool version = false;  // print the build identity and exit
+    bool schema = false;             // write the scene files' JSON Schema instead of playing
+    std::vector<std::string> check;  // load these scene and template files instead of playing
 };
 
 // A bad command line: the message is one line without the program name

@@ -15,6 +15,7 @@
 #include "app/run_dump.h"
 #include "app/scene_list.h"
 #include "app/web_status.h"
+#include "engine/audio/audio_module.h"
 #include "engine/core/log.h"
 #include "engine/platform/runner.h"
 #include "engine/platform/web_platform.h"
@@ -33,7 +34,7 @@ constexpr double kFrameTimeSmoothing = 1.0 / 60;
 // Tells the page something went wrong, for the player to see.
 EM_JS(void, crush_report_error, (const char* message), {
     var m = UTF8ToString(message);
-    if (typeof window.crushShowError === "function") window.crushShowError(m);
+    if (window.crush && typeof window.crush.showError === "function") window.crush.showError(m);
 });
 
 // ?scene=ASSET_PATH from the page's address, or empty.
@@ -77,7 +78,13 @@ void AfterFrame() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_status() {
     if (!g_app || !g_app->runner || !g_app->runner->started()) return "null";
     engine::Runner& r = *g_app->runner;
-    g_app->reply = WebStatus(r.engine(), g_app->timings, r.platform().GraphicsError()).dump();
+    engine::Json status = WebStatus(r.engine(), g_app->timings, r.platform().GraphicsError());
+    // Paused until a tap since the page came back from hidden or from a lost context.
+    status["held"] = r.held();
+    // The host's volume (crush_set_volume).
+    auto* audio = r.engine().GetModule<engine::AudioModule>();
+    status["volume"] = audio ? audio->masterVolume() : 1.0f;
+    g_app->reply = status.dump();
     return g_app->reply.c_str();
 }
 
@@ -101,6 +108,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_replay() {
     if (!g_app || !g_app->runner || !g_app->recorder) return "";
     g_app->reply = g_app->replay + "{\"end\":" + std::to_string(g_app->runner->framesRun()) + "}\n";
     return g_app->reply.c_str();
+}
+
+// The host's pause (an ad's container, a page script): 1 holds the game
+// paused until crush_hold(0) or a tap, as after a hidden page.
+extern "C" EMSCRIPTEN_KEEPALIVE void crush_hold(int on) {
+    if (!g_app || !g_app->runner || !g_app->runner->started()) return;
+    if (on)
+        g_app->runner->Hold();
+    else
+        g_app->runner->Resume();
+}
+
+// The host's volume for the whole game, 0 to 1 (0: muted), apart from the
+// player's own sound switch, which stays as the player left it.
+extern "C" EMSCRIPTEN_KEEPALIVE void crush_set_volume(double volume) {
+    if (!g_app || !g_app->runner || !g_app->runner->started()) return;
+    engine::EngineScope scope(g_app->runner->engine());
+    if (auto* audio = g_app->runner->engine().GetModule<engine::AudioModule>())
+        audio->SetMasterVolume(static_cast<float>(volume));
 }
 
 int main() {

@@ -38,6 +38,7 @@ struct WebTimings {
 // whether the built-in player's rule (board_view::WantsToSit) sits now.
 engine::Json WebStatus(engine::Engine& eng, const WebTimings& timings, const std::string& graphicsError);
 
-// The screen rectangle of the active, interactable button named `name`
-// ({x, y, width, height}: drawing-buffer pixels, origin bottom left), or null.
+// The screen rectangle that takes the touches of the active, interactable
+// button named `name` (at least the least touch target; {x, y, width,
+// height}: drawing-buffer pixels, origin bottom left), or null.
 engine::Json WebButtonRect(engine::Engine& eng, const std::string& name);

@@ -1,8 +1,12 @@
 // Headless cost of real play (logic and physics, nothing drawn) and of a
-// restart, on the game's own scene with the built-in player at the controls;
-// and the conveyor with ten and a hundred times its plates.
+// restart, on the game's own scene played by recorded input (the built-in
+// player's play, fed back as a replay); the built-in player's own work a
+// frame; and the conveyor with ten and a hundred times its plates.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "app/autoplayer.h"
 #include "engine/core/engine.h"
 #include "framework/bootstrap.h"
 #include "game/plates.h"
@@ -12,7 +16,7 @@
 namespace {
 
 void BM_GamePlayFrame(benchmark::State& st) {
-    GameScene g(true);
+    GameScene g(GameScene::Player::Recorded);
     StartPhysicsCounters(g);
     for (auto _ : st) g.Frame();
     st.counters["levels"] = static_cast<double>(g.eng->sceneLoads() - 1);
@@ -20,7 +24,7 @@ void BM_GamePlayFrame(benchmark::State& st) {
 }
 
 void BM_GameRestart(benchmark::State& st) {
-    GameScene g(true);
+    GameScene g(GameScene::Player::Recorded);
     for (int i = 0; i < 30; ++i) g.Frame();
     size_t allocations = 0;
     for (auto _ : st) {
@@ -34,6 +38,30 @@ void BM_GameRestart(benchmark::State& st) {
     st.counters["allocs_per_restart"] = static_cast<double>(allocations) / static_cast<double>(st.iterations());
 }
 
+// The built-in player's look at the board and its answer, alone: each
+// iteration times its BeginFrame (what the engine calls at the start of a
+// frame), then runs the frame untimed, over the same play as above.
+void BM_AutoplayerFrame(benchmark::State& st) {
+    GameScene g(GameScene::Player::Nobody);
+    Autoplayer player(*g.eng);
+    size_t allocations = 0;
+    for (auto _ : st) {
+        size_t n = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            testing_support::AllocationProbe probe;
+            player.BeginFrame();
+            n = probe.count();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        st.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        allocations += n;
+        g.Frame();
+    }
+    st.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(st.iterations());
+    st.counters["levels"] = static_cast<double>(g.eng->sceneLoads() - 1);
+}
+
 // Nobody plays: the plates roll past the standing character and are replaced
 // at the front as in the game. The argument multiplies the scene's plates;
 // the extra ones are built by the game's own conveyor (its plate and object
@@ -41,7 +69,7 @@ void BM_GameRestart(benchmark::State& st) {
 // moves at every step, as the conveyor's rule has it; the physics parks the
 // bodies of those far from the character.
 void BM_GameConveyor(benchmark::State& st) {
-    GameScene g(false);
+    GameScene g(GameScene::Player::Nobody);
     for (int i = 0; i < 10; ++i) g.Frame();  // into the Game state, the conveyor initialised
     Plates* plates = g.eng->world().FindObjectOfType<Plates>();
     const size_t base = plates->PlatesObjects.size();
@@ -56,5 +84,6 @@ void BM_GameConveyor(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_GamePlayFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoplayerFrame)->Iterations(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameRestart)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameConveyor)->Arg(1)->Arg(10)->Arg(100)->Iterations(3000)->Unit(benchmark::kMicrosecond);

@@ -29,7 +29,7 @@ engine::ReplayHeader Header() {
 // `record`: with the recorder, as --record runs it (into memory here, so the
 // figure is the recorder's work and not the disk's).
 void PlayReplayFrames(benchmark::State& st, bool record) {
-    GameScene g(true);
+    GameScene g(GameScene::Player::Recorded);
     std::string out;
     out.reserve(1 << 22);
     std::unique_ptr<engine::ReplayRecorder> rec;
@@ -39,7 +39,7 @@ void PlayReplayFrames(benchmark::State& st, bool record) {
     long long frame = 0;
     for (auto _ : st) {
         if (rec) rec->FrameStarts(frame, kReplayDt);
-        g.eng->Frame(kReplayDt);
+        g.Frame();
         ++frame;
         if (rec) rec->FrameEnded(frame);
         // The same 10,000 frames of play every repetition; the text is kept to a
@@ -54,7 +54,7 @@ void BM_ReplayPlayFrameRecorded(benchmark::State& st) { PlayReplayFrames(st, tru
 
 // One checkpoint mid-level: the state hashed and written as its line.
 void BM_ReplayCheckpoint(benchmark::State& st) {
-    GameScene g(true);
+    GameScene g(GameScene::Player::Recorded);
     for (int i = 0; i < 600; ++i) g.Frame();
     const engine::StateRecords records = GameRecords();
     engine::StateSnapshot previous = engine::StateSnapshot::Take(*g.eng, records);
@@ -71,7 +71,7 @@ void BM_ReplayCheckpoint(benchmark::State& st) {
 
 // The hash alone, without writing the line.
 void BM_ReplayStateHash(benchmark::State& st) {
-    GameScene g(true);
+    GameScene g(GameScene::Player::Recorded);
     for (int i = 0; i < 600; ++i) g.Frame();
     const engine::StateRecords records = GameRecords();
     for (auto _ : st) benchmark::DoNotOptimize(engine::StateSnapshot::Take(*g.eng, records).hash);

@@ -6,7 +6,7 @@
 # every platform. Defines crush_det_math and crush_bullet_from_source().
 
 add_library(crush_det_math STATIC "${PROJECT_SOURCE_DIR}/engine/core/det_math.cpp")
-target_include_directories(crush_det_math PUBLIC "${PROJECT_SOURCE_DIR}")
+target_include_directories(crush_det_math PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>")
 target_compile_options(crush_det_math PRIVATE -ffp-contract=off)
 
 # crush_bullet from the unpacked source folder `dir` (its src/ has the three
@@ -16,7 +16,8 @@ function(crush_bullet_from_source dir)
     "${dir}/src/btLinearMathAll.cpp"
     "${dir}/src/btBulletCollisionAll.cpp"
     "${dir}/src/btBulletDynamicsAll.cpp")
-  target_include_directories(crush_bullet SYSTEM PUBLIC "${dir}/src")
+  # Only the physics module's sources include it.
+  target_include_directories(crush_bullet SYSTEM PUBLIC "$<BUILD_INTERFACE:${dir}/src>")
   # Someone else's code: its warnings are not ours to fix, and the sanitizer
   # and fuzz builds check our code, not its (as with the system's library);
   # instrumented, its three sources took five times as long to compile.

@@ -9,7 +9,6 @@ add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(crush_web PRIVATE crush_app)
 set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
-crush_link_layers(crush_web game extras utils framework ${ENGINE_LAYERS})
 target_link_libraries(crush_web PRIVATE engine)
 
 # The renderer's default fonts, at the same paths as on a Debian desktop.
@@ -35,8 +34,13 @@ target_link_options(crush_web PRIVATE
   -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
-  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay
+  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay,_crush_hold,_crush_set_volume
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
+
+# One name for the page to take the program by: crush.js defines only the
+# factory createCrush(settings), and web/page.js runs it inside a function of
+# its own, so the page (an ad's too) gets no global names from the program.
+target_link_options(crush_web PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createCrush)
 
 # The packed files go into crush.data at link time, so a change in them must
 # relink; a stamp that changes with them (checked at every build) says so.

@@ -11,9 +11,12 @@
 # (cmake/Bullet.cmake) and crush_web_box2d for engine_physics.
 
 # The engine reports unusable data files by throwing, so every object file
-# and the link use the C++ runtime built with exception catching.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# and the link catch exceptions: with WebAssembly's own exception handling
+# (every phone browser of the last years has it), which costs far less code
+# than the JavaScript-based kind (a call through JavaScript for every call
+# that may throw): about 49 KB less with gzip.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # The engine quiets some GCC-only warnings by name; clang would warn about the names.
 add_compile_options(-Wno-unknown-warning-option)
 # Its C++ library lacks the floating-point std::to_chars; this supplies them.

@@ -27,25 +27,22 @@ ENGINE_REGISTER(Players) {
 }
 
 namespace {
-constexpr int kGamepads = 8;
 constexpr int kFirstKeyboardType = 8;
 constexpr float kAxisDeadZone = 0.2f;
-const char* const kAxes[] = {"DPadX ",      "DPadY ",       "TriggerL ",   "TriggerR ",
-                             "RightStickX ", "RightStickY ", "LeftStickX ", "LeftStickY "};
-const char* const kButtons[] = {"ButtonA ", "ButtonB ", "ButtonX ", "ButtonY ", "LB ", "RB "};
 }  // namespace
 
+// The engine's gamepad names, in the order the roster tests them: the axes,
+// then the buttons.
 bool Players::GamepadFired(int pad) const {
-    const std::string n = std::to_string(pad);
-    for (const char* axis : kAxes)
-        if (std::fabs(Input::GetAxis(axis + n)) > kAxisDeadZone) return true;
-    for (const char* button : kButtons)
-        if (Input::GetButtonDown(button + n)) return true;
+    for (const char* axis : engine::kGamepadAxes)
+        if (std::fabs(Input::GetAxis(engine::GamepadInputName(axis, pad))) > kAxisDeadZone) return true;
+    for (const char* button : engine::kGamepadButtons)
+        if (Input::GetButtonDown(engine::GamepadInputName(button, pad))) return true;
     return false;
 }
 
 void Players::Update() {
-    for (int pad = 1; pad <= kGamepads; ++pad)
+    for (int pad = 1; pad <= engine::kMaxGamepads; ++pad)
         if (GamepadFired(pad)) AddPlayer(pad - 1, "Joystick " + std::to_string(pad));
     // Every key is polled; AddPlayer refuses a second player of one type.
     for (size_t k = 0; k < PlayerControllers.size(); ++k)

@@ -6,10 +6,12 @@
 // holds. After every change the roster sends the message "UpdatePlayersList"
 // to the components of its own object (a roster display would listen).
 //
-// Gamepad inputs are read by name from engine::Input, the prefix followed by
-// the pad number 1..8: axes "DPadX ", "DPadY ", "TriggerL ", "TriggerR ",
-// "RightStickX ", "RightStickY ", "LeftStickX ", "LeftStickY ", then buttons
-// "ButtonA ", "ButtonB ", "ButtonX ", "ButtonY ", "LB ", "RB ".
+// Gamepad inputs are read by name from engine::Input, the engine's gamepad
+// names (engine::kGamepadAxes, engine::kGamepadButtons) followed by a space
+// and the pad number 1..8, in this order: axes "DPadX ", "DPadY ",
+// "TriggerL ", "TriggerR ", "RightStickX ", "RightStickY ", "LeftStickX ",
+// "LeftStickY ", then buttons "ButtonA ", "ButtonB ", "ButtonX ", "ButtonY ",
+// "LB ", "RB ". The platforms report a real pad under these names.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@ ENGINE_REGISTER(GameData) {
     t.Field("Player", &GameData::Player);
     t.Field("PlatesSpeed", &GameData::PlatesSpeed);
     t.Field("PlatesMaxSpeed", &GameData::PlatesMaxSpeed);
+    t.Field("WearPace", &GameData::WearPace);
     t.Field("CameraShaking", &GameData::CameraShaking);
     t.Field("Fail", &GameData::Fail);
     t.Field("ObjectsDestroyed", &GameData::ObjectsDestroyed);

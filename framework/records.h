@@ -30,6 +30,11 @@ struct GameData {
     float PlatesSpeed = 0;
     // Distance the plates move per physics step (metres).
     float PlatesMaxSpeed = 0;
+    // How fast whatever she sits on wears, as a multiple of the controls'
+    // ButtPower: the belt's speed over its speed at the first level, so an
+    // object takes the same wear over the stretch it spends under her seat
+    // at every level. 1 when nothing moves past her.
+    float WearPace = 1;
     bool CameraShaking = false;
     // Outcome, set just before the change to Finish: true = lost.
     bool Fail = false;

@@ -8,10 +8,12 @@
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "game/destructible.h"
+#include "game/game_sounds.h"
 #include "game/player_controls.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "game/trigger_listener_component.h"
+#include "utils/my.h"
 #include "engine/core/reflection.h"
 
 ENGINE_REGISTER(Cilinders) {
@@ -62,7 +64,7 @@ void Cilinders::DestroyCilinder() {
                                                     engine::Quat::Identity());
     AllCilinders.emplace_back(fresh);
     for (auto& c : AllCilinders)
-        if (c) engine::Tweens::MoveYTo(c->transform(), c->transform()->position().y + Step, 0.75f);
+        if (c) engine::Tweens::MoveYTo(c->transform(), c->transform()->position().y + Step, kRiseSeconds);
     Mark(fresh);
 }
 
@@ -80,6 +82,7 @@ void CilinderGoal::MarkHarmful(engine::GameObject* cilinder) {
 
 void CilinderGoal::OnInit() {
     if (player->ConveyorGame) return;
+    underHips_.reserve(16);  // more than ever fit under her: no growth in play
     // The variant has no checklist, so nothing else names the level.
     if (auto* label = engine::Find(scene_names::kLevelNumberText))
         if (auto* text = label->GetComponent<engine::ui::Text>()) text->text = LevelLabel(player->Level);
@@ -89,34 +92,56 @@ void CilinderGoal::OnInit() {
     hips->TriggerExitEvent.Add(this, &CilinderGoal::Left);
 }
 
+namespace {
+bool IsSegment(const engine::Transform* t) {
+    return t && t->parent() &&
+           (t->gameObject()->CompareTag(scene_names::kCylinderTag) ||
+            t->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag));
+}
+}  // namespace
+
 void CilinderGoal::Entered(engine::Transform* other) {
-    if (!other || !other->parent()) return;
-    if (other->gameObject()->CompareTag(scene_names::kHarmfulSegmentTag)) {
-        // Contacts go on after the level ends; only play costs lives.
-        if (Brastel::Bootstrap::GetCurrentGamestate() == Brastel::EGamestate::Game)
-            Brastel::Bootstrap::GetSystem<PlayerControls>()->LoseLife();
-        return;
-    }
-    if (!other->gameObject()->CompareTag(scene_names::kCylinderTag)) return;
-    engine::GameObject* cil = other->parent()->gameObject();
-    if (current.get() != cil) touching = 0;
-    current = cil;
-    ++touching;
+    if (!IsSegment(other)) return;
+    engine::GameObject* g = other->gameObject();
+    std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
+    underHips_.emplace_back(g);
 }
 
 void CilinderGoal::Left(engine::Transform* other) {
-    if (!other || !other->gameObject()->CompareTag(scene_names::kCylinderTag) || !other->parent()) return;
-    if (current.get() == other->parent()->gameObject() && touching > 0) --touching;
+    if (!other) return;
+    engine::GameObject* g = other->gameObject();
+    std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
 }
 
 void CilinderGoal::OnUpdate() {
-    if (player->ConveyorGame || !game->Sitting || touching <= 0 || !current) return;
-    auto* c = current->GetComponent<CilinderComponent>();
+    if (player->ConveyorGame) return;
+    auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
+    engine::GameObject* top = stack->AllCilinders.empty() ? nullptr : stack->AllCilinders.front().get();
+    bool harm = false, good = false;
+    for (auto& r : underHips_) {
+        engine::GameObject* seg = r.get();
+        if (!seg || !top || seg->transform()->parent() != top->transform()) continue;
+        harm |= seg->CompareTag(scene_names::kHarmfulSegmentTag);
+        good |= seg->CompareTag(scene_names::kCylinderTag);
+    }
+    bool arrived = harm && !harmUnder_;
+    harmUnder_ = harm;
+    if (arrived) {
+        Brastel::Bootstrap::GetSystem<PlayerControls>()->LoseLife();
+        if (Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Game) return;
+    }
+    if (!game->Sitting || !good) return;
+    auto* c = top->GetComponent<CilinderComponent>();
     if (!c) return;
     c->Durability -= engine::Time::deltaTime() * ButtPower;
-    if (c->Durability > 0) return;
-    current.Reset();
-    touching = 0;
+    if (c->Durability <= 0) Worn();
+}
+
+void CilinderGoal::Worn() {
+    auto* controls = Brastel::Bootstrap::GetSystem<PlayerControls>();
+    controls->ShakeTimer = PlayerControls::kCrushShakeSeconds;
+    My::Vibro(engine::HapticType::Success);
+    GameSounds::PlayGoodCrush();
     auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
     stack->DestroyCilinder();
     if (!stack->AllCilinders.empty()) MarkHarmful(stack->AllCilinders.back().get());

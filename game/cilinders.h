@@ -31,18 +31,22 @@ public:
     void DestroyCilinder();
 
     static constexpr int kSegments = 8;
+    // Seconds the stack takes to rise by one step after a removal.
+    static constexpr float kRiseSeconds = 0.75f;
     static constexpr int kMarkDraws = 4;
 
 private:
     void Mark(engine::GameObject* cilinder);
 };
 
-// The goal of the cylinder variant: sitting on a marked segment of a cylinder
-// wears it down (its Durability, at the controls' crushing power); a worn
-// cylinder is removed and fills a quarter of the progress bar, and four win
-// the level. One unmarked segment of each cylinder is harmful: sitting down
-// on it, or letting it turn under her seat, costs a life as a harmful item
-// does, so she must stand up while it passes.
+// The goal of the cylinder variant: sitting on a marked segment of the top
+// cylinder wears it down (its Durability, seconds at the controls' crushing
+// power); a worn cylinder is removed like a crushed good item (a sound, a
+// haptic, a shake) and fills a quarter of the progress bar, and four win the
+// level. One unmarked segment of each cylinder is harmful: sitting down on
+// it, or letting it turn under her seat, costs a life as a harmful item does,
+// so she must stand up while it passes. Only the top cylinder counts: the
+// hips reach a little into the one below, whose segments she can't see.
 class CilinderGoal : public Brastel::GameSystem, public Brastel::IIniting, public Brastel::IUpdating {
     ENGINE_OBJECT(CilinderGoal, Brastel::GameSystem)
 public:
@@ -58,7 +62,12 @@ public:
 
 private:
     void MarkHarmful(engine::GameObject* cilinder);
+    void Worn();
 
-    int touching = 0;
-    engine::Ref<engine::GameObject> current;
+    // Marked and harmful segments inside the hips trigger, of any cylinder;
+    // references die with their objects.
+    std::vector<engine::Ref<engine::GameObject>> underHips_;
+    // A harmful segment of the top cylinder was under her last frame: one
+    // pass costs one life.
+    bool harmUnder_ = false;
 };

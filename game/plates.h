@@ -23,8 +23,9 @@ public:
     // Metres per physics step at level 0.
     float PlatesSpeed = 0.01f;
     // Metres per physics step the conveyor never goes beyond, however high
-    // the level: past it nothing can be crushed before the next plate
-    // replaces it, and a level could never end.
+    // the level: the levels stop growing faster there (chosen by the
+    // built-in player's wins). What she sits on is crushed at any speed:
+    // wear keeps pace with the belt (WearAtLevel).
     float MaxPlatesSpeed = 0.016f;
 
     void OnInit() override;
@@ -36,4 +37,8 @@ public:
     // The conveyor's step at `level`: PlatesSpeed x (level + 20) / 20, up to
     // MaxPlatesSpeed (metres per physics step).
     float StepAtLevel(int level) const;
+    // The wear pace at `level` (GameData::WearPace): StepAtLevel over
+    // PlatesSpeed, so the wear an object takes per metre of belt under her
+    // seat is that of the first level, whose speed crushes every kind.
+    float WearAtLevel(int level) const;
 };

@@ -43,6 +43,7 @@ ENGINE_REGISTER(PlayerControls) {
     t.Field("Swipe", &PlayerControls::Swipe);
     t.Field("ShakeTimer", &PlayerControls::ShakeTimer);
     t.Field("LivesCounter", &PlayerControls::LivesCounter);
+    t.Field("LossBeat", &PlayerControls::LossBeat);
     t.Method("Touched", &PlayerControls::Touched);
     t.Method("UnTouched", &PlayerControls::UnTouched);
     t.Method("ButtUp", &PlayerControls::ButtUp);
@@ -83,6 +84,7 @@ void PlayerControls::OnInit() {
     BloodScreen = FindComponentInScene<engine::ui::Image>(scene_names::kBloodScreen);
     Anim->Play(kSitClip);
     SitClip()->speed = 0;
+    pressesAtStart_ = engine::Input::PressCount(0);
     FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerEnterEvent.Add(this, &PlayerControls::Touched);
     FindComponentInScene<TriggerListenerComponent>(scene_names::kHips)->TriggerExitEvent.Add(this, &PlayerControls::UnTouched);
     // The body's own copy of its material, which a crush gives a texture,
@@ -104,19 +106,35 @@ void PlayerControls::Press() {
 }
 
 void PlayerControls::OnUpdate() {
+    if (Losing()) {
+        // The level is lost: only the beat before its finish screen runs.
+        lossBeatLeft_ -= engine::Time::deltaTime();
+        if (lossBeatLeft_ <= 0) Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+        UpdateShake();
+        return;
+    }
+    if (releaseDue_) {
+        releaseDue_ = false;
+        Release();
+    }
     // The first update comes a frame after play starts: a finger that went
     // down before it is still a press, or its release would be the only
-    // thing seen of it.
-    bool heldFromBefore = !updatedOnce_ && engine::Input::GetMouseButton(0);
+    // thing seen of it; and a tap already over by then still sits her down
+    // and stands her up, as one a frame later would.
+    const bool first = !updatedOnce_;
     updatedOnce_ = true;
+    const bool heldFromBefore = first && engine::Input::GetMouseButton(0);
+    const bool tappedBefore = first && engine::Input::PressCount(0) > pressesAtStart_ && !engine::Input::GetMouseButton(0);
     // A tap on a HUD button (the sound toggle) is the button's, not a sit.
     bool onButton = engine::UI::IsPointerOnButton();
-    if (!onButton && (engine::Input::GetMouseButtonDown(0) || (heldFromBefore && !Touch))) Press();
-    // A release whose press was never seen would stand her up from nothing
-    // (and a stand-up from clip time 0 starts from the seated pose).
-    if (engine::Input::GetMouseButtonUp(0) && Touch) {
-        Touch = false;
-        if (!Swipe) ButtUp();
+    if (!onButton && (engine::Input::GetMouseButtonDown(0) || ((heldFromBefore || tappedBefore) && !Touch))) Press();
+    if (tappedBefore) {
+        releaseDue_ = Touch;
+    } else if (engine::Input::GetMouseButtonUp(0)) {
+        // A release whose press was never seen would stand her up from
+        // nothing (and a stand-up from clip time 0 starts from the seated
+        // pose).
+        Release();
     }
     if (Swipe && Touch) {
         engine::AnimationState* s = SitClip();
@@ -124,10 +142,23 @@ void PlayerControls::OnUpdate() {
         s->time = std::clamp(s->time + Sensitivity * (StartTouchPos.y - now.y), 0.0f, s->length());
         StartTouchPos = now;
     }
+    // A target destroyed under her (its plate replaced) hands over to a copy
+    // that waited.
+    if (!Target && !underHips_.empty()) RetargetUnderHips();
     if (Target && Target->CompareTag(scene_names::kCrushableTag) && TargetDestr) {
-        if (TargetDestr->Durability > 0) TargetDestr->Durability -= engine::Time::deltaTime() * ButtPower;
+        if (TargetDestr->Durability > 0) TargetDestr->Durability -= engine::Time::deltaTime() * ButtPower * game->WearPace;
         else Crush();
     }
+    UpdateShake();
+}
+
+void PlayerControls::Release() {
+    if (!Touch) return;
+    Touch = false;
+    if (!Swipe) ButtUp();
+}
+
+void PlayerControls::UpdateShake() {
     if (ShakeTimer > 0) {
         game->CameraShaking = true;
         ShakeTimer -= engine::Time::deltaTime();
@@ -151,18 +182,22 @@ void PlayerControls::Touched(engine::Transform* other) {
     if (g->CompareTag(scene_names::kCrushableTag)) {
         std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
         underHips_.emplace_back(g);
+        // A copy that comes under her while she wears another waits its
+        // turn: taking it now would leave the wear given so far on an object
+        // about to pass out unbroken.
+        if (Target && TargetDestr && Target->CompareTag(scene_names::kCrushableTag)) return;
         Target = g;
         TargetDestr = g->GetComponent<Destructible>();
     } else if (g->CompareTag(scene_names::kSpikedTag)) {
-        SitClip()->speed = 0;
+        // Contacts go on after the level ends; only play is lost on spikes.
+        if (Losing() || Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Game) return;
         GameSounds::Play(&GameSounds::Spikes);
         if (FailEffectPrefab) {
             engine::GameObject* fx = engine::Instantiate(*FailEffectPrefab->root());
             fx->transform()->SetRotation(engine::Quat::Euler(-90, 0, 0));
             fx->transform()->SetPosition(kFailEffectPosition);
         }
-        game->Fail = true;
-        Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+        LoseLevel();
     } else if (g->CompareTag(scene_names::kCylinderTag)) {
         engine::Transform* parent = other->parent();
         if (!parent) return;
@@ -179,10 +214,25 @@ void PlayerControls::UnTouched(engine::Transform* other) {
     if (Target.get() == other->gameObject()) {
         Target.Reset();
         TargetDestr.Reset();
+        // The copies that waited under her never enter again.
+        RetargetUnderHips();
     }
 }
 
+void PlayerControls::LoseLevel() {
+    if (Losing()) return;
+    SitClip()->speed = 0;  // she freezes where the loss caught her
+    engine::Tweens::Kill(BloodScreen.get());
+    BloodScreen->color = engine::Color(1, 1, 1, 1);
+    game->Fail = true;
+    // Nothing sits any more: the cylinder stack wears only under a seated
+    // player, and a worn-out cylinder must not win a lost level.
+    game->Sitting = false;
+    lossBeatLeft_ = std::max(0.0f, LossBeat);
+}
+
 void PlayerControls::LoseLife() {
+    if (Losing()) return;
     My::Vibro(engine::HapticType::HeavyImpact);
     GameSounds::Play(&GameSounds::BombCrush);
     game->Lives -= 1;
@@ -208,9 +258,7 @@ void PlayerControls::LoseLife() {
         flash(1, true);
         showNeedles(scene_names::kNeedlesRight2, scene_names::kNeedlesLeft2);
     } else if (game->Lives == 0) {
-        flash(1, false);
-        game->Fail = true;
-        Brastel::Bootstrap::ChangeGameState(Brastel::EGamestate::Finish);
+        LoseLevel();
     }
 }
 

@@ -97,6 +97,9 @@ void Cheats::Update() {
 void Cheats::Restart() { engine::Engine::Current()->LoadScene(0); }
 
 void Cheats::ResetGame() {
+    // Quitting saves the progress of the scene it leaves; after a reset there
+    // is none to keep, and the next launch starts at level 0.
+    Brastel::Bootstrap::registry().OnSaveEvent.Clear();
     engine::Prefs::DeleteAll();
     engine::Engine::Current()->Quit();
 }

@@ -54,12 +54,14 @@ public:
     void Update() override;
     // Loads scene 0 without saving and without deactivating the states.
     void Restart();
-    // Deletes every stored preference, then quits.
+    // Deletes every stored preference, then quits without saving: the next
+    // launch starts from a first run.
     void ResetGame();
 };
 
 // Shows its first child exactly while the game is paused (time scale 0, as
-// Space sets it). Checked every frame: no physics step runs while paused.
+// Space sets it, or the runner's hold). Checked every frame: no physics step
+// runs while paused.
 class PauseSign : public engine::Component {
     ENGINE_OBJECT(PauseSign, engine::Component)
 public:

@@ -4,9 +4,10 @@
 # manifest, icons and service worker, each with its .gz and .br beside it
 # (web/assemble.py). The folder can go to any static host as it is. Fails when
 # the page comes to more than its size goal.
-#   scripts/build_web.sh [--single-file]
+#   scripts/build_web.sh [--single-file] [--store-url=URL] [--end-card-seconds=N]
 # --single-file also writes dist/crush.html: the whole game in one HTML file
-# that plays opened from disk.
+# that plays opened from disk, the playable ad, whose end card's install
+# button opens the store at URL (after the first level, or N seconds of play).
 # Needs the web toolchain (scripts/deps.sh --web, which this runs). Bullet and
 # Box2D are compiled for the browser from Debian's source packages, fetched
 # once into .cache/web-deps/ with apt-get source from the mirrors the machine's
@@ -16,10 +17,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 single=""
+ad_options=()
 for arg in "$@"; do
   case "$arg" in
     --single-file) single=dist/crush.html ;;
-    *) echo "build_web.sh: unknown option '$arg' (--single-file)" >&2; exit 2 ;;
+    --store-url=*) ad_options+=(--store-url "${arg#*=}") ;;
+    --end-card-seconds=*) ad_options+=(--end-card-seconds "${arg#*=}") ;;
+    *) echo "build_web.sh: unknown option '$arg' (--single-file, --store-url=URL, --end-card-seconds=N)" >&2; exit 2 ;;
   esac
 done
 
@@ -80,4 +84,4 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cmake --preset web > /dev/null
 cmake --build --preset web -j"${CRUSH_JOBS:-$(nproc)}"
 
-/usr/bin/python3 web/assemble.py "$build"/app "$out" ${single:+--single-file "$single"}
+/usr/bin/python3 web/assemble.py "$build"/app "$out" ${single:+--single-file "$single"} "${ad_options[@]}"

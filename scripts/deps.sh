@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 #   scripts/deps.sh            build the game and play it (./play.sh)
 #   scripts/deps.sh --test     also the tests, benchmarks and fuzz targets (./test.sh)
-#   scripts/deps.sh --web      also the web toolchain and the browser for its test
+#   scripts/deps.sh --web      also the web toolchain and the browser for its test,
+#                              and the plotting of the balance report (scripts/balance.py)
 # Where Debian's package tools are missing it checks nothing: the build then
 # runs, and CMake names a library it cannot find.
 set -euo pipefail
@@ -19,12 +20,16 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     # The test runner, the benchmarks, the checks and generators the tests
-    # rerun (python3, sox and oggenc for the sounds), the fuzz build.
+    # rerun (python3, sox and oggenc for the sounds), the fuzz build; the
+    # tests of the installed game, its package, the scene schema and the
+    # desktop window (on an X server of its own).
     --test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 sox vorbis-tools
-                       clang-14 libfuzzer-14-dev) ;;
+                       clang-14 libfuzzer-14-dev
+                       lintian desktop-file-utils python3-jsonschema xvfb xauth xdotool x11-utils) ;;
     --web) packages+=(python3 emscripten node-acorn chromium nodejs npm dpkg-dev
-                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng) ;;
-    -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng
+                      python3-matplotlib) ;;
+    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "deps.sh: unknown option '$arg' (--test, --web)" >&2; exit 2 ;;
   esac
 done

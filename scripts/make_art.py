@@ -460,6 +460,54 @@ ICONS = [("bomb", icon_bomb), ("watermelon", icon_watermelon), ("tomato", icon_t
 
 
 # ---------------------------------------------------------------------------
+# The game's icon (window, desktop launcher, web page): the donut sticker on
+# the page's sky colour, full bleed, so a launcher may cut any shape from it
+# (the donut stays inside the middle circle of 80 % that every mask keeps).
+
+ICON_SKY = hexc("#c7e0fa")
+# The art is drawn on 256-pixel canvases; its share of the icon's width.
+ICON_ART = 256
+ICON_SHARE = 0.72
+# The window's own icon, in the assets (the launcher's come from app_icon too).
+APP_ICON_SIZE = 64
+
+
+class PlacedCanvas(Canvas):
+    """A size x size canvas on which drawing in the art's 256-pixel frame lands
+    scaled by `scale` and moved by `offset` pixels."""
+
+    def __init__(self, size, scale, offset):
+        super().__init__(size, size, ICON_SKY)
+        self.scale, self.offset = scale, offset
+
+    def fill(self, sdf, color, bbox=None, soft=1.0):
+        s, o = self.scale, self.offset
+
+        def placed(x, y):
+            return sdf((x - o) / s, (y - o) / s) * s
+
+        paint = color
+        if callable(color):
+            def paint(x, y):
+                return color((x - o) / s, (y - o) / s)
+        box = None if bbox is None else tuple(v * s + o for v in bbox)
+        super().fill(placed, paint, box, soft * s)
+
+
+def app_icon(size):
+    """The icon, size x size pixels."""
+    global Canvas
+    scale = size * ICON_SHARE / ICON_ART
+    offset = (size - ICON_ART * scale) / 2
+    saved = Canvas
+    Canvas = lambda w, h, bg=None: PlacedCanvas(size, scale, offset)  # noqa: E731
+    try:
+        return icon_donut()
+    finally:
+        Canvas = saved
+
+
+# ---------------------------------------------------------------------------
 # Interface pictures
 
 def ui_checkmark():
@@ -1268,6 +1316,7 @@ def girl_template():
 def pictures():
     for i, (name, fn) in enumerate(ICONS):
         fn().save("textures/icons/%d_%s.png" % (i, name))
+    app_icon(APP_ICON_SIZE).save("textures/app_icon.png")
     ui_checkmark().save("textures/ui/checkmark.png")
     ui_hearts(True).save("textures/ui/hearts_full.png")
     ui_hearts(False).save("textures/ui/hearts_empty.png")

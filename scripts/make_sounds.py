@@ -288,9 +288,13 @@ SOUNDS = {
     "music": music,
 }
 
-# Peak level after sox's normalising, in dB below full scale: the music sits
-# well under the effects.
-LEVELS = {"music": -9, "tap": -6}
+# Peak level after sox's normalising, in dB below full scale. Every sound
+# leaves headroom (the encoder's ringing overshoots its input's peak, and
+# sounds overlap in play); the music, whose peaks stand higher over its body
+# than an effect's do, peaks as high as the effects so that it plays about as
+# loud as they do. The tap is a quiet click.
+PEAK_DB = -6
+LEVELS = {"tap": -10}
 # The music is soft and low: it keeps fewer samples, so the page stays small.
 RATES = {"music": 16000}
 
@@ -319,7 +323,7 @@ def main(argv):
             levelled = os.path.join(tmp, name + ".wav")
             write_wav(raw, make())
             # -R: repeatable; -D: no dither (its noise is random).
-            effects = ["gain", "-n", str(LEVELS.get(name, -1))]
+            effects = ["gain", "-n", str(LEVELS.get(name, PEAK_DB))]
             if name in RATES:
                 effects += ["rate", str(RATES[name])]
             subprocess.run(["sox", "-R", "-D", raw, levelled] + effects, check=True)

@@ -10,7 +10,9 @@ that starts the server can read the address.
 Every file the build compressed has its compressed forms beside it
 (NAME.br, NAME.gz); the server sends the one the browser asks for in
 Accept-Encoding (brotli before gzip) with Content-Encoding and
-"Vary: Accept-Encoding", and the plain file otherwise. Nothing is compressed
+"Vary: Accept-Encoding", and the plain file otherwise. Only regular files
+inside DIR are sent, links followed, the compressed forms too (403 for one
+outside); a path that can't name a file (a NUL, a bad escape) gets 400. Nothing is compressed
 while serving. Responses carry an ETag made of the file's size and time and
 "Cache-Control: no-cache": the browser keeps its copy and asks again, and an
 unchanged file costs a 304 without a body. Standard library only.
@@ -57,6 +59,22 @@ def accepted(header):
     return out
 
 
+def request_path(target):
+    """The decoded path of a request target, or None when it can't name a
+    file: not a path from the root, escapes that aren't UTF-8, a NUL or
+    another control character."""
+    path = urllib.parse.urlsplit(target).path
+    if not path.startswith("/"):
+        return None
+    try:
+        path = urllib.parse.unquote(path, errors="strict")
+    except UnicodeDecodeError:
+        return None
+    if any(ord(c) < 0x20 or ord(c) == 0x7F for c in path):
+        return None
+    return path
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     root = "."
     server_version = "crush-serve"
@@ -69,26 +87,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.respond(body=True)
 
+    def inside(self, path):
+        """The file `path` leads to (links followed), or None when it is no
+        regular file inside the served folder."""
+        full = os.path.realpath(path)
+        if not full.startswith(self.root + os.sep) or not os.path.isfile(full):
+            return None
+        return full
+
     def respond(self, body):
-        path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+        path = request_path(self.path)
+        if path is None:
+            self.send_error(400, "Bad path")
+            return
         if path.endswith("/"):
             path += "index.html"
-        full = os.path.realpath(os.path.join(self.root, path.lstrip("/")))
-        if not full.startswith(self.root + os.sep):
-            self.send_error(403)
+        asked = os.path.join(self.root, path.lstrip("/"))
+        full = self.inside(asked)
+        if full is None:
+            self.send_error(404 if os.path.realpath(asked).startswith(self.root + os.sep) else 403)
             return
-        if not os.path.isfile(full):
-            self.send_error(404)
-            return
+        # A compressed form is checked like the file itself: a link beside it
+        # must not send what lies outside the folder.
+        siblings = [(name, self.inside(full + suffix)) for name, suffix in ENCODINGS]
+        siblings = [(name, f) for name, f in siblings if f]
         send, encoding = full, None
         wanted = accepted(self.headers.get("Accept-Encoding"))
-        for name, suffix in ENCODINGS:
-            if name in wanted and os.path.isfile(full + suffix):
-                send, encoding = full + suffix, name
+        for name, f in siblings:
+            if name in wanted:
+                send, encoding = f, name
                 break
         st = os.stat(send)
         etag = '"%x-%x%s"' % (st.st_size, int(st.st_mtime * 1000), "-" + encoding if encoding else "")
-        compressible = any(os.path.isfile(full + s) for _, s in ENCODINGS)
+        compressible = bool(siblings)
         if self.headers.get("If-None-Match") == etag:
             self.send_response(304)
             self.common_headers(etag, compressible)

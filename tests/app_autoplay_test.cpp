@@ -68,10 +68,10 @@ const std::vector<AutoplayCase>& Cases() {
         // Its patience is twenty game seconds, whatever the frame time.
         {"FirstLevelAtTenMilliseconds", 0, 1, "0.01", 20000, 0, true},
         {"TooFewFramesForTheLevel", 0, 1, "0.0166667", 100, 3, false},
-        // On the cylinder stack the red segments cost lives: the same player
-        // wins with one seed and loses with another.
-        {"CylindersWon", 0, 1, "0.0166667", 20000, 0, true, "assets/scenes/cylinders_list.json"},
-        {"CylindersLost", 0, 4, "0.0166667", 20000, 0, false, "assets/scenes/cylinders_list.json"},
+        // On the cylinder stack the red segments cost lives: at a fast level
+        // the same player wins with one seed and loses with another.
+        {"CylindersWon", 30, 2, "0.0166667", 20000, 0, true, "assets/scenes/cylinders_list.json"},
+        {"CylindersLost", 30, 4, "0.0166667", 20000, 0, false, "assets/scenes/cylinders_list.json"},
     };
     return cases;
 }

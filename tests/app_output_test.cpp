@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line_run.h"
 #include "engine/core/log.h"
+#include "support/files.h"
 #include "support/case_names.h"
 
 namespace {
@@ -87,6 +91,39 @@ TEST_P(AppOutput, OneLineNamingTheFile) {
     crush.Write("sub/entry.json", R"({"scenes": ["scenes/game.json", 7]})");
     crush.Write("sub/huge.json", "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e400, 0, 0]}]}");
     crush.Write("input.txt", std::string("0 press 10 20\n\x01\xff release\n"));
+    crush.Write("sub/empty.json", R"({"objects": []})");
+    nlohmann::json game = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/scenes/game.json"));
+    game["objects"][0]["active"] = false;  // the hub
+    crush.Write("sub/inactive_hub.json", game.dump());
+    crush.Write("sub/no_mesh.json", R"({"objects": [{"name": "A", "components": [{"class": "MeshFilter", "mesh": "meshes/gone.json"}]}]})");
+    for (auto [name, arrays] : {std::pair{"past", R"("indices": [0, 1, 3])"}, {"negative", R"("indices": [0, -1, 2])"},
+                                {"short", R"("indices": [0, 1])"}, {"normals", R"("indices": [0, 1, 2], "normals": [[0, 0, 1]])"}}) {
+        crush.Write(std::string("sub/") + name + ".mesh.json",
+                    std::string(R"({"class": "Mesh", "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], )") + arrays + "}");
+        crush.Write(std::string("sub/") + name + ".json", std::string(R"({"objects": [{"name": "A", "components": [{"class": "MeshFilter", "mesh": ")") +
+                                                              name + R"(.mesh.json"}]}]})");
+    }
+    // Values out of the range their field declares.
+    nlohmann::json order = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/scenes/game.json"));
+    for (auto& component : order["objects"][0]["components"])
+        if (component["class"] == "GameStateInstaller") component["gameStatesOrder"][0] = 2147483648u;
+    crush.Write("sub/order.json", order.dump());
+    crush.Write("sub/mass.json", R"({"objects": [{"name": "A", "components": [{"class": "BoxCollider"}, {"class": "Rigidbody", "mass": -1}]}]})");
+    crush.Write("sub/type.json", R"({"objects": [{"name": "A", "components": [{"class": "Destructible", "Type": -5}]}]})");
+    nlohmann::json item = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/templates/items/3_cupcake.json"));
+    for (auto& component : item["object"]["components"])
+        if (component["class"] == "Destructible") component["Type"] = 100;
+    crush.Write("sub/kind100.json", item.dump());
+    nlohmann::json kinds = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/scenes/game.json"));
+    std::function<void(nlohmann::json&)> swap = [&](nlohmann::json& o) {
+        if (o.contains("components"))
+            for (auto& component : o["components"])
+                if (component["class"] == "Plates") component["DestructiblePrefans"][3] = "kind100.json";
+        if (o.contains("children"))
+            for (auto& child : o["children"]) swap(child);
+    };
+    for (auto& o : kinds["objects"]) swap(o);
+    crush.Write("sub/kinds.json", kinds.dump());
     Result r = crush.Run(c.args);
     if (r.output.find("cannot render offscreen") != std::string::npos) GTEST_SKIP() << r.output;
     EXPECT_EQ(r.status, c.status) << r.output;
@@ -114,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutputCase{"--prefs ''", 2, "crush: --prefs: expected a folder, got an empty value"},
                       OutputCase{"--scene ''", 2, "crush: --scene: expected a file name, got an empty value"},
                       OutputCase{"--levels 4294967296", 2,
-                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"}),
+                           "crush: --levels: expected a whole number from 1 to 2147483647, got '4294967296'"},
+                      // No last frame to write: refused, not a silent run without the picture.
+                      OutputCase{"--frames 0 --screenshot shot.png", 2,
+                                 "crush: --screenshot: --frames 0 runs no frame to take"},
+                      OutputCase{"--levels 2 --screenshot shot.png", 2,
+                                 "crush: --screenshot: a headless --levels run ends at a frame not known in advance"}),
                          testing_support::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +173,46 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"--scene sub/entry.json", 2, "[error] sub/entry.json: /scenes/1: expected a scene path"},
         OutputCase{"--input sub", 2, "[error] sub: is a folder, not a file"},
         OutputCase{"--input input.txt", 2,
-             "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""}),
+             "[error] input.txt:2: expected a frame number first, got \"\\x01\\xff release\""},
+        // Meshes are checked as they load, headless too.
+        OutputCase{"--scene sub/no_mesh.json", 2,
+                   "[error] sub/no_mesh.json: /objects/0/components/0/mesh: meshes/gone.json: cannot read the file"},
+        OutputCase{"--scene sub/past.json", 2,
+                   "[error] sub/past.json: /objects/0/components/0/mesh: past.mesh.json: /indices/2: indices[2] = 3 is "
+                   "out of range (3 positions)"},
+        OutputCase{"--scene sub/negative.json", 2,
+                   "[error] sub/negative.json: /objects/0/components/0/mesh: negative.mesh.json: /indices/1: indices[1] is "
+                   "negative"},
+        OutputCase{"--scene sub/short.json", 2,
+                   "[error] sub/short.json: /objects/0/components/0/mesh: short.mesh.json: /indices: indices: 2 is not a "
+                   "multiple of 3"},
+        OutputCase{"--scene sub/normals.json", 2,
+                   "[error] sub/normals.json: /objects/0/components/0/mesh: normals.mesh.json: /normals: normals: 1 given "
+                   "for 3 positions"}),
+                         testing_support::PrintedName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, AppOutput,
+    ::testing::Values(OutputCase{"--scene sub/order.json", 2,
+                                 "[error] sub/order.json: /objects/0/components/1/gameStatesOrder/0: expected one of "
+                                 "Loading, TapToStart, Game, Finish, got 2147483648"},
+                      OutputCase{"--scene sub/mass.json", 2,
+                                 "[error] sub/mass.json: /objects/0/components/1/mass: expected a number from 0.0 to "},
+                      OutputCase{"--scene sub/type.json", 2,
+                                 "[error] sub/type.json: /objects/0/components/0/Type: expected a whole number from 0 to "
+                                 "2147483647, got -5"},
+                      OutputCase{"--scene sub/kinds.json", 2,
+                                 "[error] sub/kinds.json: /objects/1/children/1/children/0/components/0/DestructiblePrefans/3: "
+                                 "the template's Destructible.Type is 100, not its place 3 in this list"}),
+                         testing_support::PrintedName());
+
+// Scenes that load whole but where the game can't start: one line, exit 1.
+INSTANTIATE_TEST_SUITE_P(
+    CannotStart, AppOutput,
+    ::testing::Values(OutputCase{"--scene sub/empty.json", 1,
+                                 "[error] sub/empty.json: the game cannot start: its first scene has no active hub"},
+                      OutputCase{"--scene sub/inactive_hub.json", 1,
+                                 "[error] sub/inactive_hub.json: the game cannot start: its first scene has no active hub"}),
                          testing_support::PrintedName());
 
 // Paths on the command line are the caller's: a scene list under the working

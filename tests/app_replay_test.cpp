@@ -125,6 +125,16 @@ TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
     EXPECT_GE(std::stoll(m[2]), frame);
     EXPECT_LT(std::stoll(m[2]) - std::stoll(m[1]), engine::kCheckpointFrames);
     EXPECT_NE(m[3].str().find("RedGirl"), std::string::npos) << log;
+    EXPECT_EQ(log.find("recorded by build"), std::string::npos) << log;
+
+    // The same from another build says so: its game may have changed.
+    const size_t build = edited.find("\"build\":\"") + 9;
+    edited.insert(build, "older ");
+    WriteAll(dir_ / "older.replay", edited);
+    ASSERT_EQ(RunCrush("--replay '" + (dir_ / "older.replay").string() + "'", dir_ / "older.log"), 4)
+        << ReadAll(dir_ / "older.log");
+    EXPECT_NE(ReadAll(dir_ / "older.log").find("(recorded by build \"older "), std::string::npos)
+        << ReadAll(dir_ / "older.log");
 }
 
 TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
@@ -158,7 +168,8 @@ constexpr const char* kHeader =
 TEST(ReplayFile, ReadsFramesInputAndTheEnd) {
     auto p = engine::ReplayPlayer::Parse(std::string(kHeader) +
                                              "[0,\"dt\",0.0166666675]\n[0,\"down\",540,672]\n[2,\"dt\",0.25]\n"
-                                             "[2,\"up\",540.5,0]\n[2,\"key\",\"Space\"]\n[3,\"size\",720,1280]\n{\"end\":6}\n",
+                                             "[2,\"up\",540.5,0]\n[2,\"key\",\"Space\"]\n[3,\"size\",720,1280]\n"
+                                             "[4,\"timeScale\",0]\n[4,\"safe\",0,141,0,102]\n{\"end\":6}\n",
                                          "r");
     EXPECT_EQ(p->header().seed, 3u);
     EXPECT_EQ(p->header().prefs.at("saveKey"), "{}");
@@ -176,6 +187,10 @@ TEST(ReplayFile, ReadsFramesInputAndTheEnd) {
     EXPECT_TRUE(eng.input().GetKeyDown("Space"));
     EXPECT_EQ(p->FrameStarts(eng, 3), 0.25f);
     EXPECT_EQ(eng.screen().width(), 720);
+    EXPECT_EQ(eng.clock().timeScale(), 1);
+    p->FrameStarts(eng, 4);
+    EXPECT_EQ(eng.clock().timeScale(), 0);
+    EXPECT_EQ(eng.screen().safeInsets(), (engine::ScreenInsets{0, 141, 0, 102}));
     EXPECT_EQ(p->FrameStarts(eng, 5), 0.25f);
 }
 
@@ -193,6 +208,8 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
         {h + "[0,\"dt\",0.1]\n[5,\"key\",\"A\"]\n[2,\"key\",\"B\"]\n", "r:4: frame 2 out of order"},
         {h + "[0,\"dt\",0.1]\n[0,\"jump\"]\n", "r:3: unknown kind \"jump\""},
         {h + "[0,\"dt\",0.1]\n[0,\"down\",1]\n", "r:3: \"down\" takes 2 to 3 values"},
+        {h + "[0,\"dt\",0.1]\n[0,\"timeScale\",-1]\n", "r:3: the time scale must be from 0 to 100"},
+        {h + "[0,\"dt\",0.1]\n[0,\"safe\",0,-1,0,0]\n", "r:3: \"safe\" takes four insets in pixels"},
         {h + "[0,\"dt\",0.1]\n{\"end\":1}\n[1,\"key\",\"A\"]\n", "r:4: a line after the end line"},
         {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"0000000000000000\",\"objects\":[3],\"records\":{},\"random\":\"0000\"}\n",
          "r:3: checkpoint: \"objects\" keeps or drops 3 of the 0 entries left"},

@@ -154,6 +154,33 @@ TEST_F(AppSound, RecordingHearsTheCrushAtItsFrameAndNothingAfterTheSoundButton) 
     EXPECT_NE(ReadAll(dir_ / "prefs/prefs.json").find(R"("soundMuted":"1")"), std::string::npos);
 }
 
+// Tapping as fast as a thumb can (a sit and a stand every six frames, each
+// with its sound, over the music) never drives the output to full scale, and
+// the music heard alone is within 12 dB of the taps' loudness over it.
+TEST_F(AppSound, RapidTapsStayUnderFullScaleWithTheMusicNearTheirLevel) {
+    std::ofstream input(dir_ / "input.txt");
+    constexpr int kFirstTap = 60, kLastTap = 180;
+    for (int f = kFirstTap; f <= kLastTap; f += 6) input << f << " press 540 900\n" << f + 3 << " release\n";
+    input.close();
+    int rc = Crush(RecordingEnv(), "--headless --frames 200 --input '" + (dir_ / "input.txt").string() + "' --prefs '" +
+                                       (dir_ / "prefs").string() + "' --log '" + (dir_ / "log.txt").string() + "'");
+    ASSERT_EQ(rc, 0) << ReadAll(dir_ / "out.txt");
+    std::vector<int16_t> rec = Recording();
+    if (rec.empty()) GTEST_SKIP() << "no OpenAL Soft wave writer here: " << ReadAll(dir_ / "out.txt");
+    ASSERT_GE(rec.size(), static_cast<size_t>(kLastTap * kFrame * kRate));
+    EXPECT_GE(Started("sit_down").size(), 18u);
+    long full = std::count_if(rec.begin(), rec.end(), [](int16_t s) { return s >= 32767 || s <= -32767; });
+    EXPECT_EQ(full, 0) << "samples at full scale";
+    // The music alone: after the scene is up, before the first tap.
+    double music = Energy(rec, std::lround(0.55 * kRate), std::lround(0.4 * kRate));
+    double taps = Energy(rec, std::lround((kFirstTap + 12) * kFrame * kRate),
+                         std::lround((kLastTap - kFirstTap - 12) * kFrame * kRate));
+    ASSERT_GT(music, 0);
+    double apartDb = 10 * std::log10(taps / music);
+    EXPECT_LE(std::abs(apartDb), 12) << "taps " << 10 * std::log10(taps / (32768.0 * 32768.0)) << " dBFS, music "
+                                     << 10 * std::log10(music / (32768.0 * 32768.0)) << " dBFS";
+}
+
 TEST_F(AppSound, MutedRecordingIsSilent) {
     std::ofstream(dir_ / "prefs/prefs.json") << R"({"soundMuted":"1"})";
     std::ofstream(dir_ / "input.txt") << "30 press 540 900\n";

@@ -54,6 +54,7 @@ TEST_F(AudioTest, DecodesOggFilesThroughTheAssetLayer) {
     EXPECT_EQ(clip->channels, 1);
     EXPECT_EQ(clip->sampleRate, 22050);
     EXPECT_NEAR(clip->length(), 0.06f, 0.002f);
+    EXPECT_NEAR(clip->peak, 0.35f, 0.03f);  // the tap is made to peak at -10 dB of full scale
     EXPECT_EQ(clip->assetPath, "sounds/tap.ogg");
 }
 
@@ -130,6 +131,32 @@ TEST_F(AudioTest, MusicDucksUnderEffectsAndComesBack) {
     EXPECT_LT(audio->duckFactor(), 1);
     Frames(60);
     EXPECT_FLOAT_EQ(audio->duckFactor(), 1);
+}
+
+// Voices whose peaks would add up past the ceiling are all turned down
+// together, just enough, and come back up when the pile-up is over; muted
+// voices weigh nothing.
+TEST_F(AudioTest, PiledUpVoicesAreTurnedDownToTheMixCeiling) {
+    auto loud = [&](float seconds, float peak) {
+        AudioClip* c = Clip(seconds);
+        c->peak = peak;
+        return c;
+    };
+    audio->Play(loud(1, 0.5f), 0.8f, 1, true, /*ducked=*/false, nullptr);  // 0.4 at its gain
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->PlayOneShot(loud(0.2f, 0.4f));  // 0.8 in all: still under 0.89
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->PlayOneShot(loud(0.1f, 0.6f));  // 1.4
+    EXPECT_FLOAT_EQ(audio->mixScale(), audio->mixCeiling / 1.4f);
+    Frames(9);  // 0.15 s: the short one has ended
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->PlayOneShot(loud(0.1f, 1.0f));  // 1.8
+    EXPECT_FLOAT_EQ(audio->mixScale(), audio->mixCeiling / 1.8f);
+    audio->SetMuted(true);
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
+    audio->SetMuted(false);
+    Frames(30);
+    EXPECT_FLOAT_EQ(audio->mixScale(), 1);
 }
 
 TEST_F(AudioTest, PitchSpreadIsBoundedVariedAndLeavesTheGameRandomAlone) {

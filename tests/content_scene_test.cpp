@@ -340,19 +340,20 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ContentPlay,
                          ::testing::Values(SceneCase{"scenes/game.json", true}, SceneCase{"scenes/cylinders.json", false}),
                          [](const auto& p) { return p.param.conveyor ? "Conveyor" : "Cylinders"; });
 
-// A win plays the victory dance and names the level just played; a loss
-// keeps only the failure message.
-TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
+// A loss keeps only the failure message, worded for the variant.
+TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
     struct Case {
         const char* scene;
         const char* shown;
         const char* hidden;
+        const char* failHint;
     };
-    // Holding through the conveyor meets the spikes early (a loss); holding on
-    // the cylinder stack wears four cylinders away (a win, with this seed,
-    // before the red segments take her three lives).
-    for (const Case& c : {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText"},
-                          Case{"scenes/cylinders.json", "LevelCompleteText", "LevelFailedText"}}) {
+    // Holding through the conveyor meets the spikes early; holding on the
+    // cylinder stack lets the red segments take her three lives. Each
+    // variant's loss names its own way of losing.
+    for (const Case& c :
+         {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText", "Mind the spikes and the bombs!"},
+          Case{"scenes/cylinders.json", "LevelFailedText", "LevelCompleteText", "The red stripes took all three hearts!"}}) {
         SCOPED_TRACE(c.scene);
         testing_support::ResetFrameworkRegistries();
         engine::LogCapture log;
@@ -371,11 +372,7 @@ TEST(ContentFinish, WinAndLossShowTheirOwnMessage) {
             eng.Frame(1.0f / 60.0f);
             EXPECT_NE(engine::Find(c.shown), nullptr);
             EXPECT_EQ(engine::Find(c.hidden), nullptr);
-            if (std::string(c.shown) == "LevelCompleteText") {
-                auto* anim = engine::Find("RedGirl")->GetComponent<engine::Animation>();
-                EXPECT_TRUE(anim->IsPlaying("Twerk"));
-                EXPECT_EQ(engine::Find("LevelCompleteText")->GetComponent<engine::ui::Text>()->text, "LEVEL 1\nCOMPLETE");
-            }
+            EXPECT_EQ(engine::Find("FailHint")->GetComponent<engine::ui::Text>()->text, c.failHint);
             eng.Shutdown();
         }
         for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
@@ -428,5 +425,65 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
     }
     testing_support::ResetFrameworkRegistries();
 }
+
+}  // namespace
+
+namespace {
+
+// On the cylinder stack a finger held from the start never wins: the red
+// segment of every cylinder turns under her before its marked segments are
+// worn through, so the three lives go first. A cylinder she does wear away
+// on the way is felt as a crushed treat is: its sound and a success haptic.
+struct HoldCase {
+    int level;
+    int seed;
+};
+
+class ContentCylinderHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
+    const HoldCase& c = GetParam();
+    testing_support::ResetFrameworkRegistries();
+    engine::LogCapture log;
+    {
+        engine::Engine eng;
+        engine::Random::Seed(static_cast<uint32_t>(c.seed));
+        engine::Prefs::SetString("saveKey", R"({"ConveyorGame":false,"Level":)" + std::to_string(c.level) + "}");
+        engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
+        eng.InstallModules();
+        eng.SetSceneList({"scenes/cylinders.json"});
+        eng.LoadSceneNow(0);
+        engine::Input::PointerDown({540, 600});
+        Brastel::GameData* game = nullptr;
+        for (auto& item : Brastel::Bootstrap::registry().itemsToInject)
+            if (item.type == &Brastel::GameData::StaticType()) game = static_cast<Brastel::GameData*>(item.ptr);
+        ASSERT_NE(game, nullptr);
+        bool wornOne = false;
+        for (int i = 0; i < kHoldingFrames && Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Finish; ++i) {
+            float before = game->progress;
+            log.Clear();
+            eng.Frame(1.0f / 60.0f);
+            if (game->progress > before && !wornOne) {
+                wornOne = true;
+                EXPECT_TRUE(log.Contains("haptic feedback: success")) << "frame " << i;
+                EXPECT_TRUE(log.Contains("sound: sounds/crush_good.ogg")) << "frame " << i;
+            }
+        }
+        ASSERT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), Brastel::EGamestate::Finish);
+        EXPECT_TRUE(game->Fail);
+        EXPECT_EQ(game->Lives, 0);
+        EXPECT_LT(game->progress, 1.0f);
+        eng.Shutdown();
+    }
+    testing_support::ResetFrameworkRegistries();
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndSeeds, ContentCylinderHold,
+                         ::testing::Values(HoldCase{0, 1}, HoldCase{0, 2}, HoldCase{0, 3}, HoldCase{0, 4}, HoldCase{0, 5},
+                                           HoldCase{30, 1}, HoldCase{30, 2}, HoldCase{30, 3}, HoldCase{30, 4},
+                                           HoldCase{30, 5}),
+                         [](const auto& p) {
+                             return "Level" + std::to_string(p.param.level) + "Seed" + std::to_string(p.param.seed);
+                         });
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The shipped conveyor scene on the screen shapes players have: she and the
-// next two plates stay whole in the fitted camera's view, every text of the
+// The shipped scenes on the screen shapes players have: she and the next two
+// plates (or the cylinder stack) stay whole in the fitted camera's view, every text of the
 // HUD and the finish screen stays inside the screen, and turning the screen
 // mid-run (through the platform, as a phone does) fits the camera again.
 #include <gtest/gtest.h>
@@ -22,10 +22,12 @@
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 #include "engine/render/skinned_mesh_renderer.h"
+#include "engine/ui/rect_transform.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/camera_fit.h"
 #include "framework/ui/ui_manager.h"
+#include "game/cilinders.h"
 #include "game/plates.h"
 #include "support/device_platform.h"
 #include "support/shipped_scene.h"
@@ -194,6 +196,29 @@ TEST_P(ScreenShapes, EveryTextOfTheHudAndTheFinishScreenIsInsideTheScreen) {
     EXPECT_EQ(TextsOffScreen(*eng_), "") << "lost";
 }
 
+// A ticked kind stays recognisable: its tick covers only a corner of the
+// picture.
+TEST_P(ScreenShapes, AChecklistTickLeavesThePictureInSight) {
+    Frames(3);
+    GameObject* list = Named("ConveyorListGUI");
+    ASSERT_NE(list, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        engine::Transform* slot = list->transform()->GetChild(k);
+        ASSERT_NE(slot, nullptr);
+        engine::Transform* tick = slot->GetChild(1) ? slot->GetChild(1)->GetChild(0) : nullptr;
+        ASSERT_NE(tick, nullptr);
+        auto* slotRect = slot->gameObject()->GetComponent<engine::ui::RectTransform>();
+        auto* tickRect = tick->gameObject()->GetComponent<engine::ui::RectTransform>();
+        ASSERT_TRUE(slotRect && tickRect);
+        const engine::Rect a = slotRect->ScreenRect(), b = tickRect->ScreenRect();
+        const float w = std::max(0.0f, std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x));
+        const float h = std::max(0.0f, std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y));
+        EXPECT_GT(a.width * a.height, 0);
+        EXPECT_LT(w * h, 0.25f * a.width * a.height);
+    }
+}
+
 // A win at a level with a long number: the finish screen's widest title.
 TEST_P(ScreenShapes, TheWinScreenIsInsideTheScreen) {
     Frames(3);
@@ -217,6 +242,37 @@ TEST_P(ScreenShapes, TheCylinderVariantsHudIsInsideTheScreen) {
     Frames(3);
     ASSERT_TRUE(Named("HintText") && Named("HintText")->activeInHierarchy());
     EXPECT_EQ(TextsOffScreen(*eng_), "");
+}
+
+// In the cylinder variant she, standing and seated, and the whole stack stay
+// in view: the camera looks down on the stack's top from the side the
+// stripes turn in from, so the one coming to her seat shows before it comes.
+TEST_P(ScreenShapes, TheCylinderVariantShowsHerAndTheWholeStack) {
+    eng_->SetSceneList({"scenes/cylinders.json"});
+    eng_->LoadSceneNow(0);
+    Frames(3);
+    for (bool seated : {false, true}) {
+        SCOPED_TRACE(seated ? "seated" : "standing");
+        if (seated) {
+            engine::Input::PointerDown({float(GetParam().width) / 2, float(GetParam().height) / 3});
+            Frames(40);
+        }
+        const engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        GameObject* girl = Named("RedGirl");
+        ASSERT_NE(girl, nullptr);
+        std::vector<Vec3> her = DrawnPoints(*girl);
+        ASSERT_FALSE(her.empty());
+        EXPECT_EQ(OutsideView(*cam, her), "") << "she is cut off";
+        auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
+        ASSERT_FALSE(stack->AllCilinders.empty());
+        std::vector<Vec3> cylinders;
+        for (auto& c : stack->AllCilinders) {
+            std::vector<Vec3> one = DrawnPoints(*c);
+            cylinders.insert(cylinders.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(OutsideView(*cam, cylinders), "") << "the stack is cut off";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
+#include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
 #include "support/case_names.h"
@@ -67,7 +70,12 @@ TEST_F(PrefsStore, EveryChangeIsOnDiskAsOneJsonObjectOfTexts) {
 }
 
 TEST_F(PrefsStore, UnreadableFileIsSetAsideWithAWarningAndTheStoreStartsEmpty) {
-    for (const char* bad : {"{\"a\":", "[1,2,3]", "\"text\"", "\xff\xfe garbage"}) {
+    using namespace std::string_literals;
+    for (const std::string& bad :
+         {"{\"a\":"s, "[1,2,3]"s, "\"text\""s, "\xff\xfe garbage"s,
+          // A reader that took one of these would drop the rest at the next save.
+          R"({"saveKey":"{\"Level\":9}","saveKey":"{\"Level\":2}"})"s, "{\"k\":\"v\"}\0{\"x\":\"1\"}"s,
+          "{\"k\":\"v\"} and more"s, R"({"k":"v"}{"k":"w"})"s, "{\"k\":\"a\0b\"}"s}) {
         std::ofstream(dir_ / "prefs.json") << bad;
         engine::LogCapture log;
         Open();
@@ -90,6 +98,7 @@ struct UnreadableCase {
     // Makes dir/prefs.json unreadable; false when this user can read it anyway.
     bool (*make)(const fs::path& file);
 };
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 class PrefsUnreadable : public PrefsStore, public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
@@ -150,7 +159,7 @@ TEST_F(PrefsStore, AFolderGoneSinceTheLastWriteIsMadeAgainOrSaysWhy) {
     engine::LogCapture log;
     Prefs::SetInt("n", 3);
     EXPECT_TRUE(log.Contains("preferences: cannot create the folder " + dir.string() + ": Not a directory",
-                             engine::LogLevel::Error))
+                             engine::LogLevel::Warning))
         << Dump(log);
 }
 
@@ -161,6 +170,7 @@ struct FolderCase {
     const char* cause;  // "" when saving works
     bool needsPermissions;  // skipped for a user whom permissions don't stop
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 class PrefsFolder : public PrefsStore, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(PrefsFolder, SaysOnceAtStartWhyProgressCannotBeSaved) {
@@ -220,6 +230,7 @@ struct EntryCase {
     std::map<std::string, std::string> kept;
     std::map<std::string, std::string> setAside;  // key -> text of its copy
 };
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << engine::Excerpt(c.file); }
 class PrefsEntries : public PrefsStore, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(PrefsEntries, BadEntriesAreSetAsideAndTheRestIsKept) {
@@ -245,7 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EntryCase{R"({"saveKey":"{\"Level\":3}","other":5})", {{"saveKey", R"({"Level":3})"}}, {{"other", "5"}}},
                       EntryCase{R"({"a":null,"saveKey":"x","b":{"c":[1]}})", {{"saveKey", "x"}}, {{"a", "null"}, {"b", R"({"c":[1]})"}}},
                       EntryCase{R"({"n":1})", {}, {{"n", "1"}}},
-                      EntryCase{R"({"a":"1","b":"2"})", {{"a", "1"}, {"b", "2"}}, {}}),
+                      EntryCase{R"({"a":"1","b":"2"})", {{"a", "1"}, {"b", "2"}}, {}},
+                      // A text the reader refuses costs that entry alone.
+                      EntryCase{"{\"name\":\"\xff\xfe\",\"saveKey\":\"{\\\"Level\\\":4}\"}", {{"saveKey", R"({"Level":4})"}},
+                                {{"name", "\"\xff\xfe\""}}},
+                      EntryCase{R"({"esc":"\q","saveKey":"x","n":1e400,"t":tru})", {{"saveKey", "x"}},
+                                {{"esc", R"("\q")"}, {"n", "1e400"}, {"t", "tru"}}},
+                      EntryCase{R"({"deep":{"k":1,"k":2},"saveKey":"x"})", {{"saveKey", "x"}},
+                                {{"deep", R"({"k":1,"k":2})"}}},
+                      EntryCase{"\xEF\xBB\xBF {\"saveKey\":\"x\"}\n", {{"saveKey", "x"}}, {}}),
                          testing_support::NameBy([](const EntryCase& c) { return std::string(c.file); }));
 
 // However often a launch meets the same bad text, one copy of it is kept.
@@ -384,23 +403,29 @@ TEST(PrefsNoCopy, SaysNothingWasKeptAndNeverWritesOverTheOnlyCopy) {
     Prefs::OpenMemory();
 }
 
-// Writers in one folder at once (several runs sharing a store) each write
-// through a temporary file of their own: none fails on another's rename.
-TEST_F(PrefsStore, WritersSharingTheFolderDoNotTripEachOther) {
-    constexpr int kWriters = 4;
+// Runs sharing one folder: each writes through a temporary file of its own
+// under the folder's lock, and one that would write over progress another
+// saved since it read the store says so once and saves no more. So the
+// stored level never goes down, however the saves interleave.
+TEST_F(PrefsStore, RunsSharingTheFolderNeverTakeTheStoredLevelBack) {
+    constexpr int kRuns = 4;
     std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
+    for (int w = 0; w < kRuns; ++w) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             engine::LogCapture log;
             Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
-            bool ok = true;
-            for (int i = 0; i < 100 && ok; ++i) {
-                Prefs::SetInt("writer" + std::to_string(w), i);
-                ok = Prefs::Save();
+            int level = Prefs::GetInt("level");
+            int saved = -1;
+            for (int i = 0; i < 100; ++i) {
+                Prefs::SetInt("level", ++level);
+                if (!Prefs::Save()) break;
+                saved = level;
             }
-            ::_exit(ok && Count(log, engine::LogLevel::Error) == 0 ? 0 : 1);
+            std::ofstream(dir_ / ("saved" + std::to_string(w))) << saved;
+            const bool quiet = Count(log, engine::LogLevel::Warning) <= 1 && Count(log, engine::LogLevel::Error) == 0;
+            ::_exit(quiet ? 0 : 1);
         }
         children.push_back(child);
     }
@@ -409,10 +434,142 @@ TEST_F(PrefsStore, WritersSharingTheFolderDoNotTripEachOther) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    // One whole store is left, and no temporary file.
+    int highest = -1;
+    for (int w = 0; w < kRuns; ++w) {
+        highest = std::max(highest, std::stoi(ReadFile(dir_ / ("saved" + std::to_string(w)))));
+        fs::remove(dir_ / ("saved" + std::to_string(w)));
+    }
+    // One whole store with the highest level any run saved, and no temporary file.
     Open();
-    EXPECT_FALSE(Prefs::All().empty());
+    EXPECT_EQ(Prefs::GetInt("level", -1), highest);
     for (auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path().filename(), "prefs.json");
+}
+
+// The same, one step at a time: another run saves a higher level after this
+// one read the store.
+TEST_F(PrefsStore, ASaveOverAnotherRunsNewerStoreIsRefusedOnce) {
+    std::ofstream(dir_ / "prefs.json") << R"({"saveKey":"{\"Level\":3}"})";
+    engine::LogCapture log;
+    Open();
+    Prefs::SetString("saveKey", R"({"Level":4})");
+    {
+        engine::Engine other;  // the second run, on the same folder
+        Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+        Prefs::SetString("saveKey", R"({"Level":9})");
+    }
+    Prefs::SetString("saveKey", R"({"Level":5})");
+    EXPECT_FALSE(Prefs::Save());
+    Prefs::SetString("saveKey", R"({"Level":6})");
+    EXPECT_EQ(ReadFile(dir_ / "prefs.json"), R"({"saveKey":"{\"Level\":9}"})");
+    EXPECT_TRUE(log.Contains("has changed since this run read it", engine::LogLevel::Warning)) << Dump(log);
+    EXPECT_EQ(Count(log, engine::LogLevel::Warning), 1u) << Dump(log);
+}
+
+// Where the store's file stands in the folder, and what a save then does.
+struct FileCase {
+    const char* name;
+    void (*make)(const fs::path& dir);
+    bool canSave;
+    // What the folder holds after a save of "new": file -> text ("" for a link).
+    std::map<std::string, std::string> after;
+    const char* warning;  // "" for none
+};
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+class PrefsFile : public PrefsStore, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(PrefsFile, SavesWhereAndOnlyWhereItMay) {
+    const FileCase& c = GetParam();
+    c.make(dir_);
+    engine::LogCapture log;
+    Open();
+    EXPECT_EQ(Prefs::CanSave(), c.canSave);
+    Prefs::SetString("saveKey", "new");
+    std::map<std::string, std::string> after;
+    for (auto& e : fs::recursive_directory_iterator(dir_)) {
+        if (e.is_directory() && !e.is_symlink()) continue;
+        after[e.path().lexically_relative(dir_).string()] = e.is_symlink() ? "" : ReadFile(e.path());
+    }
+    EXPECT_EQ(after, c.after);
+    if (*c.warning) {
+        EXPECT_TRUE(log.Contains(c.warning, engine::LogLevel::Warning)) << Dump(log);
+    }
+    EXPECT_EQ(Count(log, engine::LogLevel::Warning), *c.warning ? 1u : 0u) << Dump(log);
+    std::error_code ec;
+    fs::permissions(dir_ / "prefs.json", fs::perms::owner_all, ec);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsFile,
+    ::testing::Values(
+        FileCase{"LinkedIsWrittenThroughToItsTarget",
+                 [](const fs::path& dir) {
+                     fs::create_directories(dir / "synced");
+                     std::ofstream(dir / "synced" / "real.json") << R"({"saveKey":"old"})";
+                     fs::create_symlink("synced/real.json", dir / "prefs.json");
+                 },
+                 true,
+                 {{"prefs.json", ""}, {"synced/real.json", R"({"saveKey":"new"})"}},
+                 ""},
+        FileCase{"LinkToNothingYetCreatesItsTarget",
+                 [](const fs::path& dir) {
+                     fs::create_directories(dir / "synced");
+                     fs::create_symlink(dir / "synced" / "real.json", dir / "prefs.json");
+                 },
+                 true,
+                 {{"prefs.json", ""}, {"synced/real.json", R"({"saveKey":"new"})"}},
+                 ""},
+        FileCase{"ReadOnlyIsNotReplaced",
+                 [](const fs::path& dir) {
+                     std::ofstream(dir / "prefs.json") << R"({"saveKey":"old"})";
+                     fs::permissions(dir / "prefs.json", fs::perms::owner_read);
+                 },
+                 false,
+                 {{"prefs.json", R"({"saveKey":"old"})"}},
+                 "is read-only"},
+        FileCase{"TemporaryFilesOfKilledRunsAreRemoved",
+                 [](const fs::path& dir) {
+                     std::ofstream(dir / "prefs.json") << R"({"saveKey":"old"})";
+                     std::ofstream(dir / "prefs.json.tmp.a1B2c3") << R"({"sav)";
+                     std::ofstream(dir / "prefs.json.saveKey.bad.tmp.Zz0099") << "{";
+                     std::ofstream(dir / "prefs.json.tmp.notes") << "mine";
+                     std::ofstream(dir / "other.tmp.a1B2c3") << "mine";
+                 },
+                 true,
+                 {{"prefs.json", R"({"saveKey":"new"})"}, {"prefs.json.tmp.notes", "mine"}, {"other.tmp.a1B2c3", "mine"}},
+                 ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A disk that takes nothing more (a file size limit stands in for a full
+// disk, whoever runs the test): a save that keeps failing is told once, and a
+// copy that can't be written leaves nothing behind.
+TEST_F(PrefsStore, AFullDiskIsToldOnceAndLeavesNoEmptyCopy) {
+    std::ofstream(dir_ / "prefs.json") << R"({"saveKey":"kept","bad":)" << std::string(300, '1') << "}";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        engine::LogCapture log;
+        Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+        const bool copyRefused = log.Contains("no copy of it could be made") && !Prefs::CanSave();
+        // The bad entry's text is still only in the store: it stays as it is.
+        Prefs::OpenMemory();
+        fs::remove(dir_ / "prefs.json");
+        engine::LogCapture saves;
+        Prefs::Open(engine::MakeFilePrefsBackend(dir_.string()));
+        for (int i = 0; i < 5; ++i) Prefs::SetString("k", std::string(100, 'x') + std::to_string(i));
+        const bool toldOnce = Count(saves, engine::LogLevel::Warning) == 1 && Count(saves, engine::LogLevel::Error) == 0 &&
+                              saves.Contains("File too large");
+        ::_exit((copyRefused ? 0 : 1) | (toldOnce ? 0 : 2));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the failed copy was not reported as such";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "repeated failed saves were not told exactly once";
+    std::set<std::string> left;
+    for (auto& e : fs::directory_iterator(dir_)) left.insert(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << *left.begin();
 }
 
 }  // namespace

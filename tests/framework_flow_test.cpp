@@ -9,6 +9,7 @@
 #include "framework/save/save_extension.h"
 #include "support/alloc_counter.h"
 #include "support/framework_fixture.h"
+#include "engine/core/one_line.h"
 #include "engine/core/reflection.h"
 #include "support/case_names.h"
 
@@ -466,8 +467,9 @@ TEST_F(SaveStore, LoadAndOverrideReturnTheObjectsTheyWereGiven) {
 }
 
 struct BadSave {
-    const char* text;
+    std::string text;
 };
+void PrintTo(const BadSave& c, std::ostream* os) { *os << engine::Excerpt(c.text); }
 class SaveStoreBad : public testing_support::FrameworkTest, public ::testing::WithParamInterface<BadSave> {};
 
 TEST_P(SaveStoreBad, UnreadableRecordKeepsFreshValuesWarnsAndKeepsTheText) {
@@ -486,8 +488,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                                            BadSave{R"({"Level":18446744073709551615})"}, BadSave{R"({"Level":-1})"},
                                            BadSave{R"({"Level":-5})"}, BadSave{R"({"Level":2147483646})"},
                                            BadSave{R"({"Level":2147483647})"}, BadSave{R"({"Level":1000000000})"},
-                                           BadSave{R"({"Level":1000001})"}),
-                         testing_support::NameBy([](const BadSave& c) { return std::string(c.text); }));
+                                           BadSave{R"({"Level":1000001})"},
+                                           // Which of the two was meant can't be told.
+                                           BadSave{R"({"ConveyorGame":true,"Level":9,"Level":2})"},
+                                           BadSave{R"({"Level":9,"\u004cevel":2})"},
+                                           BadSave{std::string("{\"Level\":3}\0{\"Coins\":9}", 23)}),
+                         testing_support::NameBy([](const BadSave& c) { return c.text; }));
+
+// A save from another build may hold members this record doesn't know: they
+// are written back as they were read, after the record's own.
+TEST_F(SaveStore, UnknownMembersOfTheStoredRecordSurviveTheNextSave) {
+    struct Case {
+        const char* stored;
+        const char* saved;  // after Level 1 -> 2
+    };
+    for (Case c : {Case{R"({"Coins":9,"Level":1,"Skin":"red","Opts":{"a":[1,2.5]}})",
+                        R"({"ConveyorGame":false,"Level":2,"Coins":9,"Skin":"red","Opts":{"a":[1,2.5]}})"},
+                   Case{R"({"Level":1})", R"({"ConveyorGame":false,"Level":2})"}}) {
+        engine::Prefs::SetString("saveKey", c.stored);
+        PlayerData p;
+        SaveExtension::Override("saveKey", p);
+        ASSERT_EQ(p.Level, 1) << c.stored;
+        p.AdvanceLevel();
+        SaveExtension::Save(p, "saveKey");
+        EXPECT_EQ(engine::Prefs::GetString("saveKey"), c.saved);
+    }
+    // Once the key is gone (a reset), nothing of an earlier text comes back.
+    engine::Prefs::SetString("saveKey", R"({"Level":1,"Coins":9})");
+    PlayerData p;
+    SaveExtension::Override("saveKey", p);
+    engine::Prefs::DeleteAll();
+    SaveExtension::Override("saveKey", p);
+    SaveExtension::Save(p, "saveKey");
+    EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":false,"Level":1})");
+}
 
 TEST_F(SaveStore, FirstRunWritesNothingUntilTheRestart) {
     Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));

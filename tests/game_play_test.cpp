@@ -119,28 +119,69 @@ TEST_F(GamePlay, ThreeHarmfulItemsCostTheLivesAndLoseTheLevel) {
     EXPECT_NE(analytics.back().find(R"("status":"fail","progression":"0")"), std::string::npos);
 }
 
-TEST_F(GamePlay, SpikedObjectLosesAtOnce) {
-    Start();
-    GameObject* spikes = world().CreateObject("Spikes");
-    spikes->SetTag("UnDestructible");
-    Controls()->Touched(spikes->transform());
-    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
-    EXPECT_TRUE(Game().Fail);
-    EXPECT_EQ(Sit()->speed, 0);
+// Every way of losing shows what lost it for a beat (the blood screen, her
+// frozen) before the finish screen; nothing more is played meanwhile.
+TEST_F(GamePlay, ALossHoldsABeatBeforeTheFinishScreen) {
+    struct Case {
+        const char* how;
+        int bombsFirst;
+        bool spikes;
+    };
+    for (const Case& c : {Case{"spikes", 0, true}, Case{"spikes with lives lost", 1, true}, Case{"the last life", 2, false}}) {
+        SCOPED_TRACE(c.how);
+        Brastel::Bootstrap::ResetRegistry();
+        Start();
+        for (int i = 0; i < c.bombsFirst; ++i) {
+            Place(0, 0);
+            Frames(1, 0.1f);
+        }
+        Frames(12, 0.1f);  // the flashes have faded
+        if (c.spikes) {
+            GameObject* spikes = world().CreateObject("Spikes");
+            spikes->SetTag("UnDestructible");
+            Controls()->Touched(spikes->transform());
+        } else {
+            Place(0, 0);
+            Frames(1, 0.01f);
+        }
+        const int lives = Game().Lives;
+        EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+        EXPECT_TRUE(Game().Fail);
+        EXPECT_FLOAT_EQ(Image("BloodScreen")->color.a, 1);
+        EXPECT_EQ(Sit()->speed, 0);
+        Place(0, 0);  // a bomb, a tap in the beat: nothing
+        Input::PointerDown({500, 500});
+        Frames(4, 0.1f);
+        EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+        EXPECT_EQ(Game().Lives, lives);
+        EXPECT_FALSE(Game().Sitting);
+        Input::PointerUp({500, 500});
+        Frames(2, 0.1f);
+        EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
+        EXPECT_TRUE(Game().Fail);
+        EXPECT_EQ(Find("LevelCompleteText"), nullptr);
+    }
 }
 
-TEST_F(GamePlay, TargetsFollowTheLastEnteredAndLeavingKeepsWear) {
+// The first object under her keeps the wear until it is crushed or leaves;
+// one that comes meanwhile waits, and takes over when it leaves.
+TEST_F(GamePlay, ACopyWaitsWhileTheTargetWearsAndLeavingKeepsTheWear) {
     Start();
     GameObject* a = Spawn(1);
     GameObject* b = Spawn(2);
     auto* c = Controls();
     c->Touched(a->transform());
     c->Touched(b->transform());
+    EXPECT_EQ(c->Target.get(), a);
+    Frames(2, 0.1f);
+    EXPECT_NEAR(a->GetComponent<Destructible>()->Durability, 0.8f, 1e-4f);
+    EXPECT_FLOAT_EQ(b->GetComponent<Destructible>()->Durability, 1);
     c->UnTouched(a->transform());
     EXPECT_EQ(c->Target.get(), b);
     Frames(2, 0.1f);
     float worn = b->GetComponent<Destructible>()->Durability;
     EXPECT_NEAR(worn, 0.8f, 1e-4f);
+    EXPECT_NEAR(a->GetComponent<Destructible>()->Durability, 0.8f, 1e-4f);
     c->UnTouched(b->transform());
     EXPECT_FALSE(c->Target);
     Frames(3, 0.1f);
@@ -154,7 +195,8 @@ TEST_F(GamePlay, TargetsFollowTheLastEnteredAndLeavingKeepsWear) {
 }
 
 // Several small copies under her at once: each crush hands the target to the
-// last one entered of those still inside, without a new contact.
+// last one entered of those still inside, without a new contact; so does a
+// target destroyed under her.
 TEST_F(GamePlay, AfterACrushTheNextCopyStillUnderHerIsTheTarget) {
     Start();
     auto* c = Controls();
@@ -166,24 +208,23 @@ TEST_F(GamePlay, AfterACrushTheNextCopyStillUnderHerIsTheTarget) {
         g->GetComponent<Destructible>()->Durability = 0;
         c->Touched(g->transform());
     }
-    c->UnTouched(left->transform());  // gone from under her before the crushes
-    c->UnTouched(d->transform());
-    EXPECT_FALSE(c->Target);  // leaving the target still drops it
-    c->Touched(d->transform());
-    Frames(1, 0.1f);  // d crushed: b entered after a
-    EXPECT_FLOAT_EQ(Game().progress, 0.05f);
-    EXPECT_EQ(c->Target.get(), b);
-    Frames(1, 0.1f);
     EXPECT_EQ(c->Target.get(), a);
-    Destroy(a);  // its plate replaced: nothing left under her
+    c->UnTouched(left->transform());  // gone from under her before the crushes
     Frames(1, 0.1f);
+    EXPECT_FLOAT_EQ(Game().progress, 0.05f);
+    EXPECT_EQ(c->Target.get(), d);  // entered after b
+    Destroy(d);  // its plate replaced under her
+    Frames(1, 0.1f);
+    EXPECT_FLOAT_EQ(Game().progress, 0.1f);  // b took over and was crushed
     Frames(1, 0.1f);
     EXPECT_FALSE(c->Target);
     EXPECT_FLOAT_EQ(Game().progress, 0.1f);
 }
 
-// Play's first update comes a frame after the state starts.
-TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressAndAnUnseenPressesReleaseIsIgnored) {
+// Play's first update comes a frame after the state starts: a finger that
+// went down before it is a press, and so is a tap already over by then (it
+// sits her down and stands her up an update later, as a later tap would).
+TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressEvenWhenLiftedByThen) {
     Load(GameScene());
     Input::PointerDown({500, 500});
     Frames(1, 0.1f);  // not seen: the update lists are still empty
@@ -197,17 +238,31 @@ TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressAndAnUnseenPressesReleas
     EXPECT_FALSE(Game().Sitting);
     EXPECT_FLOAT_EQ(Sit()->speed, -2);
 
-    // Pressed and released before play could see either: she stays standing.
     Brastel::Bootstrap::ResetRegistry();
     Load(GameScene());
     Input::PointerDown({500, 500});
     Frames(1, 0.1f);
     Input::PointerUp({500, 500});
-    Frames(3, 0.1f);
+    Frames(1, 0.1f);
+    EXPECT_TRUE(Controls()->Touch);
+    EXPECT_TRUE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, 1.5f);
+    Frames(1, 0.1f);
     EXPECT_FALSE(Controls()->Touch);
     EXPECT_FALSE(Game().Sitting);
+    EXPECT_FLOAT_EQ(Sit()->speed, -2);
+
+    // A release with no press in this scene (the finger went down before it
+    // loaded) stands her up from nothing: it is left alone.
+    Brastel::Bootstrap::ResetRegistry();
+    Input::PointerDown({500, 500});
+    Frames(1, 0.1f);
+    Load(GameScene());
+    Frames(1, 0.1f);
+    Input::PointerUp({500, 500});
+    Frames(3, 0.1f);
+    EXPECT_FALSE(Game().Sitting);
     EXPECT_FLOAT_EQ(Sit()->time, 0);
-    EXPECT_FLOAT_EQ(Sit()->speed, 0);
 }
 
 TEST_F(GamePlay, HoldModeSitsWhileHeldAndStandsFromThePoseReached) {
@@ -251,6 +306,7 @@ struct LevelCase {
     float settingsSpeed;
     int toWin;
     float stepDistance;
+    float wearPace;
     bool conveyor = true;
 };
 class GameLevels : public GameTest, public ::testing::WithParamInterface<LevelCase> {};
@@ -262,20 +318,24 @@ TEST_P(GameLevels, SpeedAndTargetFollowTheLevel) {
     EXPECT_EQ(Game().ObjectsToWin, c.toWin);
     EXPECT_FLOAT_EQ(Game().PlatesMaxSpeed, c.stepDistance);
     EXPECT_FLOAT_EQ(Game().PlatesSpeed, c.stepDistance);  // the plates' value replaces the setting's
+    EXPECT_FLOAT_EQ(Game().WearPace, c.wearPace);
     System<GameSettings>()->OnInit();
     EXPECT_FLOAT_EQ(Game().PlatesSpeed, c.settingsSpeed);
     EXPECT_NE(analytics[2].find(R"("status":"start","progression":")" + std::to_string(c.level) + "\""),
               std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, GameLevels,
-                         // The conveyor stops speeding up at 0.016 per step (reached at level 12);
-                         // the cylinders keep turning faster with the level.
-                         ::testing::Values(LevelCase{0, 0.01f, 3, 0.01f}, LevelCase{8, 0.014f, 25, 0.014f},
-                                           LevelCase{12, 0.016f, 25, 0.016f}, LevelCase{13, 0.0165f, 25, 0.016f},
-                                           LevelCase{20, 0.02f, 25, 0.016f}, LevelCase{100, 0.025f, 25, 0.016f},
-                                           LevelCase{20, 0.02f, 25, 0.02f, false},
-                                           LevelCase{40, 0.025f, 25, 0.03f, false},
-                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 0.016f}),
+                         // The conveyor stops speeding up at 0.016 per step (reached at level 12),
+                         // and wear keeps pace with it; the cylinders keep turning faster with the
+                         // level, and wear at their own pace.
+                         ::testing::Values(LevelCase{0, 0.01f, 3, 0.01f, 1}, LevelCase{8, 0.014f, 25, 0.014f, 1.4f},
+                                           LevelCase{12, 0.016f, 25, 0.016f, 1.6f},
+                                           LevelCase{13, 0.0165f, 25, 0.016f, 1.6f},
+                                           LevelCase{20, 0.02f, 25, 0.016f, 1.6f},
+                                           LevelCase{100, 0.025f, 25, 0.016f, 1.6f},
+                                           LevelCase{20, 0.02f, 25, 0.02f, 1, false},
+                                           LevelCase{40, 0.025f, 25, 0.03f, 1, false},
+                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 0.016f, 1.6f}),
                          testing_support::NameBy([](const LevelCase& c) {
                              return (c.conveyor ? "ConveyorLevel" : "CylindersLevel") + std::to_string(c.level);
                          }));

@@ -1,14 +1,17 @@
 // The shipped scene with the conveyor stopped and its objects cleared, the
 // character seated the whole time, and one object placed at a distance along
 // the belt from her hips: only what is under her seat is crushed or ends the
-// level, nothing on the plate in front of her.
+// level, nothing on the plate in front of her; and a one-frame tap, from the
+// first frame on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
+#include "engine/anim/animation.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
@@ -120,5 +123,36 @@ INSTANTIATE_TEST_SUITE_P(
                       SeatCase{"TomatoUnderHer", "templates/items/2_tomato.json", 0, SeatCase::Crushed},
                       SeatCase{"MelonJustBehindHerHips", "templates/items/1_watermelon.json", -0.1f, SeatCase::Crushed}),
     [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A one-frame tap on the shipped scene sits her down and stands her up,
+// whether it comes in the very first frame (before play's first update) or
+// later.
+TEST(GameTap, AOneFrameTapSitsAndStandsFromTheFirstFrameOn) {
+    for (int at : {0, 1, 5}) {
+        SCOPED_TRACE(at);
+        auto eng = testing_support::StartShippedScene("scenes/game.json");
+        auto frame = [&] { eng->Frame(1.0f / 60.0f); };
+        for (int i = 0; i < at; ++i) frame();
+        auto* controls = Brastel::Bootstrap::GetSystem<PlayerControls>();
+        engine::AnimationState* sit = controls->Anim->GetState(PlayerControls::kSitClip);
+        ASSERT_NE(sit, nullptr);
+        float deepest = 0;
+        for (int i = 0; i < 60; ++i) {
+            if (i == 0) engine::Input::PointerDown({540, 600});
+            if (i == 1) engine::Input::PointerUp({540, 600});
+            frame();
+            deepest = std::max(deepest, sit->time);
+        }
+        EXPECT_GT(deepest, 0) << "she never sat";
+        EXPECT_FALSE(controls->Touch);
+        EXPECT_FLOAT_EQ(sit->time, 0) << "she did not stand up again";
+        eng.reset();
+        testing_support::ResetFrameworkRegistries();
+    }
+}
 
 }  // namespace

@@ -73,8 +73,12 @@ TEST_F(GameSoundsTest, EachMomentOfPlaySoundsItsCueInItsFrame) {
     Crush(0);
     EXPECT_EQ(Heard(), (Cues{"BombCrush", "LifeLost"}));
     Crush(0);
-    Crush(0);  // the last life: the level's end speaks for it
-    EXPECT_EQ(Heard(), (Cues{"BombCrush", "LevelLost"}));
+    Crush(0);  // the last life: the level's end speaks for it, after a beat
+    EXPECT_EQ(Heard(), Cues{"BombCrush"});
+    Frames(3, 0.125f);
+    EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Game);
+    Frames(1, 0.125f);  // half a second after the loss
+    EXPECT_EQ(Heard(), Cues{"LevelLost"});
     EXPECT_EQ(Brastel::Bootstrap::GetCurrentGamestate(), EGamestate::Finish);
 
     Find("Again")->GetComponent<ui::Button>()->Click();
@@ -86,6 +90,7 @@ TEST_F(GameSoundsTest, SpikesSoundBeforeTheLostLevel) {
     GameObject* spikes = world().CreateObject("Spikes");
     spikes->SetTag("UnDestructible");
     System<PlayerControls>()->Touched(spikes->transform());
+    Frames(6, 0.1f);  // the beat before the finish screen
     ASSERT_GE(audio->played().size(), 2u);
     EXPECT_EQ(audio->played()[0].clip, "sounds/Spikes");
     EXPECT_EQ(audio->played()[1].clip, "sounds/LevelLost");

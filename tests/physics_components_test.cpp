@@ -465,6 +465,36 @@ TEST_F(PhysicsScene, SceneFileWithAFloorThatDestroysWhatHitsIt) {
     EXPECT_FALSE(errors.Contains("failed"));
 }
 
+// Overlapping bodies cost the library memory with the square of their
+// number: a file that asks for more than the stated count at once is refused
+// whole, naming the first object past it; one at the count loads.
+TEST_F(PhysicsScene, SceneFileOverTheBodyLimitIsRefused) {
+    auto scene = [](size_t bodies) {
+        std::string objects = R"({"name": "Plain"})";
+        for (size_t i = 0; i < bodies; ++i)
+            objects += i % 2 ? R"(, {"components": [{"class": "BoxCollider"}, {"class": "Rigidbody"}]})"
+                             : R"(, {"children": [{"components": [{"class": "SphereCollider"}]}]})";
+        return R"({"objects": [)" + objects + "]}";
+    };
+    const size_t limit = PhysicsModule::kMaxSceneBodies;
+    WriteAsset("scenes/full.json", scene(limit));
+    eng().LoadScenePathNow("scenes/full.json");
+    EXPECT_EQ(world().ObjectCount(), 1 + limit + limit / 2);
+
+    WriteAsset("scenes/over.json", scene(limit + 1));
+    try {
+        eng().LoadScenePathNow("scenes/over.json");
+        FAIL() << "a scene over the limit loaded";
+    } catch (const LoadError& e) {
+        // The entry after "Plain" and `limit` bodies holds the next body in its child.
+        EXPECT_EQ(std::string(e.what()), "scenes/over.json: /objects/" + std::to_string(limit + 1) +
+                                             "/children/0: more than " + std::to_string(limit) +
+                                             " objects with a collider or a Rigidbody in one scene; this is number " +
+                                             std::to_string(limit + 1));
+    }
+    EXPECT_EQ(Find("Plain"), nullptr) << "nothing of the refused file stays";
+}
+
 TEST_F(PhysicsScene, MovedPlatesCarryAndPushWhatRestsOnThem) {
     // A kinematic plate with a child deck, moved by code each step: its box rides along.
     GameObject* plate = world().CreateObject("Plate");

@@ -1,5 +1,6 @@
 // The runner: the frame time it hands the engine, when a run ends and what
-// it does then, a frame that throws, and the platform's services it installs.
+// it does then, a frame that throws, the platform's services it installs, and
+// the pause while the player is away and until the tap that brings it back.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "engine/core/haptics.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
+#include "engine/platform/replay.h"
 #include "engine/platform/runner.h"
 #include "engine/render/render_module.h"
 #include "support/device_platform.h"
@@ -153,6 +155,100 @@ TEST_F(PlatformRunnerTest, InstallsThePlatformsServices) {
     runner_.reset();
     Haptics::Play(HapticType::Success);
     EXPECT_EQ(played.size(), 1u) << "the backend goes with the runner";
+}
+
+// Away (hidden, or the graphics context lost): no frames, so game time
+// stands still; back: paused until a tap or key, which the game never sees.
+// What the game sees is what a recording of the run writes down.
+TEST_F(PlatformRunnerTest, AwayStopsTheGameWhichWaitsPausedForATapItDoesNotSee) {
+    struct Case {
+        const char* what;
+        std::function<void(DevicePlatform&, bool away)> set;
+        std::function<void(DevicePlatform&)> wake;
+    };
+    const Vec2 at{100, 100};
+    for (const Case& c : std::vector<Case>{
+             {"hidden, then a tap", [](DevicePlatform& p, bool away) { p.Hide(away); },
+              [&](DevicePlatform& p) { p.Press(at); }},
+             {"the context lost, then a key", [](DevicePlatform& p, bool away) { p.lost = away; },
+              [](DevicePlatform& p) { p.KeyDown("Space"); }},
+         }) {
+        Runner& r = Start();
+        std::string seen;
+        ReplayRecorder recorder(r.engine(), RecordingHeader(r, ""), {}, [&](const std::string& l) { seen += l; });
+        r.recorder = &recorder;
+        r.engine().clock().SetTimeScale(2);
+        ASSERT_TRUE(r.Step());
+        c.set(*platform_, true);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.Step());
+        EXPECT_EQ(r.framesRun(), 1) << c.what;
+        c.set(*platform_, false);
+        ASSERT_TRUE(r.Step());
+        EXPECT_TRUE(r.held()) << c.what;
+        EXPECT_EQ(r.engine().clock().timeScale(), 0) << c.what;
+        c.wake(*platform_);
+        ASSERT_TRUE(r.Step());
+        EXPECT_FALSE(r.held()) << c.what;
+        EXPECT_EQ(r.engine().clock().timeScale(), 2) << c.what;
+        // The finger or key that woke it stays the runner's until it is lifted.
+        ASSERT_TRUE(r.Step());
+        platform_->Release(at);
+        platform_->KeyUp("Space");
+        ASSERT_TRUE(r.Step());
+        EXPECT_EQ(seen.find("\"down\""), std::string::npos) << c.what << "\n" << seen;
+        EXPECT_EQ(seen.find("\"key\""), std::string::npos) << c.what << "\n" << seen;
+        EXPECT_EQ(seen.find("\"up\""), std::string::npos) << c.what << "\n" << seen;
+        platform_->Press(at);
+        ASSERT_TRUE(r.Step());
+        EXPECT_NE(seen.find("[5,\"down\",100,100]"), std::string::npos) << c.what << ": the next press is the game's\n" << seen;
+        EXPECT_NE(seen.find("[1,\"timeScale\",0]"), std::string::npos) << c.what << "\n" << seen;
+        EXPECT_NE(seen.find("[2,\"timeScale\",2]"), std::string::npos) << c.what << "\n" << seen;
+    }
+}
+
+TEST_F(PlatformRunnerTest, AHoldLetsGoOfAPointerTheGameHeld) {
+    std::string seen;
+    Runner& r = Start();
+    ReplayRecorder recorder(r.engine(), RecordingHeader(r, ""), {}, [&](const std::string& l) { seen += l; });
+    r.recorder = &recorder;
+    platform_->Press({5, 5});
+    ASSERT_TRUE(r.Step());
+    r.Hold();  // as a host pausing the game between frames
+    ASSERT_TRUE(r.Step());
+    EXPECT_NE(seen.find("[1,\"up\",5,5]"), std::string::npos) << seen;
+    r.Resume();
+    ASSERT_TRUE(r.Step());
+    EXPECT_EQ(r.engine().clock().timeScale(), 1);
+}
+
+TEST_F(PlatformRunnerTest, TheSafeInsetsReachTheGameAndItsRecording) {
+    std::string seen;
+    Runner& r = Start();
+    ReplayRecorder recorder(r.engine(), RecordingHeader(r, ""), {}, [&](const std::string& l) { seen += l; });
+    r.recorder = &recorder;
+    ASSERT_TRUE(r.Step());
+    platform_->SetSafeInsets({0, 47, 0, 34});
+    ASSERT_TRUE(r.Step());
+    ASSERT_TRUE(r.Step());
+    EXPECT_EQ(r.engine().screen().safeInsets(), (ScreenInsets{0, 47, 0, 34}));
+    EXPECT_NE(seen.find("[1,\"safe\",0,47,0,34]"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("[2,\"safe\""), std::string::npos) << "written once: " << seen;
+}
+
+// A context that comes back unusable ends the run with the reason, for the page to show.
+TEST_F(PlatformRunnerTest, AGraphicsContextThatComesBackUnusableEndsTheRun) {
+    Runner& r = Start();
+    std::string reported;
+    r.onError = [&](const std::string& m) { reported = m; };
+    ASSERT_TRUE(r.Step());
+    platform_->graphics = GraphicsApi::GLES30;
+    platform_->lost = true;
+    ASSERT_TRUE(r.Step());
+    platform_->graphics = GraphicsApi::None;
+    platform_->lost = false;
+    EXPECT_FALSE(r.Step());
+    EXPECT_EQ(reported, "the graphics context was lost and did not come back: no graphics in tests");
+    EXPECT_EQ(leaves_, 1);
 }
 
 }  // namespace

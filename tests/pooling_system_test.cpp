@@ -398,12 +398,15 @@ TEST_F(PoolingTest, BadDescriptionsNameTheFileAndChangeNothing) {
                   "Pooling/twice.json: cachedComponents/1: a second PoolingProbe; the cache holds one component per class");
     }
     EXPECT_THROW(PoolingSystem::InitPool(nullptr, 1, false), std::invalid_argument);
-    WriteAsset("Pooling/huge.json", R"({"class":"Pool","prefab":"prefabs/ball.json","capacity":100000})");
-    try {
-        Assets::Load<Pool>("Pooling/huge.json");
-        FAIL() << "no error";
-    } catch (const LoadError& e) {
-        EXPECT_EQ(std::string(e.what()), "Pooling/huge.json: /capacity: at most 1000 copies, got 100000");
+    for (const char* capacity : {"100000", "-1"}) {
+        WriteAsset("Pooling/bad.json", std::string(R"({"class":"Pool","prefab":"prefabs/ball.json","capacity":)") + capacity + "}");
+        try {
+            Assets::Load<Pool>("Pooling/bad.json");
+            FAIL() << "no error";
+        } catch (const LoadError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Pooling/bad.json: /capacity: expected a whole number from 0 to 1000, got ") + capacity);
+        }
     }
     EXPECT_EQ(PoolingSystem::registry().baseCapacity, 16);
     EXPECT_TRUE(PoolingSystem::registry().dataDictionary.empty());

@@ -326,6 +326,7 @@ TEST_F(RenderSceneTest, SceneFilesSetTheRenderComponents) {
     EXPECT_EQ(module_->lastStats().drawCalls, 1);  // shadows off: no shadow pass
 }
 
+// A mesh file that cannot be drawn is refused as it loads; named once however often it is drawn.
 TEST_F(RenderSceneTest, BadMeshesAreReportedOnce) {
     WriteAsset("meshes/bad.json", R"({"class": "Mesh", "positions": [[0, 0, 0], [1, 0, 0]], "indices": [0, 1, 5]})");
     AddCamera("Cam", {0, 0, -10});
@@ -337,7 +338,7 @@ TEST_F(RenderSceneTest, BadMeshesAreReportedOnce) {
     Frames(3);
     int badMesh = 0, teapot = 0;
     for (const auto& line : log.lines()) {
-        if (line.text.find("meshes/bad.json: indices[2] = 5 is out of range") != std::string::npos) ++badMesh;
+        if (line.text.find("meshes/bad.json: /indices/2: indices[2] = 5 is out of range") != std::string::npos) ++badMesh;
         if (line.text.find("MeshFilter on 'B': 'teapot' is no primitive") != std::string::npos) ++teapot;
     }
     EXPECT_EQ(badMesh, 1);

@@ -115,6 +115,35 @@ TEST_F(UiButton, NoClickWhenPressAndReleaseAreNotBothOverTheButton) {
     EXPECT_EQ(counter->hits, 0) << "inactive";
 }
 
+// A button drawn smaller than a fingertip still takes the touches of the
+// least target around its middle, in layout points (pixels times dpiScale).
+TEST_F(UiButton, ASmallButtonTakesTouchesOverTheLeastTargetInLayoutPoints) {
+    LoadScene();
+    button->gameObject()->GetComponent<ui::RectTransform>()->sizeDelta = {20, 10};
+    struct Case {
+        float dpi;
+        Vec2 offset;  // from the middle, pixels
+        bool clicks;
+    } cases[] = {
+        {1, {0, 0}, true},  {1, {21, 0}, true},  {1, {0, -21}, true},
+        {1, {23, 0}, false}, {3, {60, 60}, true}, {3, {67, 0}, false},
+    };
+    for (const Case& c : cases) {
+        Screen::SetDpiScale(c.dpi);
+        const int before = counter->hits;
+        Press(kCentre + c.offset);
+        Release(kCentre + c.offset);
+        EXPECT_EQ(counter->hits - before, c.clicks ? 1 : 0) << "dpi " << c.dpi << " at " << c.offset.x << ", " << c.offset.y;
+    }
+    // A button drawn larger keeps its own rectangle; one at the screen's
+    // edge (here the safe area's) takes its touches inside it.
+    Screen::SetDpiScale(1);
+    EXPECT_EQ(ui::Button::TouchRect({10, 20, 300, 200}), (Rect{10, 20, 300, 200}));
+    EXPECT_EQ(ui::Button::TouchRect({0, 1900, 20, 20}), (Rect{0, 1876, 44, 44}));
+    eng().screen().SetSafeInsets({30, 0, 0, 0});
+    EXPECT_EQ(ui::Button::TouchRect({30, 500, 20, 20}), (Rect{30, 488, 44, 44}));
+}
+
 // Held, the button is tinted and shrunk about its pivot; dragged off, released
 // or not interactable it looks normal, at the scale the scene gave it.
 TEST_F(UiButton, LooksPressedOnlyWhileHeld) {

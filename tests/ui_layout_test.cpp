@@ -75,6 +75,38 @@ TEST_F(UiCanvas, ScaleFactorBlendsWidthAndHeightRatios) {
     }
 }
 
+// The HUD keeps to the safe area: the notch's and the home indicator's
+// insets move the canvas's rectangle in and scale it to what is left.
+TEST_F(UiCanvas, FillsTheSafeAreaOfTheScreen) {
+    struct Case {
+        const char* what;
+        ScreenInsets insets;
+        Rect area;
+        float scale;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 0, 1080, 1920}, 1},
+        {"a notch and a home indicator", {0, 141, 0, 102}, {0, 102, 1080, 1677}, 1},
+        {"landscape side insets", {141, 0, 141, 63}, {141, 63, 798, 1857}, 798 / 1080.0f},
+        {"negative insets count as none", {-5, -5, 0, 0}, {0, 0, 1080, 1920}, 1},
+        {"insets wider than the screen give way in proportion", {900, 0, 900, 0}, {539, 0, 2, 1920}, 2 / 1080.0f},
+    };
+    GameObject* canvas = MakeCanvas("C");
+    Canvas* c = canvas->GetComponent<Canvas>();
+    auto* rt = world().CreateObject("TopLeft", canvas->transform())->AddComponent<RectTransform>();
+    rt->SetAnchors({0, 1}, {0, 1});
+    rt->pivot = {0, 1};
+    rt->sizeDelta = {100, 100};
+    for (const Case& k : cases) {
+        eng().screen().SetSafeInsets(k.insets);
+        EXPECT_TRUE(SameRect(c->screenRect(), k.area)) << k.what;
+        EXPECT_NEAR(c->scaleFactor(), k.scale, 1e-5f) << k.what;
+        const Rect r = rt->ScreenRect();
+        EXPECT_NEAR(r.x, k.area.x, 1e-3f) << k.what;
+        EXPECT_NEAR(r.yMax(), k.area.yMax(), 1e-3f) << k.what;
+    }
+}
+
 struct LayoutCase {
     const char* name;
     Vec2 anchorMin, anchorMax, pivot, position, size;

@@ -2,6 +2,7 @@
 """Puts the web page together from the program the web build linked:
 
     /usr/bin/python3 web/assemble.py BUILD_APP_DIR OUT_DIR [--single-file FILE]
+        [--store-url URL] [--end-card-seconds N]
 
 OUT_DIR gets the site: index.html, page.js (told the size of every file it
 downloads, for its loading bar), crush.js, crush.wasm (shrunk further by
@@ -13,7 +14,11 @@ compresses, NAME.gz and NAME.br, for a server to send as they are
 GZIP_GOAL bytes with gzip or BROTLI_GOAL with brotli.
 
 --single-file FILE also writes one HTML file with page, program and data
-inside (base64), that plays opened from disk; it fails above SINGLE_GOAL.
+inside (base64 of their gzip, which the page unpacks with the browser's
+DecompressionStream), that plays opened from disk: the playable ad, with
+web/ad.js, whose end card's install button opens --store-url (the address's
+?store= overrides it) after the first level or --end-card-seconds of play
+(default 60). It fails above SINGLE_GOAL.
 
 Debian's python3 (python3-brotli); wasm-opt from binaryen.
 """
@@ -30,10 +35,12 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-GZIP_GOAL = 1_000_000
-BROTLI_GOAL = 800_000
-# The cap ad networks put on a playable page.
-SINGLE_GOAL = 5_000_000
+# A little above what the page comes to, so that growth is a decision.
+GZIP_GOAL = 960_000
+BROTLI_GOAL = 770_000
+# Well under the cap ad networks put on a playable page (5 MB), and small
+# enough for the ones that ask for less.
+SINGLE_GOAL = 1_500_000
 
 # What page.js downloads itself, with progress.
 DOWNLOADS = ("crush.js", "crush.wasm", "crush.data")
@@ -63,7 +70,9 @@ def replace_once(text, marker, value, name):
 
 def shrink_wasm(src, dst):
     try:
-        subprocess.run(["wasm-opt", "-Oz", "--strip-debug", "--strip-producers", src, "-o", dst], check=True)
+        # The program catches exceptions with WebAssembly's own instructions (cmake/WebDeps.cmake).
+        subprocess.run(["wasm-opt", "-Oz", "--enable-exception-handling", "--strip-debug", "--strip-producers", src,
+                        "-o", dst], check=True)
     except FileNotFoundError:
         raise AssembleError("wasm-opt is missing; install binaryen (scripts/deps.sh --web)")
     except subprocess.CalledProcessError as e:
@@ -92,41 +101,58 @@ def compress(out):
     return sizes
 
 
-def single_file(out, dest):
+def single_file(out, dest, store_url, end_seconds):
     """One HTML file: the page's script finds the program and its data in it."""
     html = read(os.path.join(out, "index.html")).decode()
     page = read(os.path.join(out, "page.js")).decode()
-    program = read(os.path.join(out, "crush.js")).decode()
-    inline = {name: base64.b64encode(read(os.path.join(out, name))).decode() for name in ("crush.wasm", "crush.data")}
+    ad = read(os.path.join(HERE, "ad.js")).decode()
+    ad = replace_once(ad, '/*@STORE_URL@*/""', json.dumps(store_url), "ad.js")
+    ad = replace_once(ad, "/*@END_CARD_SECONDS@*/60", json.dumps(end_seconds), "ad.js")
+    # Compressed as the .gz beside each file already is.
+    inline = {name: base64.b64encode(read(os.path.join(out, name + ".gz"))).decode() for name in DOWNLOADS}
 
     def script(body, attrs=""):
         # Nothing in the text may end the element early.
         body = body.replace("</script", "<\\/script")
         return "<script%s>%s</script>" % (attrs, body)
 
-    blobs = "window.crushInline = %s;" % json.dumps(inline)
-    parts = script(blobs) + "\n" + script(program, ' type="text/plain" id="crush-program"') + "\n" + script(page)
+    blobs = "window.crush = {inline: %s};" % json.dumps(inline)
+    parts = "\n".join((script(blobs), script(page), script(ad)))
     html = replace_once(html, '<script src="page.js"></script>', parts, "index.html")
     # No manifest or icons: there is no server to install from.
     html = "\n".join(l for l in html.split("\n") if 'rel="manifest"' not in l and "icon-192.png" not in l)
     write(dest, html.encode())
     size = os.path.getsize(dest)
     if size > SINGLE_GOAL:
-        raise AssembleError("%s is %d bytes, above the %d of a playable ad" % (dest, size, SINGLE_GOAL))
+        raise AssembleError("%s is %d bytes, above the goal of %d for a playable ad" % (dest, size, SINGLE_GOAL))
     return size
 
 
 def main(argv):
     args = list(argv)
-    single = None
-    if "--single-file" in args:
-        i = args.index("--single-file")
+
+    def option(name, what):
+        if name not in args:
+            return None
+        i = args.index(name)
         if i + 1 >= len(args):
-            raise AssembleError("--single-file needs a file name")
-        single = args[i + 1]
+            raise AssembleError("%s needs %s" % (name, what))
+        value = args[i + 1]
         del args[i:i + 2]
+        return value
+
+    single = option("--single-file", "a file name")
+    store_url = option("--store-url", "the store's address") or ""
+    end_seconds = option("--end-card-seconds", "a number of seconds") or "60"
+    try:
+        end_seconds = float(end_seconds)
+    except ValueError:
+        end_seconds = -1
+    if not end_seconds > 0:
+        raise AssembleError("--end-card-seconds takes a number of seconds above 0")
     if len(args) != 2:
-        raise AssembleError("usage: web/assemble.py BUILD_APP_DIR OUT_DIR [--single-file FILE]")
+        raise AssembleError("usage: web/assemble.py BUILD_APP_DIR OUT_DIR [--single-file FILE] [--store-url URL] "
+                            "[--end-card-seconds N]")
     app, out = args
     for name in DOWNLOADS:
         if not os.path.isfile(os.path.join(app, name)):
@@ -171,7 +197,7 @@ def main(argv):
     for name, (r, g, b) in sorted(sizes.items()):
         print("  %-22s %9d %9d %9d" % (name, r, g, b))
     if single:
-        print("%s: %d bytes" % (single, single_file(out, single)))
+        print("%s: %d bytes" % (single, single_file(out, single, store_url, end_seconds)))
     if gz > GZIP_GOAL or br > BROTLI_GOAL:
         raise AssembleError("the page is %d bytes with gzip (goal %d) and %d with brotli (goal %d)"
                             % (gz, GZIP_GOAL, br, BROTLI_GOAL))

@@ -1,25 +1,39 @@
 // The page around the game: the download with its loading bar, errors for
 // the player, the program's console output, the service worker that keeps the
-// game for offline play, and a read-only look at the game for scripts:
+// game for offline play, and a look at the game for scripts and hosts, all
+// under the page's one global name, crush:
 //
-//   crushStatus()          {state, sitting, progress, lives, level, nearHips,
-//                           frames, firstFrameMs, ...} or null while loading
-//   crushButtonRect(name)  the active button of that name in page pixels
+//   crush.status()         {state, sitting, progress, lives, level, nearHips,
+//                          frames, firstFrameMs, held, ...} or null while
+//                          loading; held: paused until a tap, after the page
+//                          was hidden or its WebGL context lost, or by pause()
+//   crush.buttonRect(name) where the active button of that name takes
+//                          touches (44 x 44 at least), in page pixels
 //                          {x, y, width, height} (origin top left, the units
 //                          of touch and mouse events), or null
-//   crushAudioState()      "suspended", "running" or "closed": the game's
-//                          sound; null before the program has made it
-//   crushLoad              {bytes, total, doneMs}: the download so far
-//   crushLabelRect()       the level label in page pixels, or null
+//   crush.labelRect()      the level label in page pixels, or null
+//   crush.audioState()     "suspended", "running" or "closed": the game's
+//                          sound; null before the program has made it (at
+//                          the frame after the player's first activation)
+//   crush.load             {bytes, total, doneMs}: the download so far
 //   crush.replayText()     this session's replay so far (every session is
 //                          recorded; the desktop build plays it with --replay)
 //   crush.saveReplay()     saves it as a file; a long press on the level
 //                          label opens a small menu that does the same
+//   crush.pause(), crush.resume()
+//                          for a host: the game holds still (and shows
+//                          PAUSED) until resume() or a tap
+//   crush.setMuted(bool)   for a host: silences the game, or lets the
+//                          player's own sound switch decide again
 //
 // The page downloads the program (crush.js, crush.wasm) and its packed files
 // (crush.data) itself, so the bar counts the bytes of all three as they
 // arrive, and hands them to the program. A one-file build (web/assemble.py
-// --single-file) carries them inside the page instead (window.crushInline).
+// --single-file) carries them inside the page instead, gzip-compressed
+// (crush.inline), and is a playable ad: see ad.js.
+//
+// The console stays quiet in play: the program's info lines and analytics
+// events are printed only with ?debug in the address.
 "use strict";
 
 (function () {
@@ -31,36 +45,58 @@
   // Content-Encoding), written in by web/assemble.py; null when the page was
   // not assembled, and the bar then goes by Content-Length.
   const SIZES = /*@DOWNLOAD_SIZES@*/null;
+  const debug = new URLSearchParams(location.search).has("debug");
+  const crush = (window.crush = window.crush || {});
   let ready = false;
   let failed = false;
 
+  // The error screen; its button loads the page again.
   function showError(text) {
     failed = true;
     overlay.classList.add("error");
     overlay.classList.remove("hidden");
     message.textContent = text;
   }
-  window.crushShowError = showError;
+  crush.showError = showError;
+  document.getElementById("reload").addEventListener("click", () => location.reload());
+  crush.debugLine = debug ? (line) => console.log(line) : null;
 
   // Hides the loading screen once the first frame is on the canvas.
   function waitForFirstFrame() {
-    const s = window.crushStatus();
+    const s = crush.status();
     if (failed) return;
-    if (s && s.firstFrameMs !== null) overlay.classList.add("hidden");
-    else requestAnimationFrame(waitForFirstFrame);
+    if (s && s.firstFrameMs !== null) {
+      overlay.classList.add("hidden");
+      keepOffline();
+    } else {
+      requestAnimationFrame(waitForFirstFrame);
+    }
+  }
+
+  // A second visit starts from the worker's cache, with or without a network.
+  // The worker comes only after the first frame, when every file is in the
+  // browser's HTTP cache: it fills its own cache from there (sw.js), so a
+  // first visit downloads each file once.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || crush.inline || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
   }
 
   // The program writes "[level] text" lines to standard error.
   function printErr(text) {
     if (text.startsWith("[error]")) console.error(text);
     else if (text.startsWith("[warning]")) console.warn(text);
-    else console.log(text);
+    else if (debug) console.log(text);
   }
 
-  // Browsers let a page make sound only after a user gesture. The program's
-  // audio contexts are kept as it makes them and resumed on the first touch,
-  // click or key; until then the game plays on in silence, and the music
-  // starts from its beginning when the sound does.
+  // Browsers let a page make sound only after the player's first activation
+  // (a lifted finger, a click, a key: not a finger still held down), and
+  // complain of every try before it. The program makes its audio context at
+  // the frame after that activation; until then the game plays on in
+  // silence, and the music starts from its beginning when the sound does.
+  // The contexts are kept as it makes them: a context the browser still
+  // holds back is resumed at the next activation, and so is one suspended
+  // while the page was hidden.
   const audioContexts = [];
   const wrapped = new Set();
   for (const name of ["AudioContext", "webkitAudioContext"]) {
@@ -74,18 +110,37 @@
       }
     };
   }
-  const gestures = ["pointerdown", "touchstart", "touchend", "mousedown", "keydown"];
-  function unlockAudio() {
-    const waiting = audioContexts.filter((c) => c.state === "suspended");
-    for (const c of waiting) c.resume().catch(() => {});
-    if (audioContexts.length && !waiting.length)
-      for (const type of gestures) window.removeEventListener(type, unlockAudio, true);
+  const activations = ["pointerdown", "pointerup", "touchend", "mousedown", "keydown"];
+  let hiddenAway = false;
+  function resumeAudio() {
+    if (hiddenAway || (navigator.userActivation && !navigator.userActivation.isActive)) return;
+    for (const c of audioContexts) if (c.state === "suspended") c.resume().catch(() => {});
   }
-  for (const type of gestures) window.addEventListener(type, unlockAudio, { capture: true, passive: true });
-  window.crushAudioState = () => (audioContexts.length ? audioContexts[0].state : null);
+  for (const type of activations) window.addEventListener(type, resumeAudio, { capture: true, passive: true });
+
+  // On a phone the first lifted finger asks for the whole screen, held
+  // upright, where the browser allows it (an installed page is already so,
+  // and a page inside another's frame, an ad's, keeps the size it is given).
+  function fillScreen(e) {
+    if (e.pointerType !== "touch") return;
+    window.removeEventListener("pointerup", fillScreen, true);
+    const root = document.documentElement;
+    if (!document.fullscreenEnabled || document.fullscreenElement || window.self !== window.top ||
+        !matchMedia("(display-mode: browser)").matches || typeof root.requestFullscreen !== "function") return;
+    root.requestFullscreen({ navigationUI: "hide" })
+      .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock("portrait"))
+      .catch(() => {});
+  }
+  window.addEventListener("pointerup", fillScreen, { capture: true, passive: true });
+  // Hidden, the game stands still (the program runs no frames) and is silent.
+  document.addEventListener("visibilitychange", () => {
+    hiddenAway = document.hidden;
+    if (hiddenAway) for (const c of audioContexts) if (c.state === "running") c.suspend().catch(() => {});
+  });
+  crush.audioState = () => (audioContexts.length ? audioContexts[0].state : null);
 
   const load = { bytes: 0, total: 0, doneMs: null };
-  window.crushLoad = load;
+  crush.load = load;
 
   function showProgress() {
     if (load.total > 0) fill.style.width = Math.min(100, (100 * load.bytes) / load.total).toFixed(1) + "%";
@@ -140,20 +195,22 @@
     return WebAssembly.compile(await download(name));
   }
 
-  function fromBase64(text) {
+  // A file carried in the page: base64 of its gzip.
+  function unpack(text) {
     const bin = atob(text);
     const bytes = new Uint8Array(bin.length);
     for (let i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
-    return bytes.buffer;
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+    return new Response(stream).arrayBuffer();
   }
 
   // The program's text, its compiled WebAssembly module and the packed files.
   async function fetchAll() {
-    const inline = window.crushInline;
+    const inline = crush.inline;
     if (inline) {
-      const program = document.getElementById("crush-program").textContent;
-      const wasm = await WebAssembly.compile(fromBase64(inline["crush.wasm"]));
-      return [program, wasm, fromBase64(inline["crush.data"])];
+      delete crush.inline;
+      const [js, wasm, data] = await Promise.all(["crush.js", "crush.wasm", "crush.data"].map((n) => unpack(inline[n])));
+      return [new TextDecoder().decode(js), await WebAssembly.compile(wasm), data];
     }
     if (SIZES) load.total = SIZES["crush.js"] + SIZES["crush.wasm"] + SIZES["crush.data"];
     const [js, wasm, data] = await Promise.all([download("crush.js"), downloadProgram("crush.wasm"),
@@ -161,9 +218,12 @@
     return [new TextDecoder().decode(js), wasm, data];
   }
 
-  window.Module = {
+  // The program's settings, and once it runs, the program itself.
+  const Module = {
     canvas: canvas,
-    print: (text) => console.log(text),
+    print: (text) => {
+      if (debug) console.log(text);
+    },
     printErr: printErr,
     setStatus: (text) => {
       if (failed || !text) return;
@@ -176,9 +236,6 @@
     },
     onAbort: (what) => showError("The game stopped: " + what),
   };
-
-  // Sound: browsers keep audio locked until the first touch or click; the
-  // unlock belongs here, next to the other page-wide listeners.
 
   window.addEventListener("error", (e) => {
     if (!ready) showError("The game could not start: " + (e.message || e));
@@ -193,19 +250,16 @@
       return {};
     };
     Module.getPreloadedPackage = () => data;
+    // The program's names stay inside a function: it gives back its factory.
     const script = document.createElement("script");
-    script.textContent = program;
+    script.textContent = "window.crush.factory = (function () {\n" + program + "\nreturn createCrush;\n})();";
     document.body.appendChild(script);
+    const factory = crush.factory;
+    delete crush.factory;
+    factory(Module);
   }, (e) => showError("The game could not be downloaded: " + (e.message || e) + ". Check the connection and reload."));
 
-  // A second visit starts from the worker's cache, with or without a network.
-  if ("serviceWorker" in navigator && !window.crushInline && /^https?:$/.test(location.protocol)) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("no offline copy: " + e));
-    });
-  }
-
-  window.crushStatus = function () {
+  crush.status = function () {
     if (!ready) return null;
     return JSON.parse(Module.UTF8ToString(Module._crush_status()));
   };
@@ -224,16 +278,15 @@
     };
   }
 
-  window.crushButtonRect = function (name) {
+  crush.buttonRect = function (name) {
     if (!ready) return null;
     return pageRect(JSON.parse(Module.UTF8ToString(Module.ccall("crush_button_rect", "number", ["string"], [name]))));
   };
 
-  window.crushLabelRect = function () {
+  crush.labelRect = function () {
     return ready ? pageRect(JSON.parse(Module.UTF8ToString(Module._crush_label_rect()))) : null;
   };
 
-  const crush = (window.crush = window.crush || {});
   crush.replayText = function () {
     return ready ? Module.UTF8ToString(Module._crush_replay()) : "";
   };
@@ -259,9 +312,34 @@
   function closeMenu() {
     menu.classList.add("hidden");
   }
+  function onLabel(x, y) {
+    const r = crush.labelRect();
+    return r !== null && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+  }
+  // A press that starts on the level label is the menu's, not the game's:
+  // the program never sees it, so she does not sit while it waits.
+  let menuTouch = null;  // the identifier of that touch
+  window.addEventListener("touchstart", (e) => {
+    for (const t of e.changedTouches)
+      if (menuTouch === null && e.target === canvas && onLabel(t.clientX, t.clientY)) menuTouch = t.identifier;
+    if ([...e.changedTouches].some((t) => t.identifier === menuTouch)) {
+      e.stopPropagation();
+      e.preventDefault();  // and no mouse events made up from it
+    }
+  }, { capture: true, passive: false });
+  for (const type of ["touchmove", "touchend", "touchcancel"]) {
+    window.addEventListener(type, (e) => {
+      if (![...e.changedTouches].some((t) => t.identifier === menuTouch)) return;
+      e.stopPropagation();
+      if (type !== "touchmove") menuTouch = null;
+    }, { capture: true });
+  }
+  window.addEventListener("mousedown", (e) => {
+    if (e.target === canvas && onLabel(e.clientX, e.clientY)) e.stopPropagation();
+  }, { capture: true });
   canvas.addEventListener("pointerdown", (e) => {
     closeMenu();
-    const r = window.crushLabelRect();
+    const r = crush.labelRect();
     if (!r || e.clientX < r.x || e.clientX > r.x + r.width || e.clientY < r.y || e.clientY > r.y + r.height) return;
     const at = { x: e.clientX, y: e.clientY, id: e.pointerId };
     at.timer = setTimeout(() => {
@@ -283,4 +361,14 @@
     crush.saveReplay();
     closeMenu();
   });
+
+  crush.pause = () => {
+    if (ready) Module._crush_hold(1);
+  };
+  crush.resume = () => {
+    if (ready) Module._crush_hold(0);
+  };
+  crush.setMuted = (muted) => {
+    if (ready) Module._crush_set_volume(muted ? 0 : 1);
+  };
 })();

@@ -1,5 +1,6 @@
 // The service worker: keeps this build of the game in a cache of its own, so
 // a second visit starts without the network, and answers from it first.
+// The page registers it after its first frame.
 // web/assemble.py writes in the build's name and its files; a new build is a
 // new worker, which fills a new cache, then drops every older one.
 "use strict";
@@ -12,8 +13,11 @@ const CACHE = PREFIX + BUILD;
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Past the HTTP cache: the files must be this build's.
-    await cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" })));
+    // Each file asked again with its validator: the files must be this
+    // build's, and the page registers the worker once it has downloaded
+    // them, so each of those comes back from the HTTP cache after a 304
+    // without a body; only what the page never fetched crosses the wire.
+    await cache.addAll(FILES.map((f) => new Request(f, { cache: "no-cache" })));
     await self.skipWaiting();
   })());
 });

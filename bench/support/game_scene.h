@@ -10,18 +10,33 @@
 
 namespace engine {
 class PhysicsModule;
-}
+class ReplayPlayer;
+}  // namespace engine
 
 struct GameScene {
-    // With `autoplay`, the built-in player is at the controls; without, nobody
-    // touches the screen and the conveyor runs on.
-    explicit GameScene(bool autoplay);
+    enum class Player {
+        Nobody,      // nobody touches the screen, the conveyor runs on
+        Autoplayer,  // the built-in player is at the controls
+        // The built-in player's own play, recorded once per process and fed
+        // back frame by frame as a replay: the game's frames without the
+        // player's own work.
+        Recorded,
+    };
+    explicit GameScene(Player player);
     ~GameScene();
-    void Frame() { eng->Frame(1.0f / 60.0f); }
+    void Frame();
     engine::PhysicsModule& physics() const;
 
     std::unique_ptr<engine::Engine> eng;
+
+private:
+    std::unique_ptr<engine::ReplayPlayer> replay_;
+    long long frame_ = 0;
 };
+
+// Frames of the recorded play: the longest run of frames a benchmark takes
+// from one GameScene(Player::Recorded).
+inline constexpr long long kRecordedFrames = 12000;
 
 // Measures the physics steps of `scene` from now on; Report sets the
 // benchmark's counters: microseconds per frame in the whole physics module,

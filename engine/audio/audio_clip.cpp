@@ -1,5 +1,6 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/audio/vorbis_decoder.h"
@@ -23,6 +24,9 @@ std::unique_ptr<AudioClip> AudioClip::Decode(const std::vector<unsigned char>& o
     clip->channels = channels;
     clip->sampleRate = rate;
     clip->samples.assign(pcm, pcm + static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    int largest = 0;
+    for (int16_t s : clip->samples) largest = std::max(largest, std::abs(static_cast<int>(s)));
+    clip->peak = static_cast<float>(largest) / 32768.0f;
     return clip;
 }
 

@@ -24,6 +24,9 @@ public:
     int sampleRate = 44100;
     // Interleaved 16-bit samples, channels per frame.
     std::vector<int16_t> samples;
+    // The largest sample's magnitude as a fraction of full scale (0..1); set
+    // by Decode, what the mix ceiling counts a voice of this clip as.
+    float peak = 0;
 
     int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
     // Seconds at pitch 1.

@@ -21,6 +21,9 @@ public:
     virtual void Stop(int voice) = 0;
     // Voices the device has.
     virtual int capacity() const = 0;
+    // Holds every playing voice where it is (true), or plays the held ones
+    // on from there (false).
+    virtual void Pause(bool paused) = 0;
 };
 
 // The system's default OpenAL device; null with *error set when there is none.

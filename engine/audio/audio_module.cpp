@@ -67,8 +67,11 @@ bool AudioModule::OpenDevice(const AudioDeviceOptions& options) {
     options_ = options;
     paceStart_ = std::chrono::steady_clock::now();
     pacedSeconds_ = 0;
-    // Voices that started before the device opened stay silent: a late start
-    // would put them out of step with the frames that asked for them.
+    // One-shots that started before the device opened stay silent: a late
+    // start would put them out of step with the frames that asked for them.
+    // The music (a source's looping voice) starts from its beginning.
+    for (Voice& v : voices_)
+        if (v.loop && v.owner && v.clip && v.deviceVoice < 0) v.deviceVoice = device_->Start(*v.clip, GainOf(v), v.pitch, true);
     return true;
 }
 
@@ -76,6 +79,7 @@ bool AudioModule::hasDevice() const { return device_ != nullptr; }
 
 void AudioModule::SetMasterVolume(float volume) {
     master_ = std::clamp(volume, 0.0f, 1.0f);
+    ApplyMixCeiling(nullptr);
     if (device_)
         for (Voice& v : voices_)
             if (v.deviceVoice >= 0) device_->SetGain(v.deviceVoice, GainOf(v));
@@ -85,6 +89,12 @@ void AudioModule::SetMuted(bool muted) {
     muted_ = muted;
     Prefs::SetString(kMutedKey, muted ? "1" : "0");
     SetMasterVolume(master_);
+}
+
+void AudioModule::SetSuspended(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    if (device_) device_->Pause(suspended);
 }
 
 void AudioModule::LoadMutedPreference() {
@@ -99,9 +109,22 @@ void AudioModule::SceneUnloading() {
     if (was != muted_) SetMasterVolume(master_);
 }
 
-float AudioModule::GainOf(const Voice& v) const {
+float AudioModule::GainBeforeCeiling(const Voice& v) const {
     if (muted_) return 0;
     return std::clamp(v.volume, 0.0f, 1.0f) * master_ * (v.ducked ? duck_ : 1.0f);
+}
+
+float AudioModule::GainOf(const Voice& v) const { return GainBeforeCeiling(v) * mixScale_; }
+
+void AudioModule::ApplyMixCeiling(const Voice* starting) {
+    float sum = starting ? GainBeforeCeiling(*starting) * starting->peak : 0;
+    for (const Voice& v : voices_) sum += GainBeforeCeiling(v) * v.peak;
+    float scale = sum > mixCeiling && sum > 0 ? mixCeiling / sum : 1.0f;
+    if (scale == mixScale_) return;
+    mixScale_ = scale;
+    if (device_)
+        for (const Voice& v : voices_)
+            if (v.deviceVoice >= 0) device_->SetGain(v.deviceVoice, GainOf(v));
 }
 
 uint32_t AudioModule::PlayOneShot(const AudioClip* clip, float volume, float pitch, float jitter) {
@@ -131,6 +154,8 @@ uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bo
     v.loop = loop;
     v.ducked = ducked;
     v.owner = owner;
+    v.peak = clip->peak;
+    ApplyMixCeiling(&v);
     if (device_) {
         v.deviceVoice = device_->Start(*clip, GainOf(v), pitch, loop);
         if (v.deviceVoice < 0) {
@@ -209,6 +234,7 @@ void AudioModule::SetVoiceVolume(uint32_t voice, float volume) {
     Voice* v = Find(voice);
     if (!v) return;
     v->volume = volume;
+    ApplyMixCeiling(nullptr);
     if (device_ && v->deviceVoice >= 0) device_->SetGain(v->deviceVoice, GainOf(*v));
 }
 
@@ -237,6 +263,8 @@ void AudioModule::AfterUpdate(float) {
     if (device_ && duck_ != before)
         for (Voice& v : voices_)
             if (v.ducked && v.deviceVoice >= 0) device_->SetGain(v.deviceVoice, GainOf(v));
+    // After the voices that ended and the ducking: the rest may come back up.
+    ApplyMixCeiling(nullptr);
 }
 
 void AudioModule::EndOfFrame() {

@@ -65,7 +65,9 @@ public:
     static bool RecordingRequested();
 
     // Opens the system's default device. False (and the module stays silent,
-    // with one warning in the log) when there is none. Never throws.
+    // with one warning in the log) when there is none. Never throws. Looping
+    // voices of sources already playing start on it from their beginning;
+    // one-shots already playing stay silent.
     bool OpenDevice(const AudioDeviceOptions& options = {});
     bool hasDevice() const;
 
@@ -77,6 +79,11 @@ public:
     // store under kMutedKey, so it holds in the next run.
     void SetMuted(bool muted);
     bool muted() const { return muted_; }
+    // Holds what the device plays where it is, or plays it on: the runner
+    // suspends sound while the player is away from the window. The voices'
+    // clocks are the frames' times, which stand still meanwhile.
+    void SetSuspended(bool suspended);
+    bool suspended() const { return suspended_; }
     static constexpr const char* kMutedKey = "soundMuted";
 
     // Music level while effects play (0..1), and how fast it goes down and
@@ -85,6 +92,16 @@ public:
     float duckAttack = 0.05f;
     float duckRelease = 0.5f;
     float duckFactor() const { return duck_; }
+
+    // Mix ceiling, a fraction of full scale: while the voices' peaks at their
+    // gains add up to more, every voice is turned down by the same factor so
+    // that they add up to this, and back up as voices end. Peaks added up
+    // are the loudest the voices can ever sum to, so the output never reaches
+    // full scale however many sounds pile up (rapid taps, a crush over the
+    // music).
+    float mixCeiling = 0.89f;
+    // The factor the ceiling applies now (1: the voices fit under it).
+    float mixScale() const { return mixScale_; }
 
     // A one-shot: plays `clip` once at `volume` (0..1) and `pitch` (1 = as
     // recorded; 2 = an octave up and half as long), whatever becomes of the
@@ -132,9 +149,14 @@ private:
         double seconds = 0;  // length at its pitch (kept: the clip may go first)
         double age = 0;      // seconds of unscaled frame time since it started
         int deviceVoice = -1;
+        float peak = 0;  // the clip's (kept: the clip may go first)
     };
     uint32_t Start(const AudioClip* clip, float volume, float pitch, bool loop, bool ducked, const AudioSource* owner);
     float GainOf(const Voice& v) const;
+    float GainBeforeCeiling(const Voice& v) const;
+    // Sets mixScale_ for the voices playing and `starting` (may be null) and
+    // hands a changed gain to the device.
+    void ApplyMixCeiling(const Voice* starting);
     void Release(Voice& v);
     Voice* Find(uint32_t id);
     void Record(const PlayedSound& p, const std::string& clip);  // p.clip empty
@@ -143,6 +165,7 @@ private:
 
     Engine* engine_;
     std::unique_ptr<Device> device_;
+    bool suspended_ = false;
     std::vector<Voice> voices_;
     std::vector<PlayedSound> played_;
     // Texts for the record's entries, made before they are needed.
@@ -152,6 +175,7 @@ private:
     float master_ = 1;
     bool muted_ = false;
     float duck_ = 1;
+    float mixScale_ = 1;
     std::minstd_rand pitchRandom_{0x5eed};
     AudioDeviceOptions options_;
     std::chrono::steady_clock::time_point paceStart_;

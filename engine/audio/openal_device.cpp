@@ -142,6 +142,25 @@ public:
         if (Valid(voice)) alSourcef(sources_[static_cast<size_t>(voice)], AL_GAIN, gain);
     }
 
+    void Pause(bool paused) override {
+        if (paused) {
+            held_.clear();
+            for (ALuint s : sources_) {
+                ALint state = 0;
+                alGetSourcei(s, AL_SOURCE_STATE, &state);
+                if (state == AL_PLAYING) held_.push_back(s);
+            }
+            if (!held_.empty()) alSourcePausev(static_cast<ALsizei>(held_.size()), held_.data());
+            return;
+        }
+        // A voice stopped while held stays stopped (playing it would start it over).
+        for (ALuint s : held_) {
+            ALint state = 0;
+            alGetSourcei(s, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED) alSourcePlay(s);
+        }
+        held_.clear();
+    }
     void Stop(int voice) override {
         if (!Valid(voice)) return;
         alSourceStop(sources_[static_cast<size_t>(voice)]);
@@ -180,6 +199,7 @@ private:
     ALCcontext* context_ = nullptr;
     std::vector<ALuint> sources_;
     std::vector<bool> busy_;
+    std::vector<ALuint> held_;  // the sources Pause(true) held
     struct Buffer {
         ALuint id;
         int64_t frames;

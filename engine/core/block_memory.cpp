@@ -76,9 +76,17 @@ namespace {
 // half as much again: a later scene a little larger than this one finds its
 // blocks waiting, where topping up to `need` alone took a few more at every
 // load that outgrew all before it.
+// A class holds at most kMostKeptBytes of free blocks made in advance (more
+// may be there, given back): a scene that uses thousands of one kind of
+// block (a physics library's contact records in a heap of overlapping
+// bodies) is not doubled by its reserve.
+constexpr std::size_t kMostKeptBytes = std::size_t{2} << 20;
+
 void KeepFreeIn(Lists& l, std::size_t k, std::size_t need) {
+    const std::size_t most = std::max<std::size_t>(kMostKeptBytes / (k * kStep), 1);
+    need = std::min(need, most);
     if (l.free[k] >= need) return;
-    for (const std::size_t fill = need + need / 2 + 1; l.free[k] < fill; ++l.free[k]) {
+    for (const std::size_t fill = std::min(need + need / 2 + 1, most); l.free[k] < fill; ++l.free[k]) {
         auto* f = static_cast<FreeBlock*>(::operator new(k * kStep));
         f->next = l.head[k];
         l.head[k] = f;

@@ -25,7 +25,9 @@ void GiveBlock(void* p, std::size_t bytes) noexcept;
 // engine calls it where a scene has just been built, so that the play that
 // follows (its peaks of spawned objects included) finds the blocks it needs.
 // A class is topped up once it falls short, and then by half as much again, so
-// that the next scenes, a little larger or smaller, mostly find theirs there.
+// that the next scenes, a little larger or smaller, mostly find theirs there;
+// never past 2 MiB of free blocks a class, so the reserve of a scene made
+// of thousands of one object stays bounded.
 void ReserveBlocks();
 // At least `count` free blocks of the class that serves `bytes` (none for
 // requests above the largest class), topped up as ReserveBlocks does.

@@ -155,6 +155,9 @@ public:
     bool sceneLoadPending() const { return pendingScene_ >= 0; }
     // Scenes loaded so far in this engine's life.
     int64_t sceneLoads() const { return sceneLoads_; }
+    // A scene was loaded and has not run its first physics step yet: the
+    // frame that runs it also keeps the scene's storage once more in reserve.
+    bool storageReserveDue() const { return reserveDue_; }
 
     void Frame(float unscaledDeltaTime);
 

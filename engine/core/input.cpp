@@ -1,5 +1,7 @@
 #include "engine/core/input.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 
 namespace engine {
@@ -33,6 +35,7 @@ void InputState::PointerDown(Vec2 pos, int b) {
     if (!validButton(b) || held_[b]) return;
     held_[b] = true;
     down_[b] = true;
+    ++presses_[b];
 }
 void InputState::PointerUp(Vec2 pos, int b) {
     Observe(InputCall::Kind::PointerUp, pos, b, nullptr, 0);
@@ -97,6 +100,7 @@ ScreenState& screen() { return Engine::CurrentFor("Screen").screen(); }
 bool Input::GetMouseButtonDown(int b) { return in().GetMouseButtonDown(b); }
 bool Input::GetMouseButtonUp(int b) { return in().GetMouseButtonUp(b); }
 bool Input::GetMouseButton(int b) { return in().GetMouseButton(b); }
+int64_t Input::PressCount(int b) { return in().pressCount(b); }
 Vec3 Input::mousePosition() { return in().mousePosition(); }
 int Input::touchCount() { return in().touchCount(); }
 bool Input::GetKeyDown(const std::string& k) { return in().GetKeyDown(k); }
@@ -122,5 +126,23 @@ float Screen::dpiScale() { return screen().dpiScale(); }
 void Screen::SetDpiScale(float s) { screen().SetDpiScale(s); }
 float Screen::sceneScale() { return screen().sceneScale(); }
 void Screen::SetSceneScale(float s) { screen().SetSceneScale(s); }
+void Screen::SafeArea(int* x, int* y, int* width, int* height) { screen().SafeArea(x, y, width, height); }
+
+void ScreenState::SafeArea(int* x, int* y, int* width, int* height) const {
+    // Insets too large for the screen give way, each pair in proportion.
+    auto fit = [](int a, int b, int size, int* from, int* length) {
+        a = std::max(a, 0);
+        b = std::max(b, 0);
+        if (a + b > size - 1) {
+            const double k = (size - 1) / static_cast<double>(a + b);
+            a = static_cast<int>(a * k);
+            b = static_cast<int>(b * k);
+        }
+        *from = a;
+        *length = size - a - b;
+    };
+    fit(safe_.left, safe_.right, w_, x, width);
+    fit(safe_.bottom, safe_.top, h_, y, height);
+}
 
 }  // namespace engine

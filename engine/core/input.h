@@ -6,6 +6,7 @@
 // The primary pointer is mouse button 0 or the first touch.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,19 @@
 #include "engine/core/math.h"
 
 namespace engine {
+
+// The named inputs of a gamepad, which the platforms report and the game
+// reads as NAME, a space and the pad's number from 1: "LeftStickY 3",
+// "ButtonA 1" (GamepadInputName). Axes run from -1 to 1, +1 right and up;
+// the triggers from 0 (released) to 1. The D-pad is the DPad axes.
+inline constexpr const char* kGamepadAxes[] = {"DPadX",       "DPadY",       "TriggerL",   "TriggerR",
+                                               "RightStickX", "RightStickY", "LeftStickX", "LeftStickY"};
+inline constexpr const char* kGamepadButtons[] = {"ButtonA", "ButtonB", "ButtonX", "ButtonY", "LB", "RB"};
+inline constexpr int kGamepadAxisCount = 8;
+inline constexpr int kGamepadButtonCount = 6;
+// Pads numbered 1 to kMaxGamepads.
+inline constexpr int kMaxGamepads = 8;
+inline std::string GamepadInputName(const char* input, int pad) { return std::string(input) + " " + std::to_string(pad); }
 
 // One platform-side call into an InputState, as made: what a recording
 // keeps and a replay makes again.
@@ -32,6 +46,9 @@ public:
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;
     bool GetMouseButton(int button) const;
+    // Presses of `button` so far (0 for a button that doesn't exist): tells
+    // that a press came and went between two looks, edges and all.
+    int64_t pressCount(int button) const { return button >= 0 && button < 3 ? presses_[button] : 0; }
     Vec3 mousePosition() const { return {pointer_.x, pointer_.y, 0}; }
     int touchCount() const { return held_[0] ? 1 : 0; }
     bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) > 0; }
@@ -63,6 +80,7 @@ private:
     bool held_[3] = {};
     bool down_[3] = {};
     bool up_[3] = {};
+    int64_t presses_[3] = {};
     Vec2 pointer_;
     std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
     std::unordered_map<std::string, float> axes_;
@@ -78,6 +96,7 @@ public:
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
     static bool GetMouseButton(int button);
+    static int64_t PressCount(int button);
     static Vec3 mousePosition();
     // Number of fingers down (0 or 1 on a mouse).
     static int touchCount();
@@ -106,6 +125,13 @@ public:
 };
 
 // One engine's screen: the drawable area in pixels (Engine::screen()).
+// How far in from each edge the screen is free of the device's cut-outs and
+// rounded corners (a notch, a home indicator), pixels.
+struct ScreenInsets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
 class ScreenState {
 public:
     int width() const { return w_; }
@@ -122,9 +148,16 @@ public:
     // full size. 1 but on a page whose frames run long (RenderScale).
     float sceneScale() const { return scene_; }
     void SetSceneScale(float s) { scene_ = s > 0 && s < 1 ? s : 1; }
+    // Where the HUD keeps to: the whole screen but these insets. Negative
+    // ones count as 0, and together they leave at least one pixel each way.
+    const ScreenInsets& safeInsets() const { return safe_; }
+    void SetSafeInsets(const ScreenInsets& insets) { safe_ = insets; }
+    // The safe area's left, bottom, width and height, pixels, origin bottom left.
+    void SafeArea(int* x, int* y, int* width, int* height) const;
 
 private:
     int w_ = 1080, h_ = 1920;
+    ScreenInsets safe_;
     float dpi_ = 1;
     float scene_ = 1;
 };
@@ -141,6 +174,8 @@ public:
     // See ScreenState::sceneScale.
     static float sceneScale();
     static void SetSceneScale(float s);
+    // See ScreenState::SafeArea.
+    static void SafeArea(int* x, int* y, int* width, int* height);
 };
 
 }  // namespace engine

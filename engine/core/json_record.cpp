@@ -62,6 +62,9 @@ void JsonRecord::WriteJson(const void* record, const TypeInfo& type, std::string
 
 void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo& type) {
     if (FirstTooDeep(text)) throw JsonRecordError("nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
+    // The JSON reader would stop there, and what follows be lost at the next save.
+    if (size_t nul = text.find('\0'); nul != std::string::npos)
+        throw JsonRecordError("a NUL byte at byte " + std::to_string(nul));
     Json j;
     try {
         j = Json::parse(text);
@@ -69,6 +72,8 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
         throw JsonRecordError(std::string("not valid JSON: ") + e.what());
     }
     if (!j.is_object()) throw JsonRecordError("expected a JSON object for " + type.name);
+    if (auto twice = json_text::FirstRepeatedKey(text))
+        throw JsonRecordError("the member \"" + Excerpt(*twice) + "\" is given twice");
     // Read into a scratch copy first so a bad member leaves the record untouched.
     if (!type.createDefault) throw JsonRecordError(type.name + " can't be created");
     Instance scratch = type.createDefault();
@@ -87,6 +92,28 @@ void JsonRecord::Overwrite(const std::string& text, void* record, const TypeInfo
         }
     }
     detail::CopyRecord(record, scratch.ptr, type, none);
+}
+
+std::string JsonRecord::UnknownMembers(const std::string& text, const TypeInfo& type) {
+    std::string out;
+    if (FirstTooDeep(text)) return out;
+    std::vector<json_text::RawMember> members;
+    try {
+        members = json_text::SplitObject(text);
+    } catch (const std::runtime_error&) {
+        return out;
+    }
+    // Each exactly as it was written, in the text's order.
+    for (const json_text::RawMember& m : members) {
+        std::optional<std::string> key = json_text::DecodeKey(m.key);
+        const FieldInfo* f = key ? type.FindField(*key) : nullptr;
+        if (f && Written(*f)) continue;
+        out += ',';
+        out += m.key;
+        out += ':';
+        out += m.value;
+    }
+    return out;
 }
 
 }  // namespace engine

@@ -25,8 +25,15 @@ public:
     static void WriteJson(const void* record, const TypeInfo& type, std::string& out);
     // Members present in the text replace the fields of that name; the other
     // fields keep their values. Throws JsonRecordError (and leaves the record
-    // as it was) when the text is not readable as this record.
+    // as it was) when the text is not readable as this record, a member
+    // given twice included.
     static void Overwrite(const std::string& text, void* record, const TypeInfo& type);
+
+    // The members of `text` that are not written fields of the record, each
+    // as ",\"NAME\":VALUE" in the text's order ("" when there are none or the
+    // text isn't a readable object): what a writer appends to keep members
+    // of a newer or older save that this record doesn't know.
+    static std::string UnknownMembers(const std::string& text, const TypeInfo& type);
 
     template <class T>
     static std::string ToJson(const T& record) {
@@ -41,6 +48,10 @@ public:
         T r{};
         Overwrite(text, &r, T::StaticType());
         return r;
+    }
+    template <class T>
+    static std::string UnknownMembers(const std::string& text) {
+        return UnknownMembers(text, T::StaticType());
     }
     template <class T>
     static void Overwrite(const std::string& text, T& record) {

@@ -14,7 +14,16 @@
 //   (prefs.json.KEY.bad...) and the other entries are kept;
 // - a folder where nothing can be saved is reported once, at start, with the
 //   real cause, and the run plays on without saving;
-// - copies set aside are never duplicated: a text already kept is not kept again.
+// - copies set aside are never duplicated: a text already kept is not kept
+//   again, and a copy is written whole or not at all;
+// - duplicate keys, a NUL byte or text after the object make the whole text
+//   unreadable; a value that isn't valid text (bad UTF-8) is one bad entry;
+// - a store that is a link is written through to its target; a read-only
+//   store is never replaced (told at Open);
+// - a run never writes over a store another run saved after it was read: it
+//   says so once and saves no more (the folder is locked while a file is
+//   written, and a starting run removes what killed writers left);
+// - a failing save is told once per run.
 #pragma once
 
 #include <map>

@@ -384,4 +384,19 @@ void CopyRecord(void* dst, const void* src, const TypeInfo& t, const RemapContex
 }
 
 }  // namespace detail
+std::string FieldInfo::RangeProblem(const void* p) const {
+    if (!ranged) return "";
+    double v = 0;
+    switch (type->kind) {
+        case TypeDesc::Kind::Int: v = *static_cast<const int*>(p); break;
+        case TypeDesc::Kind::Float: v = *static_cast<const float*>(p); break;
+        case TypeDesc::Kind::Double: v = *static_cast<const double*>(p); break;
+        default: return "";
+    }
+    if (v >= min && v <= max) return "";
+    auto text = [&](double x) { return type->kind == TypeDesc::Kind::Int ? std::to_string(static_cast<long long>(x)) : detail::Describe(Json(x)); };
+    return "expected a " + std::string(type->kind == TypeDesc::Kind::Int ? "whole number" : "number") + " from " +
+           text(min) + " to " + text(max) + ", got " + text(v);
+}
+
 }  // namespace engine

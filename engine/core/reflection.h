@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <any>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,8 +111,16 @@ struct FieldInfo {
     // (ignored for static fields).
     std::function<void*(void*)> address;
 
+    // The values a data file may give a number field (ClassBuilder::Range),
+    // both ends included; no limits when `ranged` is false.
+    bool ranged = false;
+    double min = 0, max = 0;
+
     std::any Get(void* ownerPtr) const { return type->get(address(ownerPtr)); }
     void Set(void* ownerPtr, const std::any& v) const { type->set(address(ownerPtr), v); }
+    // Why the loaded value at `p` (this field in its object) is out of its
+    // range: "" when it is in, or the field has none.
+    std::string RangeProblem(const void* p) const;
 };
 
 struct PropertyInfo {
@@ -319,9 +329,16 @@ TypeDesc* MakeDesc() {
         }
         d->read = [](void* p, const Json& j, LoadContext&) {
             const TypeDesc* self = TypeDescOf<T>();
-            if (j.is_number_integer()) {
-                *static_cast<T*>(p) = static_cast<T>(j.get<int>());
-                return;
+            // A number must be one of the named values (any 32-bit value for
+            // an enum without names): no other would survive a cast.
+            if (j.is_number_integer() && !(j.is_number_unsigned() && j.get<uint64_t>() > INT32_MAX)) {
+                const int64_t n = j.get<int64_t>();
+                bool known = self->enumValues.empty() && n >= INT32_MIN && n <= INT32_MAX;
+                for (auto& [name, v] : self->enumValues) known |= v == n;
+                if (known) {
+                    *static_cast<T*>(p) = static_cast<T>(n);
+                    return;
+                }
             }
             if (j.is_string()) {
                 for (auto& [n, v] : self->enumValues)
@@ -469,6 +486,15 @@ public:
         f.owner = &t_;
         f.address = [member](void* o) -> void* { return &(static_cast<C*>(o)->*member); };
         t_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // The range of the field just added (an int, float or double): a data
+    // file's value outside [min, max] is refused at load with the field's path.
+    ClassBuilder& Range(double min, double max) {
+        FieldInfo& f = t_.fields.back();
+        f.ranged = true;
+        f.min = min;
+        f.max = max;
         return *this;
     }
     template <class F>

@@ -165,13 +165,16 @@ void ReadFieldsAt(void* obj, const TypeInfo& type, const Json& j, LoadContext& c
         if (skip) continue;
         const FieldInfo* f = type.FindField(it.key());
         if (!f || f->isStatic) ctx.Fail(jsonPath() + "/" + it.key(), "unknown field of " + type.name);
+        void* field = f->address(type.CastTo(obj, *f->owner));
         try {
-            f->type->read(f->address(type.CastTo(obj, *f->owner)), it.value(), ctx);
+            f->type->read(field, it.value(), ctx);
         } catch (const FieldError& e) {
             ctx.Fail(jsonPath() + "/" + it.key() + e.path(), e.what());
         } catch (const LoadError& e) {
             ctx.Fail(jsonPath() + "/" + it.key(), e.what());
         }
+        if (f->ranged)
+            if (std::string why = f->RangeProblem(field); !why.empty()) ctx.Fail(jsonPath() + "/" + it.key(), why);
     }
     for (const TypeInfo* k = &type; k; k = k->base)
         for (auto& check : k->checks) {
@@ -222,10 +225,7 @@ struct BuildLists {
 };
 
 bool IsObjectKey(const std::string& k) {
-    static constexpr std::string_view keys[] = {"name",     "id",    "tag",        "layer",    "active",
-                                                "position", "rotation", "scale", "components", "children",
-                                                "template", "overrides"};
-    for (std::string_view key : keys)
+    for (std::string_view key : kSceneObjectKeys)
         if (k == key) return true;
     return false;
 }

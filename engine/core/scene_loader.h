@@ -22,6 +22,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,12 @@
 namespace engine {
 
 class World;
+
+// The keys of an object description, the one list the loader and the schema
+// of scene files (scene_schema.h) both read.
+inline constexpr std::string_view kSceneObjectKeys[] = {"name",     "id",       "tag",   "layer",
+                                                        "active",   "position", "rotation", "scale",
+                                                        "components", "children", "template", "overrides"};
 
 class LoadContext {
 public:

@@ -14,6 +14,9 @@ namespace engine {
 
 namespace {
 
+// The least room of a spare list of children kept in reserve.
+constexpr size_t kSpareChildren = 24;
+
 bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
     int oa = a->ClassInfo().ExecutionOrder(), ob = b->ClassInfo().ExecutionOrder();
     if (oa != ob) return oa < ob;
@@ -445,10 +448,12 @@ void World::ReserveStorage() {
     for (GameObject* g : objects_) {
         if (!g->IsAlive()) continue;
         // Room for a few more than this object's, so a copy of a template
-        // with more components or children finds a list too.
+        // with more components or children finds a list too: a burst of
+        // particles has a child for each (the game's have up to 20), and
+        // several of them may be alive at once.
         if (++wantLists > lists) spareComponentLists_.emplace_back().reserve(std::max<size_t>(g->components_.size(), 8));
         if (++wantChildren > children)
-            spareChildLists_.emplace_back().reserve(std::max<size_t>(g->transform_->children_.size(), 16));
+            spareChildLists_.emplace_back().reserve(std::max<size_t>(g->transform_->children_.size(), kSpareChildren));
         if (g->name_.size() > std::string().capacity() && ++wantNames > names)
             spareNames_.emplace_back().reserve(g->name_.size());
     }

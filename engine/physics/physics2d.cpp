@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
@@ -13,7 +14,7 @@ namespace engine {
 ENGINE_REGISTER(Rigidbody2D) {
     t.Indexed();
     t.Field("bodyType", &Rigidbody2D::bodyType);
-    t.Field("mass", &Rigidbody2D::mass);
+    t.Field("mass", &Rigidbody2D::mass).Range(0, std::numeric_limits<float>::max());
     t.Field("gravityScale", &Rigidbody2D::gravityScale);
     t.Field("drag", &Rigidbody2D::drag);
     t.Field("angularDrag", &Rigidbody2D::angularDrag);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <LinearMath/btPoolAllocator.h>
 
 #include "engine/physics/internal/bullet_world.h"
 
@@ -19,9 +22,10 @@ namespace {
 // out; the mark lies above it.
 struct Header {
     uint32_t taken;   // bytes asked of the blocks
-    uint32_t offset;  // from the block's start to the address handed out
+    uint32_t offset;  // from the block's start to the address handed out; kFixedBit: a fixed pool
     uintptr_t mark;
 };
+constexpr uint32_t kFixedBit = 0x80000000u;
 constexpr std::size_t kHeader = (sizeof(Header) + 15) / 16 * 16;
 constexpr std::size_t kBlockAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
@@ -30,18 +34,33 @@ uintptr_t MarkOf(const void* p) { return reinterpret_cast<uintptr_t>(p) + 1; }
 // The library's lists grow by doubling (the pair cache, the solver's pools)
 // or to an exact count (the solver's body pool), past what the kept blocks
 // hold by size class. Blocks above that are kept here, and a list that is
-// large now finds its next few sizes waiting (ReserveBulletMemory). Fixed
-// tables, so keeping costs nothing on the heap; beyond them, the heap.
+// large now finds its next sizes waiting (ReserveBulletMemory). The
+// library's two pools of fixed size (manifolds and collision algorithms,
+// made with its collision configuration) never grow: they get no next
+// sizes. Fixed tables, so keeping costs nothing on the heap; beyond them,
+// the heap.
 constexpr std::size_t kLargeFrom = 4096, kTrackFrom = 256, kSlots = 256;
-constexpr int kSizesAhead = 4;
+constexpr int kSizesAhead = 2;
+// What the reserve may take, so that a scene whose bodies overlap by the
+// thousand costs what the library itself needs and no multiple of it: the
+// next sizes of the growing lists together, and the spare small objects
+// (bodies, shapes, manifolds past the library's pool) of one size class.
+constexpr std::size_t kLargeReserveBytes = std::size_t{8} << 20;
+constexpr std::size_t kSmallReserveBytes = std::size_t{1} << 20;
+// Large blocks given back are kept for the library's next lists up to this
+// much in all; past it they go back to the heap, as the library's own
+// allocator would give them (a list that doubled its way to tens of
+// megabytes leaves the sizes it passed through).
+constexpr std::size_t kMostKeptLargeBytes = std::size_t{16} << 20;
 struct Kept {
     std::size_t bytes;
     void* block;
 };
 Kept kept[kSlots];
 std::size_t keptCount = 0;
+std::size_t keptBytes = 0;  // of the blocks in `kept`
 struct Live {
-    std::size_t bytes, count;
+    std::size_t bytes, count, fixed;
 };
 Live liveSizes[kSlots];
 std::size_t liveCount = 0;
@@ -50,37 +69,58 @@ std::size_t liveCount = 0;
 constexpr std::size_t kClassStep = 16;
 std::size_t inUseByClass[kLargeFrom / kClassStep + 1] = {};
 
-void Track(std::size_t bytes, bool made) {
+Live* LiveOf(std::size_t bytes) {
+    for (std::size_t i = 0; i < liveCount; ++i)
+        if (liveSizes[i].bytes == bytes) return &liveSizes[i];
+    return nullptr;
+}
+
+void Track(std::size_t bytes, bool made, bool fixed = false) {
     if (bytes <= kLargeFrom) {
         std::size_t& n = inUseByClass[(bytes + kClassStep - 1) / kClassStep];
         if (made) ++n;
         else if (n > 0) --n;
     }
     if (bytes <= kTrackFrom) return;
-    for (std::size_t i = 0; i < liveCount; ++i)
-        if (liveSizes[i].bytes == bytes) {
-            if (made) ++liveSizes[i].count;
-            else if (liveSizes[i].count > 0) --liveSizes[i].count;
-            return;
-        }
-    if (made && liveCount < kSlots) liveSizes[liveCount++] = {bytes, 1};
+    if (Live* l = LiveOf(bytes)) {
+        if (made) ++l->count;
+        else if (l->count > 0) --l->count;
+        if (!made && fixed && l->fixed > 0) --l->fixed;
+        return;
+    }
+    if (made && liveCount < kSlots) liveSizes[liveCount++] = {bytes, 1, 0};
 }
 
-// A kept block of at least `bytes` and at most twice that, the smallest.
-void* TakeLarge(std::size_t& bytes) {
+// Large blocks come zeroed from the C heap (which knows when fresh pages
+// need no clearing, so a list's unused room is never touched).
+void* NewZeroed(std::size_t bytes) {
+    void* p = std::calloc(1, bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+// A kept block of at least `bytes` and at most twice that, the smallest; a
+// new zeroed one (`fresh`) when none is kept.
+void* TakeLarge(std::size_t& bytes, bool& fresh) {
     std::size_t best = keptCount;
     for (std::size_t i = 0; i < keptCount; ++i)
         if (kept[i].bytes >= bytes && kept[i].bytes <= 2 * bytes && (best == keptCount || kept[i].bytes < kept[best].bytes))
             best = i;
-    if (best == keptCount) return ::operator new(bytes);
+    fresh = best == keptCount;
+    if (fresh) return NewZeroed(bytes);
     void* p = kept[best].block;
     bytes = kept[best].bytes;
+    keptBytes -= bytes;
     kept[best] = kept[--keptCount];
     return p;
 }
+void Keep(void* p, std::size_t bytes) {
+    kept[keptCount++] = {bytes, p};
+    keptBytes += bytes;
+}
 void GiveLarge(void* p, std::size_t bytes) {
-    if (keptCount < kSlots) kept[keptCount++] = {bytes, p};
-    else ::operator delete(p);
+    if (keptCount < kSlots && keptBytes + bytes <= kMostKeptLargeBytes) Keep(p, bytes);
+    else std::free(p);
 }
 bool HasKept(std::size_t bytes) {
     for (std::size_t i = 0; i < keptCount; ++i)
@@ -94,7 +134,8 @@ void* Take(size_t size, int alignment) {
     // 32-bit targets such as the web build), so the header and the rounding
     // up to `align` may take that much more.
     std::size_t taken = size + kHeader + (align - std::min(align, kBlockAlign));
-    char* raw = static_cast<char*>(taken > kLargeFrom ? TakeLarge(taken) : TakeBlock(taken));
+    bool fresh = false;
+    char* raw = static_cast<char*>(taken > kLargeFrom ? TakeLarge(taken, fresh) : TakeBlock(taken));
     Track(taken, true);
     const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kHeader + align - 1) / align * align;
     char* out = raw + (at - reinterpret_cast<uintptr_t>(raw));
@@ -102,7 +143,7 @@ void* Take(size_t size, int alignment) {
     std::memcpy(out - sizeof(Header), &h, sizeof h);
     // The library's own allocator hands out zeroed memory; some of its
     // objects rely on that.
-    std::memset(out, 0, size);
+    if (!fresh) std::memset(out, 0, size);
     return out;
 }
 
@@ -119,9 +160,27 @@ void Give(void* p) {
     }
     Header h;
     std::memcpy(&h, out - sizeof(Header), sizeof h);
-    Track(h.taken, false);
-    if (h.taken > kLargeFrom) GiveLarge(out - h.offset, h.taken);
-    else GiveBlock(out - h.offset, h.taken);
+    const bool fixed = (h.offset & kFixedBit) != 0;
+    const uint32_t offset = h.offset & ~kFixedBit;
+    Track(h.taken, false, fixed);
+    if (h.taken > kLargeFrom) GiveLarge(out - offset, h.taken);
+    else GiveBlock(out - offset, h.taken);
+}
+
+// Marks a block the library will never grow (a pool's memory): the reserve
+// makes no next sizes for it.
+void MarkFixed(const void* p) {
+    if (!p) return;
+    const char* out = static_cast<const char*>(p);
+    uintptr_t slot;
+    std::memcpy(&slot, out - sizeof(uintptr_t), sizeof slot);
+    if (slot != MarkOf(out)) return;  // not ours
+    Header h;
+    std::memcpy(&h, out - sizeof(Header), sizeof h);
+    if (h.offset & kFixedBit) return;
+    h.offset |= kFixedBit;
+    std::memcpy(const_cast<char*>(out) - sizeof(Header), &h, sizeof h);
+    if (Live* l = LiveOf(h.taken)) ++l->fixed;
 }
 
 }  // namespace
@@ -142,21 +201,35 @@ void KeptSolver::Reserve(int bodies, int contacts) {
     m_orderFrictionConstraintPool.reserve(2 * contacts);
 }
 
+void KeepFixedPools(btDefaultCollisionConfiguration& config) {
+    MarkFixed(config.getPersistentManifoldPool()->getPoolAddress());
+    MarkFixed(config.getCollisionAlgorithmPool()->getPoolAddress());
+}
+
 void ReserveBulletMemory() {
     // Objects (bodies, shapes, manifolds beyond the library's own pools):
     // room for three times as many again as are alive, as the world's own
-    // records keep room for four times its bodies.
-    for (std::size_t k = 1; k < sizeof inUseByClass / sizeof inUseByClass[0]; ++k)
-        if (inUseByClass[k] > 0) KeepFreeBlocks(k * kClassStep, 3 * inUseByClass[k]);
-    for (std::size_t i = 0; i < liveCount; ++i) {
-        if (liveSizes[i].count == 0) continue;
-        std::size_t bytes = liveSizes[i].bytes;
+    // records keep room for four times its bodies, up to a megabyte a class.
+    for (std::size_t k = 1; k < sizeof inUseByClass / sizeof inUseByClass[0]; ++k) {
+        if (inUseByClass[k] == 0) continue;
+        const std::size_t bytes = k * kClassStep;
+        KeepFreeBlocks(bytes, std::min(3 * inUseByClass[k], std::max<std::size_t>(kSmallReserveBytes / bytes, 1)));
+    }
+    // Growing lists: their next sizes, smallest lists first, while the
+    // blocks kept for them stay within the budget.
+    std::size_t order[kSlots];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < liveCount; ++i)
+        if (liveSizes[i].count > liveSizes[i].fixed) order[n++] = i;
+    std::sort(order, order + n, [](std::size_t a, std::size_t b) { return liveSizes[a].bytes < liveSizes[b].bytes; });
+    for (std::size_t o = 0; o < n; ++o) {
+        std::size_t bytes = liveSizes[order[o]].bytes;
         for (int next = 0; next < kSizesAhead; ++next) {
             bytes = 2 * (bytes - kHeader) + kHeader;
             if (bytes <= kLargeFrom) {
                 KeepFreeBlocks(bytes, 1);
-            } else if (!HasKept(bytes) && keptCount < kSlots) {
-                kept[keptCount++] = {bytes, ::operator new(bytes)};
+            } else if (!HasKept(bytes) && keptCount < kSlots && keptBytes + bytes <= kLargeReserveBytes) {
+                Keep(NewZeroed(bytes), bytes);
             }
         }
     }

@@ -2,10 +2,13 @@
 // of contact callbacks (one for both dimensions). Syncing the scene in is in physics_sync*.cpp.
 #include "engine/physics/physics_module.h"
 
+#include <string>
+
 #include "engine/core/callback_guard.h"
 #include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_loader.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/internal/scoped_clock.h"
@@ -16,6 +19,25 @@
 namespace engine {
 
 ENGINE_MODULE(PhysicsModule);
+
+namespace {
+
+void CheckBodyCount(const SceneContents& scene) {
+    size_t bodies = 0;
+    for (GameObject* g : scene.objects()) {
+        if (!g->GetComponent<Rigidbody>() && !g->GetComponent<Collider>() && !g->GetComponent<Rigidbody2D>() &&
+            !g->GetComponent<Collider2D>())
+            continue;
+        if (++bodies > PhysicsModule::kMaxSceneBodies)
+            scene.Fail(scene.PathOf(g), "more than " + std::to_string(PhysicsModule::kMaxSceneBodies) +
+                                            " objects with a collider or a Rigidbody in one scene; this is number " +
+                                            std::to_string(bodies));
+    }
+}
+
+const bool bodyCountCheckAdded = (SceneLoader::AddSceneCheck(&CheckBodyCount), true);
+
+}  // namespace
 
 PhysicsModule::~PhysicsModule() {
     // Components outliving the module must not call back into it.

@@ -54,6 +54,13 @@ struct ImplicitBody {
 
 class PhysicsModule final : public Module {
 public:
+    // The most objects with a collider or a Rigidbody (3D or 2D) one scene
+    // file may describe; a file with more is refused at load. Bodies that
+    // all touch each other cost the library memory with the square of their
+    // number (about 300 MB for 400), so the bound is on the count a file
+    // can ask for at once; play may add more.
+    static constexpr size_t kMaxSceneBodies = 1000;
+
     explicit PhysicsModule(Engine& engine) : Module(engine) {}
     ~PhysicsModule() override;
 

@@ -37,6 +37,7 @@ bool SameRotation(const Quat& a, const Quat& b) {
 }  // namespace
 
 PhysicsWorld::Impl::Impl() {
+    KeepFixedPools(config);
     gCalculateCombinedFrictionCallback = &MeanFriction;
     gCalculateCombinedRestitutionCallback = &MeanRestitution;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);

@@ -1,5 +1,7 @@
 #include "engine/physics/rigidbody.h"
 
+#include <limits>
+
 #include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 #include "engine/core/reflection.h"
@@ -8,7 +10,7 @@ namespace engine {
 
 ENGINE_REGISTER(Rigidbody) {
     t.Indexed();
-    t.Field("mass", &Rigidbody::mass);
+    t.Field("mass", &Rigidbody::mass).Range(0, std::numeric_limits<float>::max());
     t.Field("drag", &Rigidbody::drag);
     t.Field("angularDrag", &Rigidbody::angularDrag);
     t.Field("useGravity", &Rigidbody::useGravity);

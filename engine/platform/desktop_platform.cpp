@@ -2,10 +2,14 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/image.h"
 
 namespace engine {
 
@@ -49,6 +53,72 @@ std::string KeyName(int key) {
     }
 }
 
+// The monitor under the middle of the window; the primary one when none is.
+GLFWmonitor* MonitorOf(GLFWwindow* window) {
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    glfwGetWindowPos(window, &wx, &wy);
+    glfwGetWindowSize(window, &ww, &wh);
+    const int cx = wx + ww / 2, cy = wy + wh / 2;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        int mx = 0, my = 0;
+        glfwGetMonitorPos(monitors[i], &mx, &my);
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (mode && cx >= mx && cx < mx + mode->width && cy >= my && cy < my + mode->height) return monitors[i];
+    }
+    return glfwGetPrimaryMonitor();
+}
+
+// Where the first window goes: portrait (9:16) over most of the primary
+// monitor's work area (the screen less its task bars), in the middle; where
+// the system names no work area, the configured size at the monitor's
+// content scale. `placed`: x and y are meant.
+struct FirstWindow {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool placed = false;
+};
+FirstWindow FitToMonitor(int width, int height) {
+    constexpr float kShare = 0.9f;  // of the work area's height
+    FirstWindow f{0, 0, width, height, false};
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return f;
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    glfwGetMonitorWorkarea(monitor, &ax, &ay, &aw, &ah);
+    if (aw <= 0 || ah <= 0) {
+        float sx = 1, sy = 1;
+        glfwGetMonitorContentScale(monitor, &sx, &sy);
+        f.width = static_cast<int>(std::lround(static_cast<float>(width) * sx));
+        f.height = static_cast<int>(std::lround(static_cast<float>(height) * sy));
+        return f;
+    }
+    f.height = static_cast<int>(static_cast<float>(ah) * kShare);
+    f.width = f.height * 9 / 16;
+    if (f.width > static_cast<int>(static_cast<float>(aw) * kShare)) {
+        f.width = static_cast<int>(static_cast<float>(aw) * kShare);
+        f.height = f.width * 16 / 9;
+    }
+    f.x = ax + (aw - f.width) / 2;
+    f.y = ay + (ah - f.height) / 2;
+    f.placed = true;
+    return f;
+}
+
+// Window managers that read the window's own icon (task bars, switchers) show
+// this one; the launcher's comes from the installed icon theme.
+void SetWindowIcon(GLFWwindow* window, const std::string& file) {
+    if (file.empty()) return;
+    Image image;
+    std::string error;
+    if (!LoadImageFile(file, image, &error)) {
+        Log::Warning("window icon: " + error);
+        return;
+    }
+    image.FlipVertically();  // GLFW wants the top row first
+    GLFWimage icon{image.width, image.height, image.pixels.data()};
+    glfwSetWindowIcon(window, 1, &icon);
+}
+
 class DesktopPlatform final : public Platform {
 public:
     DesktopPlatform(GLFWwindow* window, std::string prefsDir) : window_(window), prefsDir_(std::move(prefsDir)) {
@@ -62,15 +132,30 @@ public:
             auto* self = static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w));
             self->OnPointerMove(self->CursorPixels());
         });
-        glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+        glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int mods) {
             if (action == GLFW_REPEAT) return;
+            auto* self = static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w));
+            // F11 and Alt+Enter are the window's, not the game's.
+            if (key == GLFW_KEY_F11 || ((key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && (mods & GLFW_MOD_ALT))) {
+                if (action == GLFW_PRESS) self->ToggleFullscreen();
+                return;
+            }
             // Escape leaves the game as closing the window does (a clean quit
             // that saves), the way a desktop player expects.
             if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) glfwSetWindowShouldClose(w, GLFW_TRUE);
             std::string name = KeyName(key);
             if (name.empty()) return;
-            auto* self = static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w));
             self->OnKey(name, action == GLFW_PRESS);
+        });
+        // Another window took the focus: the game pauses where the player
+        // still sees it (GLFW lets go of the keys and buttons held). Minimised,
+        // it is out of sight: no frames until it is back, then paused.
+        glfwSetWindowFocusCallback(window_, [](GLFWwindow* w, int focused) {
+            if (focused == GLFW_TRUE) return;
+            static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w))->RequestHold();
+        });
+        glfwSetWindowIconifyCallback(window_, [](GLFWwindow* w, int iconified) {
+            static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(w))->SetHidden(iconified == GLFW_TRUE);
         });
         int fw = 0, fh = 0;
         glfwGetFramebufferSize(window_, &fw, &fh);
@@ -96,6 +181,7 @@ public:
         glfwGetFramebufferSize(window_, &fw, &fh);
         BeginPoll(fw, fh);
         glfwPollEvents();
+        PollGamepads();
         return input_;
     }
     void SwapBuffers() override { glfwSwapBuffers(window_); }
@@ -105,6 +191,66 @@ public:
     std::unique_ptr<PrefsBackend> CreatePrefsBackend() override { return MakeFilePrefsBackend(prefsDir_); }
 
 private:
+    // Fullscreen on the monitor the window is on, at its mode; back to the
+    // window's old place and size.
+    void ToggleFullscreen() {
+        if (glfwGetWindowMonitor(window_)) {
+            glfwSetWindowMonitor(window_, nullptr, windowed_[0], windowed_[1], windowed_[2], windowed_[3], 0);
+            return;
+        }
+        glfwGetWindowPos(window_, &windowed_[0], &windowed_[1]);
+        glfwGetWindowSize(window_, &windowed_[2], &windowed_[3]);
+        GLFWmonitor* monitor = MonitorOf(window_);
+        if (!monitor) return;
+        const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+        if (!mode) return;
+        glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    }
+
+    // Every pad with a gamepad mapping, connected or gone since the last poll.
+    void PollGamepads() {
+        for (int pad = 1; pad <= kMaxGamepads; ++pad) {
+            const int jid = GLFW_JOYSTICK_1 + pad - 1;
+            GLFWgamepadstate s;
+            const bool connected = glfwJoystickIsGamepad(jid) && glfwGetGamepadState(jid, &s);
+            bool& was = padConnected_[pad - 1];
+            if (connected != was) {
+                const char* name = connected ? glfwGetGamepadName(jid) : nullptr;
+                Log::Info("gamepad " + std::to_string(pad) + (connected ? " connected" : " disconnected") +
+                          (name ? std::string(": ") + name : std::string()));
+                was = connected;
+            }
+            if (!connected) {
+                OnGamepad(pad, GamepadState{});
+                continue;
+            }
+            OnGamepad(pad, FromGlfw(s));
+        }
+    }
+
+    // GLFW's layout (y down, triggers -1 at rest) as the engine names it.
+    static GamepadState FromGlfw(const GLFWgamepadstate& s) {
+        auto button = [&](int b) { return s.buttons[b] == GLFW_PRESS; };
+        auto axis = [&](int a) { return s.axes[a]; };
+        auto trigger = [&](int a) { return std::clamp((s.axes[a] + 1) / 2, 0.0f, 1.0f); };
+        GamepadState g;
+        const float values[kGamepadAxisCount] = {
+            static_cast<float>(button(GLFW_GAMEPAD_BUTTON_DPAD_RIGHT)) - static_cast<float>(button(GLFW_GAMEPAD_BUTTON_DPAD_LEFT)),
+            static_cast<float>(button(GLFW_GAMEPAD_BUTTON_DPAD_UP)) - static_cast<float>(button(GLFW_GAMEPAD_BUTTON_DPAD_DOWN)),
+            trigger(GLFW_GAMEPAD_AXIS_LEFT_TRIGGER),
+            trigger(GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER),
+            axis(GLFW_GAMEPAD_AXIS_RIGHT_X),
+            -axis(GLFW_GAMEPAD_AXIS_RIGHT_Y),
+            axis(GLFW_GAMEPAD_AXIS_LEFT_X),
+            -axis(GLFW_GAMEPAD_AXIS_LEFT_Y)};
+        std::copy(std::begin(values), std::end(values), g.axes);
+        const int buttons[kGamepadButtonCount] = {GLFW_GAMEPAD_BUTTON_A, GLFW_GAMEPAD_BUTTON_B,
+                                                  GLFW_GAMEPAD_BUTTON_X, GLFW_GAMEPAD_BUTTON_Y,
+                                                  GLFW_GAMEPAD_BUTTON_LEFT_BUMPER, GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER};
+        for (int i = 0; i < kGamepadButtonCount; ++i) g.buttons[i] = button(buttons[i]);
+        return g;
+    }
+
     // The cursor in framebuffer pixels with the origin at the bottom-left:
     // window coordinates are top-left based and, on high-density screens,
     // smaller than the framebuffer.
@@ -121,6 +267,8 @@ private:
     GLFWwindow* window_;
     std::string prefsDir_;
     std::string noError_;
+    int windowed_[4] = {};  // x, y, width, height before fullscreen
+    bool padConnected_[kMaxGamepads] = {};
 };
 
 }  // namespace
@@ -144,11 +292,21 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const PlatformConfig& config, st
     glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     int w = config.width > 0 ? config.width : 540, h = config.height > 0 ? config.height : 960;
-    GLFWwindow* window = glfwCreateWindow(w, h, config.title.c_str(), nullptr, nullptr);
+    FirstWindow first{0, 0, w, h, false};
+    if (config.fitToMonitor) first = FitToMonitor(w, h);
+    // Shown once it is where it belongs.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(first.width, first.height, config.title.c_str(), nullptr, nullptr);
     if (!window) {
         glfwTerminate();
         return fail("cannot open a window with an OpenGL 3.3 core context");
     }
+    if (first.placed) glfwSetWindowPos(window, first.x, first.y);
+    glfwShowWindow(window);
+    // More pads than GLFW knows: mappings in the text format GLFW reads, one a line.
+    if (const char* mappings = std::getenv("SDL_GAMECONTROLLERCONFIG"); mappings && *mappings)
+        if (!glfwUpdateGamepadMappings(mappings)) Log::Warning("SDL_GAMECONTROLLERCONFIG: not gamepad mappings GLFW can read");
+    SetWindowIcon(window, config.icon);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(config.vsync ? 1 : 0);
     return std::make_unique<DesktopPlatform>(window, config.PrefsFolder());

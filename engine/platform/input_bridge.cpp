@@ -20,6 +20,7 @@ void FeedInput(const InputSnapshot& s) { FeedInput(Engine::CurrentFor("FeedInput
 void FeedInput(Engine& engine, const InputSnapshot& s) {
     InputState& in = engine.input();
     if (s.width > 0 && s.height > 0) engine.screen().SetSize(s.width, s.height);
+    engine.screen().SetSafeInsets(s.safeInsets);
     const PointerState& p = s.pointer;
     if (p.pressed) in.PointerDown(p.position);
     if (p.released) in.PointerUp(p.position);
@@ -31,6 +32,9 @@ void FeedInput(Engine& engine, const InputSnapshot& s) {
         in.KeyDown(k);
         if (!s.KeyHeld(k)) in.KeyUp(k);
     }
+    for (const auto& [name, value] : s.axesChanged) in.SetAxis(name, value);
+    for (const std::string& b : s.buttonsPressed) in.ButtonDown(b);
+    for (const std::string& b : s.buttonsReleased) in.ButtonUp(b);
     std::vector<std::string>& held = engine.Service<BridgeState>().held;
     for (const std::string& k : held)
         if (!s.KeyHeld(k)) in.KeyUp(k);

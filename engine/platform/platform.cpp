@@ -24,12 +24,41 @@ void Platform::BeginPoll(int width, int height) {
     input_.pointer.pressed = false;
     input_.pointer.released = false;
     input_.keysPressed.clear();
+    input_.axesChanged.clear();
+    input_.buttonsPressed.clear();
+    input_.buttonsReleased.clear();
     input_.resized = width != input_.width || height != input_.height;
     input_.width = width;
     input_.height = height;
 }
 
 void Platform::OnPointerButton(bool down, Vec2 position) {
+    mouseDown_ = down;
+    SetPointerDown(mouseDown_ || padHolds_ != 0, position);
+}
+
+void Platform::OnGamepad(int pad, const GamepadState& state) {
+    if (pad < 1 || pad > kMaxGamepads) return;
+    GamepadState& was = pads_[pad - 1];
+    for (int i = 0; i < kGamepadAxisCount; ++i)
+        if (state.axes[i] != was.axes[i]) input_.axesChanged.emplace_back(GamepadInputName(kGamepadAxes[i], pad), state.axes[i]);
+    for (int i = 0; i < kGamepadButtonCount; ++i)
+        if (state.buttons[i] != was.buttons[i])
+            (state.buttons[i] ? input_.buttonsPressed : input_.buttonsReleased)
+                .push_back(GamepadInputName(kGamepadButtons[i], pad));
+    const unsigned bit = 1u << (pad - 1);
+    const bool holds = state.buttons[0];  // ButtonA
+    if (holds != ((padHolds_ & bit) != 0)) {
+        padHolds_ = holds ? padHolds_ | bit : padHolds_ & ~bit;
+        // The mouse may hold it too: the pointer stays where the mouse has it then.
+        const bool down = mouseDown_ || padHolds_ != 0;
+        if (down != input_.pointer.down)
+            SetPointerDown(down, {static_cast<float>(input_.width) / 2, static_cast<float>(input_.height) / 2});
+    }
+    was = state;
+}
+
+void Platform::SetPointerDown(bool down, Vec2 position) {
     input_.pointer.position = position;
     if (down == input_.pointer.down) return;
     input_.pointer.down = down;

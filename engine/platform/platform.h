@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/haptics.h"
+#include "engine/core/input.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
 #include "engine/render/graphics_api.h"
@@ -29,6 +31,13 @@ struct PlatformConfig {
     int width = 540;
     int height = 960;
     bool resizable = true;
+    // Desktop only: the first window takes most of the monitor's work area
+    // (portrait), and width and height serve only where the system names
+    // none (then at the monitor's content scale).
+    bool fitToMonitor = false;
+    // Desktop only: a PNG file shown as the window's icon; empty: the system's
+    // default. One that can't be read is a warning, never a failed start.
+    std::string icon;
     bool vsync = true;
     // Headless only: try an offscreen GL context so frames can still be drawn
     // and captured. Without one the headless platform has GraphicsApi::None.
@@ -65,7 +74,13 @@ struct InputSnapshot {
     // Framebuffer size in pixels (what the renderer draws into).
     int width = 0;
     int height = 0;
+    // The screen's cut-outs and rounded corners, pixels in from each edge.
+    ScreenInsets safeInsets;
     bool resized = false;  // the size changed during the last poll
+    // Gamepad inputs that changed during the last poll, by their names with
+    // the pad's number (kGamepadAxes, kGamepadButtons: "LeftStickX 2").
+    std::vector<std::pair<std::string, float>> axesChanged;
+    std::vector<std::string> buttonsPressed, buttonsReleased;
 
     bool KeyPressed(std::string_view name) const;
     bool KeyHeld(std::string_view name) const;
@@ -124,6 +139,10 @@ public:
     virtual std::function<void(const std::string& line)> AnalyticsSink() { return {}; }
     // Whether sound goes to the system's device here; false: the game runs silent.
     virtual bool Sounds() const { return false; }
+    // Whether sound may start now. A browser lets a page make sound only
+    // after the player's first activation (a lifted finger, a click, a key)
+    // and complains of every try before; the runner opens the device then.
+    virtual bool SoundAllowed() const { return true; }
 
     // Called when the player leaves in a way the platform sees happen
     // outside a frame (the page hidden or closed); it may come more than
@@ -131,22 +150,61 @@ public:
     // reported here: the window's loop ends and the runner says so itself.
     void SetLeaveHandler(std::function<void()> handler) { leave_ = std::move(handler); }
 
+    // The game is out of the player's sight: a hidden page, or a graphics
+    // context that is lost for now. The runner runs no frames then (game time
+    // stands still) and, once the player is back, holds the game paused until
+    // a tap or a key (Runner::held()).
+    bool Away() const { return hidden_ || GraphicsLost(); }
+    // The graphics context is gone for now (a GPU reset, or a phone that took
+    // it back while the app was in the background), and with it everything on
+    // the GPU. The runner drops its GPU objects then; when the context is back
+    // (GraphicsLost() false) it makes them all again, and when it came back
+    // unusable (Graphics() None) it ends the run with GraphicsError().
+    virtual bool GraphicsLost() const { return false; }
+    // True once after the platform saw the player turn to something else
+    // with the game still in view (a window that lost the focus): the runner
+    // holds the game then, as after Away.
+    bool TakeHoldRequest() { return std::exchange(holdRequested_, false); }
+
 protected:
     // Backends call this when the player leaves (see SetLeaveHandler).
     void NotifyLeave() {
         if (leave_) leave_();
     }
+    // Backends call this when their page or window is hidden and shown again.
+    void SetHidden(bool hidden) { hidden_ = hidden; }
+    // Backends call this when the player turns away (see TakeHoldRequest).
+    void RequestHold() { holdRequested_ = true; }
 
     // Backends report device events through these while polling.
     void BeginPoll(int width, int height);
+    // The primary mouse button (or touch).
     void OnPointerButton(bool down, Vec2 position);
     void OnPointerMove(Vec2 position);
     void OnKey(const std::string& name, bool down);
 
+    // One pad as read at a poll: kGamepadAxes and kGamepadButtons in order.
+    struct GamepadState {
+        float axes[kGamepadAxisCount] = {};
+        bool buttons[kGamepadButtonCount] = {};
+    };
+    // Backends report every connected pad (1 to kMaxGamepads) at each poll,
+    // and a pad that went away as at rest (GamepadState{}). What changed
+    // becomes named inputs; ButtonA of any pad also holds the pointer, at
+    // the middle of the screen, as the mouse button does.
+    void OnGamepad(int pad, const GamepadState& state);
+
     InputSnapshot input_;
 
 private:
+    void SetPointerDown(bool down, Vec2 position);
+
     std::function<void()> leave_;
+    GamepadState pads_[kMaxGamepads];
+    bool mouseDown_ = false;
+    unsigned padHolds_ = 0;  // bit p-1: pad p holds the pointer
+    bool hidden_ = false;
+    bool holdRequested_ = false;
 };
 
 

@@ -336,6 +336,13 @@ void ReplayRecorder::FrameStarts(long long frame, float dt) {
         Line(f() + "\"dt\"," + Num(dt) + "]");
         lastDt_ = dt;
     }
+    if (const ScreenInsets& s = engine_.screen().safeInsets(); !(s == safe_)) {
+        safe_ = s;
+        Line(f() + "\"safe\"," + std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.right) +
+             "," + std::to_string(s.bottom) + "]");
+    }
+    if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0)
+        Line(f() + "\"timeScale\"," + Num(scale) + "]");
     const ScreenState& screen = engine_.screen();
     if (screen.width() != width_ || screen.height() != height_) {
         width_ = screen.width();
@@ -367,6 +374,7 @@ void ReplayRecorder::OnInput(const InputCall& c) {
 void ReplayRecorder::FrameEnded(long long framesRun) {
     // Input made between frames (the platform's, fed before the next one) is the next frame's.
     frame_ = framesRun;
+    lastScale_ = engine_.clock().timeScale();
     if (ended_ || framesRun % kCheckpointFrames != 0) return;
     StateSnapshot now = StateSnapshot::Take(engine_, records_);
     Line(now.ToJson(framesRun, lastCheck_ ? &*lastCheck_ : nullptr).dump());
@@ -501,6 +509,23 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 dt = v;
                 fr.dt = v;
                 continue;
+            } else if (kind == "safe") {
+                args(4, 4);
+                int v[4];
+                for (int i = 0; i < 4; ++i) {
+                    const Json& n = j[static_cast<size_t>(i) + 2];
+                    if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > 16384)
+                        throw std::runtime_error("\"safe\" takes four insets in pixels (0 to 16384)");
+                    v[i] = n.get<int>();
+                }
+                fr.safe = ScreenInsets{v[0], v[1], v[2], v[3]};
+                continue;
+            } else if (kind == "timeScale") {
+                args(1, 1);
+                float v = Float(j[2], "the time scale");
+                if (!(v >= 0) || v > 100) throw std::runtime_error("the time scale must be from 0 to 100");
+                fr.timeScale = v;
+                continue;
             } else if (kind == "size") {
                 args(2, 2);
                 if (!j[2].is_number_integer() || !j[3].is_number_integer() || j[2].get<long long>() < 1 ||
@@ -539,7 +564,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
         if (!p->frames_.empty() && !dt) throw std::runtime_error("no frame time (\"dt\") is given");
         // Frames after the last line up to the end run on the last frame time.
         if (end)
-            while (p->frames() < *end) p->frames_.push_back({dt.value_or(0), {}, {}});
+            while (p->frames() < *end) p->frames_.push_back({dt.value_or(0), {}, {}, {}, {}});
         if (!p->checkpoints_.empty() && p->checkpoints_.rbegin()->first > p->frames())
             throw std::runtime_error("a checkpoint after the last frame");
     } catch (const std::runtime_error& e) {
@@ -551,6 +576,8 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
 float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
     const ReplayFrame& f = frames_.at(static_cast<size_t>(frame));
     if (f.size) engine.screen().SetSize(f.size->first, f.size->second);
+    if (f.safe) engine.screen().SetSafeInsets(*f.safe);
+    if (f.timeScale) engine.clock().SetTimeScale(*f.timeScale);
     for (const InputCall& c : f.input) engine.input().Apply(c);
     return f.dt;
 }

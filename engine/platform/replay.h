@@ -16,6 +16,10 @@
 //   then, in frame order, arrays for what frame F (0-based) was given:
 //     [F, "dt", SECONDS]            the frame time of F and of every later frame until the next
 //     [F, "size", W, H]             the screen size from F on
+//     [F, "safe", L, T, R, B]       the screen's safe insets from F on (pixels in
+//                                   from the left, top, right, bottom; 0 before)
+//     [F, "timeScale", S]           the game's time scale, set before F from outside
+//                                   the game (a pause until the next tap)
 //     [F, "down", X, Y] / [F, "up", X, Y]    pointer button 0 (a 5th element: another button)
 //     [F, "move", X, Y]             pointer position (pixels, origin bottom left)
 //     [F, "key", NAME] / [F, "keyup", NAME]
@@ -152,6 +156,8 @@ private:
     std::function<void()> flush_;
     long long frame_ = 0;
     std::optional<float> lastDt_;
+    float lastScale_ = 1;  // the time scale the last frame ended with
+    ScreenInsets safe_;
     std::optional<StateSnapshot> lastCheck_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;
@@ -166,6 +172,8 @@ public:
 struct ReplayFrame {
     float dt = 0;
     std::optional<std::pair<int, int>> size;
+    std::optional<float> timeScale;
+    std::optional<ScreenInsets> safe;
     std::vector<InputCall> input;
 };
 

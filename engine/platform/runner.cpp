@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "engine/core/assets.h"
+#include "engine/core/callback_guard.h"
 #include "engine/core/haptics.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -71,8 +73,7 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     engine->InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
     // Nothing is shown: no frame is built until a screenshot asks for one.
     if (auto* rm = engine->GetModule<RenderModule>(); rm && !platform_->Presents()) rm->SetDrawing(false);
-    if (auto* audio = engine->GetModule<AudioModule>(); audio && platform_->Sounds())
-        audio->OpenDevice({.paceFrames = !platform_->Presents()});
+    soundPending_ = engine->GetModule<AudioModule>() && platform_->Sounds();
     engine_ = std::move(engine);
     lastTime_ = platform_->Time();
     return 0;
@@ -110,14 +111,28 @@ bool Runner::Step() {
             }
         }
         if (beforeFrame) beforeFrame();
+        OpenSound();
         const InputSnapshot& polled = platform_->PollEvents();
         const double now = platform_->Time();
+        FollowGraphics();
+        if (platform_->TakeHoldRequest() && !replay) Hold();
+        if (platform_->Away()) {
+            // No frames now: the sound would play on alone.
+            if (!wasAway_) SuspendSound(true);
+            wasAway_ = true;
+            lastTime_ = now;
+            return true;
+        }
+        if (wasAway_) {
+            wasAway_ = false;
+            Hold();
+        }
         float dt = FrameTime(now);
         lastTime_ = now;
         if (replay) {
             dt = replay->FrameStarts(*engine_, frames_);
         } else {
-            FeedInput(*engine_, polled);
+            FeedInput(*engine_, GameInput(polled));
             if (recorder) recorder->FrameStarts(frames_, dt);
         }
         engine_->Frame(dt);
@@ -137,11 +152,86 @@ bool Runner::Step() {
     return false;
 }
 
+void Runner::OpenSound() {
+    if (!soundPending_ || !platform_->SoundAllowed()) return;
+    soundPending_ = false;
+    if (auto* audio = engine_->GetModule<AudioModule>()) audio->OpenDevice({.paceFrames = !platform_->Presents()});
+}
+
+void Runner::Hold() {
+    if (held_ || !engine_) return;
+    held_ = true;
+    heldScale_ = engine_->clock().timeScale();
+    engine_->clock().SetTimeScale(0);
+    SuspendSound(true);
+}
+
+void Runner::Resume() {
+    if (!held_) return;
+    held_ = false;
+    engine_->clock().SetTimeScale(heldScale_);
+    SuspendSound(false);
+}
+
+void Runner::SuspendSound(bool suspended) {
+    if (auto* audio = engine_->GetModule<AudioModule>()) audio->SetSuspended(suspended);
+}
+
+void Runner::FollowGraphics() {
+    if (!platform_->Presents()) return;
+    if (platform_->GraphicsLost()) {
+        // Without a context there was nothing on a GPU to lose.
+        if (graphicsDropped_ || platform_->Graphics() == GraphicsApi::None) return;
+        graphicsDropped_ = true;
+        Log::Warning("the graphics context was lost; the game waits for it to come back");
+        // What the device holds is gone with the context; the assets keep
+        // their data and make their GPU copies again in the next device.
+        EngineScope scope(*engine_);
+        RenderService::Start(RenderContext{});
+        return;
+    }
+    if (!graphicsDropped_) return;
+    graphicsDropped_ = false;
+    if (platform_->Graphics() == GraphicsApi::None)
+        throw std::runtime_error("the graphics context was lost and did not come back: " + platform_->GraphicsError());
+    StartRendering(*engine_, *platform_);
+    if (const std::string& why = RenderService::Device(*engine_).GpuError(); !why.empty())
+        throw std::runtime_error("the graphics context came back but cannot draw: " + why);
+    Log::Info("the graphics context is back; everything on the GPU was made again");
+}
+
+const InputSnapshot& Runner::GameInput(const InputSnapshot& polled) {
+    if (!held_ && !swallowing_) return polled;
+    gameInput_ = polled;
+    PointerState& p = gameInput_.pointer;
+    if (held_ && (p.pressed || !polled.keysPressed.empty() || !polled.buttonsPressed.empty())) {
+        Resume();
+        swallowing_ = p.down;
+        gameInput_.keysPressed.clear();
+        gameInput_.buttonsPressed.clear();
+    } else if (swallowing_ && !p.down) {
+        swallowing_ = false;
+    }
+    // A pointer the game still thinks is down (held when the hold began) is let go.
+    p.released = engine_->input().GetMouseButton(0);
+    p.pressed = false;
+    p.down = false;
+    if (held_) {
+        gameInput_.keysPressed.clear();
+        gameInput_.buttonsPressed.clear();
+    }
+    return gameInput_;
+}
+
 void Runner::End() {
     if (over_) return;
     over_ = true;
     if (recorder) recorder->End(frames_);
     if (onLeave) onLeave();
+    {
+        EngineScope scope(*engine_);
+        engine_->Service<CallbackFailures>().ReportRepeats();
+    }
     if (config_.screenshot.empty()) return;
     auto* rm = engine_->GetModule<RenderModule>();
     if (!rm) return;

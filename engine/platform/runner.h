@@ -63,6 +63,8 @@ public:
     // installs its services, starts rendering where it presents (and
     // switches the render module off where it does not), sets the
     // screen size and builds the engine with every registered module.
+    // The sound device, where the platform has sound, opens before the
+    // first frame that the platform allows sound (Platform::SoundAllowed).
     // `makePlatform` reports its own failure and returns null. Returns 0
     // when ready, else the exit status: 2 when the analytics file can't be
     // opened (logged), 1 without a platform.
@@ -82,8 +84,19 @@ public:
     // returns 0 at once and the page runs the frames.
     int Run();
 
-    // One frame: false when the run is over (then it does nothing).
+    // One frame: false when the run is over (then it does nothing). While
+    // the platform is Away it runs no frame: game time stands still.
     bool Step();
+
+    // Holds the game paused (time scale 0, which the HUD shows), its sound
+    // suspended, until the next tap, key or pad button, which goes to no one
+    // else, or until Resume; the runner holds it so by itself when the
+    // player comes back after the platform was Away, or when the platform
+    // asks (Platform::TakeHoldRequest: a window that lost the focus). Between
+    // frames; a replay records the pause.
+    void Hold();
+    void Resume();
+    bool held() const { return held_; }
     long long framesRun() const { return frames_; }
     bool over() const { return over_; }
 
@@ -110,6 +123,15 @@ private:
     bool Continues() const;
     float FrameTime(double now) const;
     void End();
+    // Opens the sound device once the platform has sound and allows it.
+    void OpenSound();
+    // Drops the GPU objects while the context is lost and makes them again
+    // when it is back; throws when it came back unusable.
+    void FollowGraphics();
+    void SuspendSound(bool suspended);
+    // The platform's input as the game gets it: during a hold, and for the
+    // pointer that ended one until it is lifted, no presses.
+    const InputSnapshot& GameInput(const InputSnapshot& polled);
 
     RunConfig config_;
     std::unique_ptr<Platform> platform_;
@@ -119,6 +141,13 @@ private:
     bool stopped_ = false;
     bool over_ = false;
     int status_ = 0;
+    bool wasAway_ = false;
+    bool soundPending_ = false;  // the device opens once the platform allows sound
+    bool graphicsDropped_ = false;
+    bool held_ = false;
+    float heldScale_ = 1;  // the time scale to go back to
+    bool swallowing_ = false;
+    InputSnapshot gameInput_;
 };
 
 // The header of a recording of `runner`'s run, started now (before its

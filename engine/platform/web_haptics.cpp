@@ -1,5 +1,7 @@
-// Haptics on navigator.vibrate. Browsers only vibrate after the user has
-// touched the page and ignore the call otherwise; some (Safari) lack it.
+// Haptics on navigator.vibrate. Browsers only vibrate after the page's first
+// user activation (a lifted finger, a click, a key; not a finger still held
+// down) and log an error for a call before it, so none is made until then;
+// some (Safari) lack the call.
 #include <emscripten/emscripten.h>
 
 #include <vector>
@@ -14,6 +16,7 @@ namespace {
 // `pattern` is `count` ints: on, off, on... milliseconds.
 EM_JS(void, crush_vibrate, (const int* pattern, int count), {
     if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
     var p = [];
     for (var i = 0; i < count; ++i) p.push(HEAP32[(pattern >> 2) + i]);
     try {

@@ -13,7 +13,6 @@
 // device's ratio while frames keep up, fewer on a GPU too weak for them; on
 // one too weak even then, the buffer too has fewer (at least 2 per CSS
 // pixel), and the browser stretches it over the canvas.
-#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -40,6 +39,28 @@ EM_JS(void, crush_canvas_origin, (const char* id, double* left, double* top), {
     var r = c ? c.getBoundingClientRect() : { left: 0, top: 0 };
     HEAPF64[left >> 3] = r.left;
     HEAPF64[top >> 3] = r.top;
+});
+
+// Info lines (analytics included) reach the console only when the page was
+// opened with ?debug: a player's console stays quiet.
+EM_JS(void, crush_debug_line, (const char* line), {
+    if (window.crush && typeof window.crush.debugLine === "function") window.crush.debugLine(UTF8ToString(line));
+});
+
+// The screen's safe-area insets in CSS pixels (left, top, right, bottom), as
+// the page's element "safe-area" has them for padding: the browser's
+// env(safe-area-inset-*). Zero without the element.
+EM_JS(void, crush_safe_insets, (double* out), {
+    var e = document.getElementById("safe-area");
+    var s = e ? getComputedStyle(e) : null;
+    var sides = ["paddingLeft", "paddingTop", "paddingRight", "paddingBottom"];
+    for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? parseFloat(s[sides[i]]) || 0 : 0;
+});
+
+// Whether the page has had its first user activation; browsers without the
+// question let sound start at any time.
+EM_JS(int, crush_page_activated, (), {
+    return !navigator.userActivation || navigator.userActivation.hasBeenActive ? 1 : 0;
 });
 
 // KeyboardEvent.code to the names engine::Input uses; empty for other keys.
@@ -73,6 +94,9 @@ bool SwallowsDefault(const std::string& name) {
 // The mouse events a browser may synthesise after a touch arrive within this
 // long (milliseconds); they are the same finger and are ignored.
 constexpr double kTouchMouseGuardMs = 800;
+// A lost WebGL context that the browser has not given back after this long
+// with the page shown (milliseconds) is given up: the page says so.
+constexpr double kRestoreWaitMs = 10000;
 
 class WebPlatform final : public Platform {
 public:
@@ -93,6 +117,7 @@ public:
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnKeyEvent);
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebPlatform::OnBlur);
         emscripten_set_webglcontextlost_callback(sel, this, true, &WebPlatform::OnContextLost);
+        emscripten_set_webglcontextrestored_callback(sel, this, true, &WebPlatform::OnContextRestored);
         emscripten_set_visibilitychange_callback(this, true, &WebPlatform::OnVisibility);
         emscripten_set_beforeunload_callback(this, &WebPlatform::OnUnload);
         UpdateSize();
@@ -106,9 +131,12 @@ public:
     }
 
     std::string_view Name() const override { return "web"; }
-    // The browser holds the sound back until the first touch; the page resumes it then.
+    // The browser holds the sound back until the page's first activation; the
+    // sound's context is made only then, so the browser has nothing to refuse.
     bool Sounds() const override { return true; }
+    bool SoundAllowed() const override { return crush_page_activated() != 0; }
     GraphicsApi Graphics() const override { return context_ > 0 ? GraphicsApi::GLES30 : GraphicsApi::None; }
+    bool GraphicsLost() const override { return lostSinceMs_ >= 0; }
     GlProcLoader ProcLoader() const override {
         return context_ > 0 ? &emscripten_webgl_get_proc_address : nullptr;
     }
@@ -122,6 +150,9 @@ public:
     const InputSnapshot& PollEvents() override {
         double now = emscripten_get_now();
         if (lastPollMs_ > 0) scale_.Frame(now - lastPollMs_);
+        // Frames come only while the page is shown: the wait counts from then.
+        if (lostSinceMs_ >= 0 && lastPollMs_ > 0 && now - lastPollMs_ < kRestoreWaitMs) lostMs_ += now - lastPollMs_;
+        if (lostSinceMs_ >= 0 && lostMs_ > kRestoreWaitMs) GiveUpContext();
         lastPollMs_ = now;
         UpdateSize();
         BeginPoll(width_, height_);
@@ -154,7 +185,7 @@ public:
     Haptics::Backend HapticsBackend() override { return WebHapticsBackend(); }
     // The page's console, where the browser test and a curious player read them.
     std::function<void(const std::string&)> AnalyticsSink() override {
-        return [](const std::string& line) { emscripten_console_log(("analytics " + line).c_str()); };
+        return [](const std::string& line) { crush_debug_line(("analytics " + line).c_str()); };
     }
 
 private:
@@ -209,6 +240,10 @@ private:
             // A finger held still is somewhere else in pixels of the new size.
             if (hasPointer_) Push(Pending::Move, pointerX_, pointerY_);
         }
+        double insets[4];
+        crush_safe_insets(insets);
+        auto px = [&](double css) { return static_cast<int>(std::lround(css * ratio)); };
+        input_.safeInsets = {px(insets[0]), px(insets[1]), px(insets[2]), px(insets[3])};
         Screen::SetDpiScale(static_cast<float>(ratio));
         Screen::SetSceneScale(static_cast<float>(scale_.scale() / ratio));
         crush_canvas_origin(id_.c_str(), &left_, &top_);
@@ -309,7 +344,9 @@ private:
     // A hidden page may never come back (a phone drops background tabs), and
     // closing a tab hides it first; both count as leaving.
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
-        if (e->hidden) static_cast<WebPlatform*>(user)->NotifyLeave();
+        auto* self = static_cast<WebPlatform*>(user);
+        self->SetHidden(e->hidden);
+        if (e->hidden) self->NotifyLeave();
         return EM_FALSE;
     }
     static const char* OnUnload(int, const void*, void* user) {
@@ -317,9 +354,31 @@ private:
         return nullptr;  // no "leave this page?" question
     }
 
-    static EM_BOOL OnContextLost(int, const void*, void*) {
-        Log::Error("the WebGL context was lost; reload the page to draw again");
-        return EM_FALSE;
+    // Taking the default away is what lets the browser give the context
+    // back; the runner drops the GPU objects meanwhile and makes them again
+    // on the context restored.
+    static EM_BOOL OnContextLost(int, const void*, void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        self->lostSinceMs_ = emscripten_get_now();
+        self->lostMs_ = 0;
+        return EM_TRUE;
+    }
+    static EM_BOOL OnContextRestored(int, const void*, void* user) {
+        auto* self = static_cast<WebPlatform*>(user);
+        if (self->lostSinceMs_ < 0) return EM_FALSE;
+        self->lostSinceMs_ = -1;
+        // The same context object, working again with nothing in it.
+        if (self->context_ > 0 && emscripten_webgl_make_context_current(self->context_) != EMSCRIPTEN_RESULT_SUCCESS) {
+            self->error_ = "the WebGL 2 context of " + self->selector_ + " came back but could not be made current";
+            self->context_ = 0;
+        }
+        return EM_TRUE;
+    }
+    void GiveUpContext() {
+        lostSinceMs_ = -1;
+        context_ = 0;
+        error_ = "the browser did not give the WebGL context back within " +
+                 std::to_string(static_cast<int>(kRestoreWaitMs / 1000)) + " seconds";
     }
 
     std::string id_;
@@ -329,6 +388,10 @@ private:
     double start_ = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::string error_;
+    // When the context was lost (emscripten_get_now), -1 while it works; and
+    // how long it has been lost with the page shown.
+    double lostSinceMs_ = -1;
+    double lostMs_ = 0;
     int width_ = 0, height_ = 0;
     double cssW_ = 1, cssH_ = 1;
     double left_ = 0, top_ = 0;

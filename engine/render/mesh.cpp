@@ -9,6 +9,19 @@
 
 namespace engine {
 
+namespace {
+// The JSON path of the array a problem of ToData is about ("/indices/4").
+std::string ArrayOfProblem(const std::string& why) {
+    for (const char* array : {"boneIndices", "indices", "normals", "uvs"}) {
+        const std::string a = array;
+        if (why.rfind(a + "[", 0) == 0) return "/" + a + "/" + why.substr(a.size() + 1, why.find(']') - a.size() - 1);
+        if (why.rfind(a + ":", 0) == 0) return "/" + a;
+    }
+    if (why.rfind("bone indices:", 0) == 0) return "/boneIndices";
+    return "";
+}
+}  // namespace
+
 ENGINE_REGISTER(Mesh) {
     t.Field("name", &Mesh::name);
     t.Field("positions", &Mesh::positions);
@@ -16,6 +29,13 @@ ENGINE_REGISTER(Mesh) {
     t.Field("uvs", &Mesh::uvs);
     t.Field("indices", &Mesh::indices);
     t.Field("boneIndices", &Mesh::boneIndices);
+    // A mesh file that can't be drawn is refused when it is loaded, headless
+    // too, not when a frame first draws it.
+    t.Check([](const Mesh& m) -> ValueProblem {
+        std::string why;
+        m.ToData(&why);
+        return {ArrayOfProblem(why), why};
+    });
 }
 
 Mesh::Mesh() = default;
@@ -132,6 +152,12 @@ Mesh* Mesh::Find(const std::string& nameOrPath, std::string* error) {
         if (error) *error = e.what();
         return nullptr;
     }
+}
+
+std::string Mesh::NameProblem(const std::string& nameOrPath) {
+    std::string error;
+    if (!nameOrPath.empty() && !Find(nameOrPath, &error)) return error;
+    return "";
 }
 
 }  // namespace engine

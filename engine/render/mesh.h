@@ -48,6 +48,9 @@ public:
     // A primitive name ("box", "sphere"...) or a mesh asset path. Null with
     // *error set when it is neither.
     static Mesh* Find(const std::string& nameOrPath, std::string* error);
+    // Why a component's `mesh` can't be shown ("" when it can, or is empty):
+    // what Find says, the mesh file's own problems included. Loads the file.
+    static std::string NameProblem(const std::string& nameOrPath);
 
 private:
     render_internal::GpuSlot<MeshHandle> gpu_;

@@ -6,7 +6,10 @@
 
 namespace engine {
 
-ENGINE_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }
+ENGINE_REGISTER(MeshFilter) {
+    t.Field("mesh", &MeshFilter::mesh);
+    t.Check([](const MeshFilter& c) -> ValueProblem { return {"/mesh", Mesh::NameProblem(c.mesh)}; });
+}
 
 Mesh* MeshFilter::sharedMesh() {
     if (mesh != resolvedName_) {  // first use, or the name changed

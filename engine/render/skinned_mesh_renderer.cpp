@@ -7,6 +7,7 @@
 namespace engine {
 
 ENGINE_REGISTER(SkinnedMeshRenderer) {
+    t.Check([](const SkinnedMeshRenderer& c) -> ValueProblem { return {"/mesh", Mesh::NameProblem(c.mesh)}; });
     t.Field("mesh", &SkinnedMeshRenderer::mesh);
     t.Field("bones", &SkinnedMeshRenderer::bones);
 }

@@ -3,10 +3,25 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 
 namespace engine::ui {
+
+Rect Button::TouchRect(const Rect& drawn) {
+    const float least = kMinTouchPoints * Screen::dpiScale();
+    const float w = std::max(drawn.width, least), h = std::max(drawn.height, least);
+    float x = drawn.x - (w - drawn.width) * 0.5f, y = drawn.y - (h - drawn.height) * 0.5f;
+    // What the growth would put past the safe area's edge is taken inside.
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    Screen::SafeArea(&ax, &ay, &aw, &ah);
+    if (w <= static_cast<float>(aw)) x = std::clamp(x, std::min(drawn.x, static_cast<float>(ax)),
+                                                  std::max(drawn.xMax(), static_cast<float>(ax + aw)) - w);
+    if (h <= static_cast<float>(ah)) y = std::clamp(y, std::min(drawn.y, static_cast<float>(ay)),
+                                                  std::max(drawn.yMax(), static_cast<float>(ay + ah)) - h);
+    return {x, y, w, h};
+}
 
 ENGINE_REGISTER(ButtonCall) {
     t.Field("target", &ButtonCall::target);

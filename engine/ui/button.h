@@ -14,6 +14,10 @@
 // the rectangle's pivot, children with it), so a finger covering the middle
 // still sees the edges move. The scale it had when the press began comes back
 // at release.
+//
+// However small it is drawn, a button takes touches over at least
+// kMinTouchPoints layout points a side around its middle (CSS pixels on the
+// web: Screen::dpiScale() pixels each), the least a fingertip hits surely.
 #pragma once
 
 #include <string>
@@ -22,6 +26,7 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
+#include "engine/render/render_types.h"
 #include "engine/ui/graphic.h"
 
 namespace engine::ui {
@@ -38,6 +43,12 @@ struct ButtonCall {
 class Button final : public Component {
     ENGINE_OBJECT(Button, Component)
 public:
+    static constexpr float kMinTouchPoints = 44;
+    // The rectangle that takes the touches of a button drawn over `drawn`
+    // (screen pixels): `drawn`, grown about its middle to the least size,
+    // and moved inside the screen's safe area where the growth went past it.
+    static Rect TouchRect(const Rect& drawn);
+
     bool interactable = true;
     std::vector<ButtonCall> onClick;
     // The graphic that shows the button's state; default: the object's first Graphic.

@@ -16,7 +16,8 @@ ENGINE_REGISTER(Canvas) {
 }
 
 float Canvas::scaleFactor() const {
-    const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    const Rect r = screenRect();
+    const float w = r.width, h = r.height;
     // A reference without an area can't scale anything: keep pixels as they are.
     if (!(referenceResolution.x > 0) || !(referenceResolution.y > 0)) return 1.0f;
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
@@ -25,7 +26,9 @@ float Canvas::scaleFactor() const {
 }
 
 Rect Canvas::screenRect() const {
-    return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+    int x = 0, y = 0, w = 0, h = 0;
+    Screen::SafeArea(&x, &y, &w, &h);
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
 }
 
 }  // namespace engine::ui

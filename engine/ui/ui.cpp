@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_module.h"
@@ -69,6 +70,7 @@ void UI::RaycastAll(World& world, Vec2 p, std::vector<ui::Graphic*>& hits) {
     hits.clear();
     auto hit = [&](GameObject& g, const ui::UiSpace& space) {
         Rect r = space.ScreenRect();
+        if (g.GetComponent<ui::Button>()) r = ui::Button::TouchRect(r);
         if (!r.Contains(p)) return;
         for (auto& c : g.components())
             if (auto* gr = dynamic_cast<ui::Graphic*>(c.get()); gr && gr->raycastTarget && gr->IsActiveAndEnabled())

@@ -4,7 +4,7 @@
 namespace Brastel::Pooling {
 
 ENGINE_REGISTER(Pool) {
-    t.Field("capacity", &Pool::capacity);
+    t.Field("capacity", &Pool::capacity).Range(0, MaxCapacity);
     t.Field("poolTime", &Pool::poolTime);
     t.Field("dontDestroy", &Pool::dontDestroy);
     t.Field("prefab", &Pool::prefab);
@@ -15,11 +15,6 @@ ENGINE_REGISTER(Pool) {
     t.Property("Prefab", &Pool::Prefab);
     t.Property("Components", &Pool::Components);
     t.Method("GetComponents", &Pool::GetComponents);
-    t.Check([](const Pool& p) -> engine::ValueProblem {
-        if (p.capacity > MaxCapacity)
-            return {"/capacity", "at most " + std::to_string(MaxCapacity) + " copies, got " + std::to_string(p.capacity)};
-        return {};
-    });
 }
 
 void Pool::GetComponents() {

@@ -12,15 +12,9 @@ namespace Brastel::Pooling {
 
 ENGINE_REGISTER(PoolInstaller) {
     t.Field("usePooling", &PoolInstaller::usePooling);
-    t.Field("baseCapacity", &PoolInstaller::baseCapacity);
+    t.Field("baseCapacity", &PoolInstaller::baseCapacity).Range(0, Pool::MaxCapacity);
     t.Field("loadingPath", &PoolInstaller::loadingPath);
     t.ExecutionOrder(10);
-    t.Check([](const PoolInstaller& p) -> engine::ValueProblem {
-        if (p.baseCapacity > Pool::MaxCapacity)
-            return {"/baseCapacity",
-                    "at most " + std::to_string(Pool::MaxCapacity) + " copies, got " + std::to_string(p.baseCapacity)};
-        return {};
-    });
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,10 +18,12 @@ namespace Brastel {
 
 class SaveExtension {
 public:
+    // Members the stored text had that T doesn't know (a newer or an older
+    // save) are written again after T's own, as they were read.
     template <class T>
     static void Save(const T& value, const std::string& id) {
         std::string& text = Text();
-        engine::JsonRecord::WriteJson(value, text);
+        Compose(value, id, text);
         engine::Prefs::SetString(id, text);
     }
 
@@ -30,7 +34,7 @@ public:
     template <class T>
     static void PrepareSave(const T& value, const std::string& id) {
         std::string& text = Text();
-        engine::JsonRecord::WriteJson(value, text);
+        Compose(value, id, text);
         text.reserve(text.size() + kSaveRoom);
         engine::Prefs::Reserve(id, text.capacity());
     }
@@ -50,9 +54,12 @@ public:
     // others keep their values. Returns `value` itself in every case. Text that
     // is not readable as T, or that gives a record T::Unplayable() refuses,
     // leaves `value` as it was, is kept beside the store (one copy per
-    // distinct text), and is reported with a warning naming the key.
+    // distinct text), and is reported with a warning naming the key. Members
+    // of a readable text that T doesn't know are kept for the next Save
+    // under `id`.
     template <class T>
     static T& Override(const std::string& id, T& value) {
+        Unknown().erase(id);
         if (!engine::Prefs::HasKey(id)) return value;
         std::string text = engine::Prefs::GetString(id);
         T read = value;
@@ -65,6 +72,8 @@ public:
             problem = e.what();
         }
         if (problem.empty()) {
+            if (std::string rest = engine::JsonRecord::UnknownMembers<T>(text); !rest.empty())
+                Unknown()[id] = std::move(rest);
             value = std::move(read);
             return value;
         }
@@ -75,10 +84,25 @@ public:
     }
 
 private:
+    template <class T>
+    static void Compose(const T& value, const std::string& id, std::string& text) {
+        engine::JsonRecord::WriteJson(value, text);
+        auto it = Unknown().find(id);
+        if (it == Unknown().end()) return;
+        text.pop_back();  // the record's closing brace
+        text += it->second;
+        text += '}';
+    }
     // A record's text on its way to the store: kept for the run.
     static std::string& Text() {
         static std::string text;
         return text;
+    }
+    // Per key, the members of the last text read there that its record
+    // doesn't know (",\"NAME\":VALUE..."), kept for the next save.
+    static std::map<std::string, std::string, std::less<>>& Unknown() {
+        static std::map<std::string, std::string, std::less<>> unknown;
+        return unknown;
     }
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,24 @@ public:
     }
     // The player leaves outside a frame (a page hidden).
     void Leave() { NotifyLeave(); }
+    // The player turns to another window, the game still in view; the
+    // button held is let go, as a window system does then.
+    void LoseFocus() {
+        events_.push_back([this] {
+            OnPointerButton(false, input_.pointer.position);
+            RequestHold();
+        });
+    }
+    // What a pad reads from the next poll on, as a backend reports it at
+    // every poll (a pad at rest: Pad{}, as an unplugged one).
+    using Pad = GamepadState;
+    void SetPad(int pad, const Pad& state) { pads_[pad] = state; }
+    // The screen's safe insets from the next poll on.
+    void SetSafeInsets(const engine::ScreenInsets& insets) { input_.safeInsets = insets; }
+    // The page is hidden (true) or shown again.
+    void Hide(bool hidden) { SetHidden(hidden); }
+    // The graphics context is lost for now (true) or back (false).
+    bool lost = false;
 
     double clock = 0;  // what Time() answers
     // Called at every poll (a test moves the clock or throws from here).
@@ -45,15 +64,19 @@ public:
     std::function<void(const std::string&)> analytics;
 
     std::string_view Name() const override { return "device"; }
-    engine::GraphicsApi Graphics() const override { return engine::GraphicsApi::None; }
+    // A context the renderer can't use (no loader) unless left at None.
+    engine::GraphicsApi graphics = engine::GraphicsApi::None;
+    engine::GraphicsApi Graphics() const override { return graphics; }
     engine::GlProcLoader ProcLoader() const override { return nullptr; }
     bool HasDefaultFramebuffer() const override { return false; }
     const std::string& GraphicsError() const override { return error_; }
+    bool GraphicsLost() const override { return lost; }
     const engine::InputSnapshot& PollEvents() override {
         if (onPoll) onPoll();
         BeginPoll(width_, height_);
         for (auto& e : events_) e();
         events_.clear();
+        for (const auto& [pad, state] : pads_) OnGamepad(pad, state);
         return input_;
     }
     void SwapBuffers() override { ++swaps; }
@@ -69,6 +92,7 @@ public:
 private:
     int width_, height_;
     std::vector<std::function<void()>> events_;
+    std::map<int, Pad> pads_;
     std::string error_ = "no graphics in tests";
     bool closed_ = false;
 };

@@ -23,14 +23,17 @@ inline void ResetFrameworkRegistries() {
 }
 
 // A fresh engine on the shipped assets (seed 1, every module) with the scene
-// at `assetPath` loaded; a screen size of 0 keeps the engine's default.
-inline std::unique_ptr<engine::Engine> StartShippedScene(const std::string& assetPath, int width = 0, int height = 0) {
+// at `assetPath` loaded; a screen size of 0 keeps the engine's default, and
+// `saveKey` (when not empty) is the stored player record the scene starts on.
+inline std::unique_ptr<engine::Engine> StartShippedScene(const std::string& assetPath, int width = 0, int height = 0,
+                                                         const std::string& saveKey = "") {
     ResetFrameworkRegistries();
     auto eng = std::make_unique<engine::Engine>();
     engine::Random::Seed(1);
     engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
     if (width && height) engine::Screen::SetSize(width, height);
     eng->InstallModules();
+    if (!saveKey.empty()) eng->prefs().values["saveKey"] = saveKey;
     eng->SetSceneList({assetPath});
     eng->LoadSceneNow(0);
     return eng;

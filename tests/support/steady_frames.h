@@ -6,7 +6,9 @@
 // They are the frame that asks for it (the player's record is saved; the
 // load follows at its end, so it is the frame before the one in which the
 // load is seen), the load, the new scene's first frame (its components
-// start) and any more until the next level runs.
+// start), the frame of its first physics step (the engine keeps the storage
+// the scene took once more in reserve; with a frame shorter than the step,
+// not always the first frame) and any more until the next level runs.
 // Every other frame is play, which must allocate nothing. Among them,
 // counted apart to show they were there: a level's end (the frame in which
 // the finish state is entered, with the analytics report, the player
@@ -55,6 +57,7 @@ public:
         made_ = e_.world().objectsMade();
         gone_ = e_.world().objectsDestroyed();
         loads_ = e_.sceneLoads();
+        reserveDue_ = e_.storageReserveDue();
         glyphs_ = engine::RenderService::Device(e_).GlyphCount();
         finishing_ = InState(Brastel::EGamestate::Finish);
     }
@@ -72,6 +75,8 @@ public:
             held_.restart = true;
         } else if (reloading_ && startsLeft_ > 0) {
             --startsLeft_;  // the new scene's first frame: its components start
+        } else if (reloading_ && reserveDue_) {
+            // its storage was put in reserve in this frame, or still is to be
         } else if (reloading_ && Playing()) {
             reloading_ = false;
             aftermath_ = kAftermath;
@@ -143,7 +148,7 @@ private:
     bool finishing_ = false;
     int endLeft_ = 0;
     int aftermath_ = 0;
-    bool reloading_ = false;
+    bool reloading_ = false, reserveDue_ = false;
     int startsLeft_ = 0;
     Frame held_;
 };

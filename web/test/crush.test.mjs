@@ -1,15 +1,19 @@
 // The web build in headless Chromium at a phone's size, played by touch:
 // the page starts and draws, served compressed; touch drives the character;
-// a second visit plays offline; the one-file build plays opened from disk.
+// a lost WebGL context and a hidden page pause the game, which goes on where
+// it was; a second visit plays offline; the one-file build plays opened from
+// disk. No case passes with a console warning or error it did not expect.
 // (level.test.mjs plays a level to a win, at the same time as these.)
 // Needs dist/web and dist/crush.html (scripts/build_web.sh --single-file) and Chromium.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
+import { countingProxy } from "./proxy.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,11 +35,14 @@ after(async () => {
   await server?.close();
 });
 
-// A fresh phone (empty localStorage) for each case, closed afterwards.
+// A fresh phone (empty localStorage) for each case, closed afterwards; the
+// case fails on any console warning or error it did not expect.
 async function withPhone(options, body) {
   const phone = await Phone.open(browser, server.url, options);
   try {
-    return await body(phone);
+    const result = await body(phone);
+    assert.deepEqual(phone.errors, [], "unexpected console warnings or errors");
+    return result;
   } finally {
     await phone.close();
   }
@@ -51,7 +58,15 @@ describe("the page", () => {
       assert.deepEqual(s.screen, { width: PHONE.width * 3, height: PHONE.height * 3, dpr: 3, sceneScale: 1 });
       const later = await phone.waitFor((t) => t.frames >= s.frames + 5, "five more frames");
       assert.ok(later.frames > s.frames);
-      assert.deepEqual(phone.errors, []);
+      // A player's console stays empty; ?debug (below) prints the info lines.
+      assert.deepEqual(phone.console, []);
+    }));
+
+  test("prints its info lines and analytics events with ?debug only", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      await phone.load(query + (query ? "&" : "?") + "debug");
+      await phone.sitsWhenHeld();
+      assert.ok(phone.console.some((l) => l.startsWith("log: analytics ")), phone.console.join("\n"));
     }));
 
   test("follows a rotation to landscape and back, fitting the camera each time", () =>
@@ -72,12 +87,57 @@ describe("the page", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
+  test("keeps the HUD inside the screen's safe area and its touch targets finger-sized, in portrait and in landscape", () =>
+    withPhone({ dpr: 3 }, async (phone) => {
+      await phone.load(query);
+      // A notch and a home indicator, then the same phone turned on its side.
+      for (const { viewport, insets } of [
+        { viewport: PHONE, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+        { viewport: { width: PHONE.height, height: PHONE.width }, insets: { top: 0, bottom: 21, left: 47, right: 47 } },
+      ]) {
+        await phone.page.setViewportSize(viewport);
+        await phone.cdp.send("Emulation.setSafeAreaInsetsOverride", { insets });
+        const inside = (r) => r && r.x >= insets.left - 0.5 && r.y >= insets.top - 0.5 &&
+          r.x + r.width <= viewport.width - insets.right + 0.5 && r.y + r.height <= viewport.height - insets.bottom + 0.5;
+        const [label, sound] = await phone.lookUntil(() => {
+          const rects = [window.crush.labelRect(), window.crush.buttonRect("SoundButton")];
+          return rects.every((r) => r) ? rects : null;
+        }, "the HUD", { timeoutMs: 20000 });
+        const shown = await phone.lookUntil((safe) => {
+          const rects = [window.crush.labelRect(), window.crush.buttonRect("SoundButton")];
+          const within = (r) => r.x >= safe.left - 0.5 && r.y >= safe.top - 0.5 &&
+            r.x + r.width <= innerWidth - safe.right + 0.5 && r.y + r.height <= innerHeight - safe.bottom + 0.5;
+          return rects.every(within) ? rects : null;
+        }, `the HUD inside ${JSON.stringify(insets)} (was ${JSON.stringify([label, sound])})`, { arg: insets, timeoutMs: 20000 });
+        assert.ok(shown.every(inside));
+        // Every touch target at least 44 x 44 CSS pixels, however small the HUD is drawn.
+        const target = shown[1];
+        assert.ok(target.width >= 44 - 0.01 && target.height >= 44 - 0.01,
+                  `the sound button takes touches over ${target.width} x ${target.height} at ${viewport.width} x ${viewport.height}`);
+      }
+    }));
+
   test("names the scene file it cannot load, for the player to see", () =>
     withPhone({ dpr: 1 }, async (phone) => {
+      phone.expectConsole(/no_such_scene\.json/);
       await phone.page.goto(phone.baseUrl + "?scene=scenes/no_such_scene.json");
       const overlay = phone.page.locator("#overlay.error #message");
       await overlay.waitFor({ timeout: 30000 });
       assert.match(await overlay.textContent(), /scenes\/no_such_scene\.json/);
+      assert.ok(await phone.page.locator("#overlay.error #reload").isVisible(), "no reload button");
+    }));
+
+  test("a download that fails offers a retry, which starts the game", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      phone.expectConsole(/Failed to load resource: the server responded with a status of 503/);
+      let refused = 0;
+      await phone.page.route(/crush\.data$/, (route) => (refused++ ? route.continue() : route.fulfill({ status: 503 })));
+      await phone.page.goto(phone.baseUrl + query);
+      await phone.page.locator("#overlay.error #reload").waitFor({ timeout: 30000 });
+      assert.match(await phone.page.locator("#message").textContent(), /could not be downloaded.*crush\.data.*503/);
+      await phone.page.click("#reload");
+      await phone.waitForFirstFrame();
+      assert.equal(refused, 2);
     }));
 
   test("sets unreadable saved preferences aside and starts afresh", () =>
@@ -88,6 +148,7 @@ describe("the page", () => {
           localStorage.setItem("crush.prefs", "{not json");
         }
       });
+      phone.expectConsole(/localStorage\["crush\.prefs"\] is unreadable/);
       const s = await phone.load(query);
       assert.ok(s.level === null || s.level === 0, `level ${s.level} from unreadable preferences`);
       const kept = await phone.page.evaluate(() => localStorage.getItem("crush.prefs.bad"));
@@ -101,10 +162,13 @@ describe("replays", () => {
   test("a long press on the level label opens a menu whose \"save replay\" saves the session", () =>
     withPhone({ dpr: 2 }, async (phone) => {
       await phone.load(query);
-      const label = await (await phone.page.waitForFunction(() => window.crushLabelRect())).jsonValue();
+      const label = await phone.lookUntil(() => window.crush.labelRect(), "the level label");
       const menu = phone.page.locator("#replay-menu");
       await phone.press({ x: label.x + label.width / 2, y: label.y + label.height / 2 });
       await phone.page.waitForTimeout(900);
+      const pressing = await phone.status();
+      assert.equal(pressing.pointer.down, false, "the press for the menu reached the game");
+      assert.equal(pressing.sitting, false, "the press for the menu made her sit");
       await phone.release();
       assert.ok(await menu.isVisible(), "the menu after a long press");
       const [download] = await Promise.all([phone.page.waitForEvent("download"), phone.page.click("#save-replay")]);
@@ -132,19 +196,10 @@ describe("touch", () => {
   for (const { name, touch, dpr } of cases) {
     test(`${name} reaches the game where it is, starts the sound, makes her sit, and letting go stands her up`, () =>
       withPhone({ dpr, touch }, async (phone) => {
-        // A phone holds a page's sound back until a gesture; this headless
-        // browser does not, so its contexts are made to start that way.
-        await phone.page.addInitScript(() => {
-          const Base = window.AudioContext;
-          window.AudioContext = class extends Base {
-            constructor(...args) {
-              super(...args);
-              this.suspend();
-            }
-          };
-        });
         await phone.load(query);
-        await phone.page.waitForFunction(() => window.crushAudioState() === "suspended", null, { timeout: 10000 });
+        // Sound waits for the first activation (the browser is launched to
+        // hold it back, as a phone does): nothing is made before it.
+        assert.equal(await phone.audioState(), null);
         await phone.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
         if ((await phone.status()).state === "TapToStart") {
           await phone.tap(phone.thumb());
@@ -154,7 +209,6 @@ describe("touch", () => {
         await phone.press(at);
         // Page pixels (y down) become drawing-buffer pixels (y up).
         const held = await phone.waitFor((s) => s.sitting === true, "her to sit");
-        await phone.page.waitForFunction(() => window.crushAudioState() === "running", null, { timeout: 10000 });
         assert.ok(held.pointer.down);
         // Drawing-buffer pixels per page pixel, where the HUD is drawn: the
         // device's ratio, or on a slow GPU fewer, never under 2 (the HUD stays sharp).
@@ -168,9 +222,81 @@ describe("touch", () => {
         await phone.release();
         const up = await phone.waitFor((s) => s.sitting === false, "her to stand up");
         assert.equal(up.pointer.down, false);
-        assert.deepEqual(phone.errors, []);
+        // A lifted finger or a click is an activation: the sound runs.
+        await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run");
+        // A finger asks for the whole screen; a mouse leaves the window as it is.
+        assert.equal(await phone.look(() => document.fullscreenElement !== null), touch, "fullscreen after the first lift");
       }));
   }
+});
+
+// Where the game stands: the level's progress and lives, which no frame
+// changes while the game is paused.
+const standing = (s) => ({ level: s.level, progress: s.progress, lives: s.lives, scene: s.scene });
+
+// Starts the level and plays a moment of it, so there is a game to pause.
+async function inPlay(phone) {
+  await phone.load(query);
+  await phone.waitFor((s) => s.state === "Game" || s.state === "TapToStart", "the game to be ready");
+  if ((await phone.status()).state === "TapToStart") await phone.tap(phone.thumb());
+  const s = await phone.waitFor((t) => t.state === "Game", "the level to start");
+  return phone.waitFor((t) => t.frames >= s.frames + 10, "ten frames of play");
+}
+
+// Taps where no button is and waits for the game to go on.
+async function tapToGoOn(phone, paused) {
+  await phone.tap(phone.thumb());
+  const on = await phone.waitFor((s) => !s.held && s.frames > paused.frames + 5, "the game to go on after the tap");
+  assert.equal(on.seat.timeScale, 1);
+  assert.equal(on.sitting, false, "the tap that ended the pause made her sit");
+  return on;
+}
+
+describe("interruptions", () => {
+  test("a lost WebGL context pauses the game; given back, everything is drawn again where it was", () =>
+    withPhone({ dpr: 2 }, async (phone) => {
+      phone.expectConsole(/the graphics context was lost; the game waits/);
+      const before = await inPlay(phone);
+      await phone.look(() => {
+        window.loseContext = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+        window.loseContext.loseContext();
+      });
+      await phone.page.waitForTimeout(500);
+      const lost = await phone.status();
+      assert.equal(lost.frames <= before.frames + 2, true, `${lost.frames - before.frames} frames ran without a context`);
+      await phone.look(() => window.loseContext.restoreContext());
+      const back = await phone.waitFor((s) => s.frames > lost.frames + 5 && s.graphics === "webgl2" && s.drawCalls > 0,
+                                       "frames drawn on the context given back");
+      assert.equal(back.held, true, "paused until a tap");
+      assert.deepEqual(standing(back), standing(lost));
+      assert.equal(back.graphicsError, "");
+      await tapToGoOn(phone, back);
+    }));
+
+  test("a hidden page stops the game and its sound; shown again it waits, paused, for a tap", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      await inPlay(phone);
+      await phone.tap(phone.thumb());  // an activation, if the level began without one
+      await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run");
+      const setHidden = (hidden) => phone.look((h) => {
+        Object.defineProperty(document, "hidden", { value: h, configurable: true });
+        Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+      await setHidden(true);
+      const hidden = await phone.status();
+      await phone.lookUntil(() => window.crush.audioState() === "suspended", "the sound to stop");
+      await phone.page.waitForTimeout(500);
+      const still = await phone.status();
+      assert.ok(still.frames <= hidden.frames + 1, `${still.frames - hidden.frames} frames ran while hidden`);
+      await setHidden(false);
+      const shown = await phone.waitFor((s) => s.frames > still.frames + 5, "frames once shown");
+      assert.equal(shown.held, true);
+      assert.equal(shown.seat.timeScale, 0);
+      assert.deepEqual(standing(shown), standing(still));
+      await tapToGoOn(phone, shown);
+      await phone.lookUntil(() => window.crush.audioState() === "running", "the sound to run again");
+    }));
 });
 
 describe("delivery", () => {
@@ -187,10 +313,36 @@ describe("delivery", () => {
       for (const name of ["crush.js", "crush.wasm", "crush.data"]) {
         assert.match(encodings[name] || "", /^(gzip|br)$/, `${name} came ${encodings[name]}`);
       }
-      const load = await phone.page.evaluate(() => window.crushLoad);
+      const load = await phone.page.evaluate(() => window.crush.load);
       assert.ok(load.total > 0 && load.bytes === load.total, `the bar counted ${load.bytes} of ${load.total} bytes`);
       assert.deepEqual(phone.errors, []);
     }));
+
+  test("a first visit downloads each file once: the offline copy costs at most 5 % more on the wire", async () => {
+    const proxy = await countingProxy(server.url);
+    try {
+      await withPhone({ dpr: 1 }, async (phone) => {
+        phone.baseUrl = proxy.url;
+        await phone.load(query);
+        const files = await phone.look(async () => {
+          const registration = await navigator.serviceWorker.ready;
+          const worker = registration.active;
+          // The worker's cache is full once it is active.
+          const name = (await caches.keys()).find((n) => n.startsWith("crush-"));
+          return { cached: name ? (await (await caches.open(name)).keys()).length : 0, state: worker.state };
+        });
+        assert.ok(files.cached > 0, JSON.stringify(files));
+        const workerAt = proxy.log.find((e) => e.path.endsWith("/sw.js")).at;
+        const sum = (entries) => entries.reduce((n, e) => n + e.bytes, 0);
+        const own = sum(proxy.log.filter((e) => e.at < workerAt));
+        const all = sum(proxy.log);
+        assert.ok(all <= own * 1.05, `${all} bytes on the wire against the page's own ${own}:\n` +
+                  proxy.log.map((e) => `  ${e.status} ${e.bytes} ${e.path}`).join("\n"));
+      });
+    } finally {
+      await proxy.close();
+    }
+  });
 
   test("a second visit starts and plays with no network", () =>
     withPhone({ dpr: 1 }, async (phone) => {
@@ -209,11 +361,96 @@ describe("delivery", () => {
       assert.deepEqual(phone.errors, []);
     }));
 
-  test("the one-file build plays opened from disk", () =>
+});
+
+describe("the playable ad", () => {
+  test("the one-file build plays opened from disk and gives the page one global name", () =>
     withPhone({ dpr: 1 }, async (phone) => {
+      // What a page opened from disk has anyway.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-blank-"));
+      fs.writeFileSync(path.join(dir, "blank.html"), "<!doctype html><title>blank</title>");
+      const blank = await phone.context.newPage();
+      await blank.goto(pathToFileURL(path.join(dir, "blank.html")).href);
+      const before = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+      await blank.close();
       phone.baseUrl = pathToFileURL(singleFile).href;
       await phone.load();
       await phone.sitsWhenHeld();
-      assert.deepEqual(phone.errors, []);
+      const added = (await phone.look(() => Object.getOwnPropertyNames(window))).filter((n) => !before.has(n));
+      assert.deepEqual(added, ["crush"]);
+    }));
+
+  test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", () =>
+    withPhone({ dpr: 2 }, async (phone) => {
+      // The container's side: a page holding the ad in a frame with scripts
+      // and nothing else (no storage, no popups), and the ad bridge in that
+      // frame, which records what the ad asks of it.
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-ad-"));
+      fs.copyFileSync(singleFile, path.join(dir, "crush.html"));
+      const store = "https://store.example/crush";
+      fs.writeFileSync(path.join(dir, "host.html"),
+        '<!doctype html><body style="margin:0"><iframe sandbox="allow-scripts" style="border:0;width:100vw;height:100vh" ' +
+        `src="crush.html?endcard=3&store=${encodeURIComponent(store)}"></iframe></body>`);
+      await phone.context.addInitScript(() => {
+        if (!location.pathname.endsWith("/crush.html")) return;
+        const listeners = {};
+        let state = "loading", viewable = false;
+        window.mraid = {
+          calls: [],
+          getState: () => state,
+          isViewable: () => viewable,
+          addEventListener(type, f) {
+            (listeners[type] ||= []).push(f);
+          },
+          open(url) {
+            this.calls.push(["open", url]);
+          },
+          fire(type, value) {
+            if (type === "ready") state = "default";
+            if (type === "viewableChange") viewable = value;
+            for (const f of listeners[type] || []) f(value);
+          },
+        };
+      });
+      phone.expectConsole(/preferences: cannot read localStorage/);
+      await phone.page.goto(pathToFileURL(path.join(dir, "host.html")).href);
+      const ad = phone.page.frames().find((f) => f.url().includes("crush.html"));
+      const status = () => ad.evaluate(() => window.crush.status());
+      const until = async (pred, what) => {
+        for (const end = Date.now() + 30000; Date.now() < end; await phone.page.waitForTimeout(50)) {
+          const s = await status();
+          if (s && pred(s)) return s;
+        }
+        throw new Error(`waited for ${what}: ${JSON.stringify(await status())}`);
+      };
+      const waiting = await until((s) => s.firstFrameMs !== null, "the first frame");
+      await phone.page.waitForTimeout(300);
+      assert.equal((await status()).held, true, "the game ran before the bridge was ready and the ad in view");
+      await ad.evaluate(() => window.mraid.fire("ready"));
+      await ad.evaluate(() => window.mraid.fire("viewableChange", true));
+      await until((s) => !s.held && s.frames > waiting.frames, "the game to run in view");
+
+      // The host's own controls.
+      await ad.evaluate(() => window.crush.pause());
+      assert.equal((await status()).held, true);
+      await ad.evaluate(() => window.crush.resume());
+      await ad.evaluate(() => window.crush.setMuted(true));
+      const muted = await status();
+      assert.equal(muted.held, false);
+      assert.equal(muted.volume, 0);
+      await ad.evaluate(() => window.crush.setMuted(false));
+      assert.equal((await status()).volume, 1);
+
+      // Out of view the game holds still; the play time goes on once back.
+      await ad.evaluate(() => window.mraid.fire("viewableChange", false));
+      await until((s) => s.held, "the pause out of view");
+      await ad.evaluate(() => window.mraid.fire("viewableChange", true));
+      const card = ad.locator("#end-card");
+      await card.waitFor({ state: "visible", timeout: 15000 });
+      assert.equal((await status()).held, true, "the game plays on under the end card");
+      const button = await ad.locator("#install").boundingBox();
+      assert.ok(button.width >= 44 && button.height >= 44, `install button ${button.width}x${button.height}`);
+      await ad.click("#install");
+      assert.deepEqual(await ad.evaluate(() => window.mraid.calls), [["open", store]]);
     }));
 });

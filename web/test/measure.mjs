@@ -59,7 +59,7 @@ try {
       }
       const s = await phone.load(query);
       firsts.push(s.firstFrameMs);
-      done.push(await phone.page.evaluate(() => window.crushLoad.doneMs));
+      done.push(await phone.page.evaluate(() => window.crush.load.doneMs));
       await phone.close();
     }
     const ms = (x) => `${(x / 1000).toFixed(2)} s`;

@@ -28,12 +28,14 @@ export function findChromium() {
   throw new Error("no chromium on PATH (scripts/deps.sh --web installs it)");
 }
 
-// WebGL 2 without a GPU: ANGLE on SwiftShader, the software Vulkan.
+// WebGL 2 without a GPU: ANGLE on SwiftShader, the software Vulkan. Sound
+// is held back until the page's first activation, as on a phone.
 export function launchBrowser() {
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
-    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+           "--autoplay-policy=document-user-activation-required"],
   });
 }
 
@@ -84,15 +86,25 @@ export class Phone {
     this.page = page;
     this.baseUrl = baseUrl;
     this.dpr = dpr;
-    // Everything the page printed, and its errors, for the failure messages.
+    // Everything the page printed, for the failure messages; and its
+    // errors: console warnings and errors the case did not expect (see
+    // expectConsole), and uncaught exceptions.
     this.console = [];
     this.errors = [];
+    this.expected = [];
     page.on("console", (m) => {
-      this.console.push(`${m.type()}: ${m.text()}`);
-      if (m.type() === "error") this.errors.push(m.text());
+      const line = `${m.type()}: ${m.text()}`;
+      this.console.push(line);
+      if ((m.type() === "error" || m.type() === "warning") && !this.expected.some((p) => p.test(m.text())))
+        this.errors.push(line);
     });
     page.on("pageerror", (e) => this.errors.push(String(e)));
     this.finger = null;
+  }
+
+  // Console warnings and errors matching `pattern` belong to the case.
+  expectConsole(pattern) {
+    this.expected.push(pattern);
   }
 
   close() {
@@ -115,12 +127,42 @@ export class Phone {
     return this.waitFor((s) => s.firstFrameMs !== null, "the first frame", 60000);
   }
 
+  // `fn(arg)` evaluated in the page, without the user activation that
+  // Playwright's own evaluate hands the page: what waits for the player's
+  // first activation (sound, vibration) sees only the case's touches, clicks
+  // and keys.
+  async look(fn, arg = null) {
+    const { result, exceptionDetails } = await this.cdp.send("Runtime.evaluate", {
+      expression: `(${fn})(${JSON.stringify(arg)})`,
+      returnByValue: true,
+      awaitPromise: true,
+      userGesture: false,
+    });
+    if (exceptionDetails) throw new Error(exceptionDetails.exception?.description || exceptionDetails.text);
+    return result.value;
+  }
+
+  // Looks until `fn(arg)` is true; returns what it gave.
+  async lookUntil(fn, what, { arg = null, timeoutMs = 10000 } = {}) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const v = await this.look(fn, arg);
+      if (v) return v;
+      if (Date.now() > end) throw new Error(`waited ${timeoutMs} ms for ${what}`);
+      await this.page.waitForTimeout(40);
+    }
+  }
+
+  audioState() {
+    return this.look(() => window.crush.audioState());
+  }
+
   status() {
-    return this.page.evaluate(() => window.crushStatus && window.crushStatus());
+    return this.look(() => window.crush && window.crush.status ? window.crush.status() : null);
   }
 
   buttonRect(name) {
-    return this.page.evaluate((n) => window.crushButtonRect(n), name);
+    return this.look((n) => window.crush.buttonRect(n), name);
   }
 
   // Polls the status until `pred` holds; returns that status.

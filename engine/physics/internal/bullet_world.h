@@ -141,8 +141,13 @@ struct RawHit {
 // Once per process, before the library's first object; later calls do nothing.
 void UseKeptMemoryForBullet();
 // Makes the next few sizes of each large list the library holds ready, so
-// that its growth in the play that follows finds them kept.
+// that its growth in the play that follows finds them kept; within a fixed
+// budget, so the reserve does not grow with the bodies.
 void ReserveBulletMemory();
+// Tells the reserve which of the library's blocks are its fixed pools
+// (they never grow, so they get no next sizes). Once per world, after the
+// configuration is made.
+void KeepFixedPools(btDefaultCollisionConfiguration& config);
 
 // The library's solver with room made in advance in its per-step pools,
 // which otherwise grow the first time a step has more contacts than any
