@@ -25,10 +25,10 @@ constexpr int kVoices = 32;
 // scratch file instead; the library's own last complaint ("AL lib: ...") is
 // kept as the reason for the one warning the sound module gives. The
 // browser's audio prints nothing.
+#ifndef __EMSCRIPTEN__
 class HushedStderr {
 public:
     HushedStderr() {
-#ifndef __EMSCRIPTEN__
         std::fflush(stderr);
         scratch_ = std::tmpfile();
         saved_ = scratch_ ? ::dup(2) : -1;
@@ -36,7 +36,6 @@ public:
             ::close(saved_);
             saved_ = -1;
         }
-#endif
     }
     ~HushedStderr() {
         Restore();
@@ -48,7 +47,6 @@ public:
     // Puts stderr back and returns the library's last line ("" if none).
     std::string Restore() {
         std::string reason;
-#ifndef __EMSCRIPTEN__
         if (saved_ < 0) return reason;
         std::fflush(stderr);
         ::dup2(saved_, 2);
@@ -65,7 +63,6 @@ public:
             // Its level, "(EE) " or "(WW) ", says nothing the warning doesn't.
             if (reason.size() > 5 && reason[0] == '(' && reason[3] == ')' && reason[4] == ' ') reason.erase(0, 5);
         }
-#endif
         return reason;
     }
 
@@ -73,6 +70,12 @@ private:
     std::FILE* scratch_ = nullptr;
     int saved_ = -1;
 };
+#else
+class HushedStderr {
+public:
+    std::string Restore() { return {}; }
+};
+#endif
 
 class OpenAlDevice final : public AudioModule::Device {
 public:
