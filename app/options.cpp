@@ -131,7 +131,9 @@ const char* UsageText() {
              "Exit status: 0 done, 1 a frame failed or the game could not start, 2 a bad option or a file\n"
              "it can't use, 3 fewer levels finished than --levels asked for, 4 a replay diverged.\n"
              "Environment: CRUSH_NO_AUDIO=1 silences the run; ALSOFT_CONF names a sound configuration\n"
-             "(one that writes a file records a headless run).\n";
+             "(one that writes a file records a headless run).\n"
+             "Keys: hold the mouse button to sit, Escape quits, F11 or Alt+Enter fullscreen,\n"
+             "Space pauses, 1-5 set the game speed.\n";
         return t;
     }();
     return text.c_str();
