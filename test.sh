@@ -17,7 +17,9 @@ it prints how long each phase took.
                       preset "sanitizer")
   -R PATTERN          only the tests whose names match (passed to ctest);
                       no web page, fuzzing or browser test
-  --fuzz              run each fuzz target for 60 s instead of 20 s
+  --fuzz              run each fuzz target for 60 s instead of the short run
+                      (tests/fuzz/run.sh smoke: 20 s for the readers fuzzed
+                      longest, 8 s for the others)
   --fuzz-seconds N    run each fuzz target for N seconds
   -h, --help          this help
 
@@ -29,7 +31,7 @@ EOF
 
 preset=test
 ctest_args=()
-fuzz_seconds=20
+fuzz_seconds=smoke
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) preset=sanitizer; export CRUSH_NO_GL=1 ;;
