@@ -3,7 +3,11 @@
 // sprites from asset files, and the render module's frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
@@ -252,6 +256,85 @@ TEST_F(RenderSceneTest, ImageFilesLoadAsTexturesOrSprites) {
         FAIL() << "a broken file loaded";
     } catch (const LoadError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("textures/broken.png: cannot decode image", 0), 0u) << e.what();
+    }
+}
+
+// Decoded at first use, a picture is known by its header's size until its
+// pixels are read or sent to the device; a file whose fault the header check
+// can see is refused at load, one it can't at that first use, each with the
+// error an eager load gives.
+TEST_F(RenderSceneTest, PicturesDecodedAtFirstUseFailAsAtLoad) {
+    Image img(5, 3, {10, 20, 30, 255});
+    img.SetPixel(0, 0, {255, 0, 0, 255});
+    WritePng("textures/good.png", img);
+    Assets::DecodeAtFirstUse(true);
+    Texture2D* tex = Assets::Load<Texture2D>("textures/good.png");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_TRUE(tex->decodePending());
+    EXPECT_EQ(Assets::pictureDecodes(), 0u);
+    EXPECT_EQ(tex->width(), 5);
+    EXPECT_EQ(tex->height(), 3);
+    EXPECT_EQ(tex->GetPixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(Assets::pictureDecodes(), 1u);
+    EXPECT_FALSE(tex->decodePending());
+
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(SavePng((dir_ / "whole.png").string(), img, &error)) << error;
+    {
+        std::ifstream in(dir_ / "whole.png", std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    const size_t pixelData = size_t(std::search(png.begin(), png.end(), idat, idat + 4) - png.begin()) + 4;
+    ASSERT_LT(pixelData + 2, png.size());
+    std::vector<uint8_t> badZlib = png;
+    badZlib[pixelData] = badZlib[pixelData + 1] = 0xff;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool atLoad;  // refused by the header check
+    } cases[] = {
+        {"not a picture", "not a picture", true},
+        {"cut short", std::string(png.begin(), png.end() - 20), true},
+        {"bad pixel data", std::string(badZlib.begin(), badZlib.end()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string eagerPath = std::string("textures/eager_") + c.name + ".png";
+        const std::string lazyPath = std::string("textures/lazy_") + c.name + ".png";
+        WriteAsset(eagerPath, c.bytes);
+        WriteAsset(lazyPath, c.bytes);
+        auto messageOf = [](const std::function<void()>& use, const std::string& path) -> std::string {
+            try {
+                use();
+            } catch (const LoadError& e) {
+                const std::string what = e.what();
+                EXPECT_EQ(what.rfind(path + ": ", 0), 0u) << what;
+                return what.substr(std::min(what.size(), path.size()));
+            }
+            ADD_FAILURE() << path << " was not refused";
+            return {};
+        };
+        Assets::DecodeAtFirstUse(false);
+        const std::string eager = messageOf([&] { Assets::Load<Texture2D>(eagerPath); }, eagerPath);
+        Assets::DecodeAtFirstUse(true);
+        Texture2D* lazy = nullptr;
+        const std::string deferred = messageOf(
+            [&] {
+                lazy = Assets::Load<Texture2D>(lazyPath);
+                if (c.atLoad) return;
+                ASSERT_NE(lazy, nullptr);
+                EXPECT_TRUE(lazy->decodePending());
+                lazy->GpuHandle();
+            },
+            lazyPath);
+        EXPECT_EQ(deferred, eager);
+        EXPECT_EQ(lazy == nullptr, c.atLoad);
+        // Refused again at the next use: the fault does not pass for a picture.
+        if (lazy) {
+            EXPECT_THROW(lazy->GetPixel(0, 0), LoadError);
+        }
     }
 }
 

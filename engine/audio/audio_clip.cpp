@@ -76,9 +76,11 @@ std::unique_ptr<AudioClip> AudioClip::Decode(const std::vector<unsigned char>& o
     if (!CommentHeaderFits(ogg)) throw LoadError(path + ": not an OGG Vorbis stream (a malformed comment header)");
     int channels = 0, rate = 0;
     short* pcm = nullptr;
-    std::vector<unsigned char> arena(kSoundSetupBytes);
-    const int frames = crush_vorbis_decode(ogg.data(), static_cast<int>(ogg.size()), arena.data(),
-                                           static_cast<int>(arena.size()), kSoundSecondsLimit,
+    // Left unset: the decoder sets what it takes, and a setup takes far less
+    // than the whole arena, whose untouched pages then cost nothing.
+    const auto arena = std::make_unique_for_overwrite<unsigned char[]>(kSoundSetupBytes);
+    const int frames = crush_vorbis_decode(ogg.data(), static_cast<int>(ogg.size()), arena.get(),
+                                           static_cast<int>(kSoundSetupBytes), kSoundSecondsLimit,
                                            &channels, &rate, &pcm);
     std::unique_ptr<short, decltype(&std::free)> owned(pcm, &std::free);
     switch (frames) {

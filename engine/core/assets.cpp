@@ -268,6 +268,13 @@ void Assets::RegisterLoader(const std::string& extension, Loader loader) {
     loaders()[extension] = std::move(loader);
 }
 
+void Assets::DecodeAtFirstUse(bool on) { cache().decodeAtFirstUse = on; }
+bool Assets::decodesAtFirstUse() { return cache().decodeAtFirstUse; }
+uint64_t Assets::pictureDecodes() { return cache().pictureDecodes; }
+void Assets::NotePictureDecoded() {
+    if (Engine* e = Engine::Current()) ++e->assets().pictureDecodes;
+}
+
 void Assets::Clear() {
     cache().assets.clear();
     cache().parsedScene = {};

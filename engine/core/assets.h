@@ -74,6 +74,10 @@ struct AssetStore {
     std::unordered_map<std::string, std::string> userFiles;
     std::unordered_map<std::string, std::unique_ptr<Object>> assets;
     std::set<std::string> loading;  // paths being loaded (cycles)
+    // Pictures are decoded when first used rather than at load (see
+    // Assets::DecodeAtFirstUse), and how many have been decoded so far.
+    bool decodeAtFirstUse = false;
+    uint64_t pictureDecodes = 0;
     // The scene file last parsed, with the text it was parsed from: a reload
     // of the same text reuses the document (SceneLoader::LoadScene).
     struct ParsedScene {
@@ -143,6 +147,19 @@ public:
     // Loader for files ending in `extension` (".png"), for every engine of the
     // process. A later registration wins.
     static void RegisterLoader(const std::string& extension, Loader loader);
+
+    // Off (the default): a picture's pixels are decoded when it loads, so a
+    // frame never decodes. On: the loader checks only what is cheap (the
+    // file's size, its format's header, the picture's size) and the pixels
+    // are decoded when first read or sent to a render device, for a run
+    // that may never draw (headless without a screenshot). A fault the
+    // check misses is then the same LoadError, thrown at that first use.
+    static void DecodeAtFirstUse(bool on);
+    static bool decodesAtFirstUse();
+    // Pictures decoded by the current engine; NotePictureDecoded counts one
+    // (nothing without a current engine).
+    static uint64_t pictureDecodes();
+    static void NotePictureDecoded();
 
     // Drops every cached asset of the current engine.
     static void Clear();

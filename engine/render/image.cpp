@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/assets.h"
 #include "engine/core/input_file.h"
 #include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
@@ -248,6 +249,31 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* erro
     out.pixels.assign(pixels, pixels + size_t(w) * h * 4);
     stbi_image_free(pixels);
     out.FlipVertically();  // files store the top row first
+    Assets::NotePictureDecoded();
+    return true;
+}
+
+bool PictureHeaderFits(const uint8_t* data, size_t size, int* width, int* height) {
+    int w = 0, h = 0, channels = 0;
+    if (size > kImageFileLimit || !stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels)) return false;
+    if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kImagePixelLimit) return false;
+    // A PNG's chunks must also run whole to its end chunk: a file cut short
+    // is then still refused at load, not at its first use.
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size >= 8 && std::memcmp(data, signature, 8) == 0) {
+        bool ended = false, pixels = false;
+        for (size_t at = 8; !ended;) {
+            if (size - at < 12) return false;
+            const uint32_t length = Be32(data + at);
+            if (length > size - at - 12) return false;
+            pixels = pixels || (std::memcmp(data + at + 4, "IDAT", 4) == 0 && length > 0);
+            ended = std::memcmp(data + at + 4, "IEND", 4) == 0;
+            at += 12 + size_t(length);
+        }
+        if (!pixels) return false;
+    }
+    *width = w;
+    *height = h;
     return true;
 }
 

@@ -63,7 +63,12 @@ inline constexpr uint64_t kImagePixelLimit = 4096ull * 4096ull;
 // PNG (and the other formats the decoder knows) into RGBA8, bottom row first.
 // On failure returns false and sets *error to a line naming the file and the cause.
 bool LoadImageFile(const std::string& path, Image& out, std::string* error);
+// Each successful decode counts in Assets::pictureDecodes.
 bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* error);
+// Whether the bytes start as a picture the decoder knows of a size within
+// the limits (sets *width, *height); reads the header only, so a file that
+// passes may still fail to decode.
+bool PictureHeaderFits(const uint8_t* data, size_t size, int* width, int* height);
 bool SavePng(const std::string& path, const Image& image, std::string* error);
 
 }  // namespace engine

@@ -11,10 +11,18 @@ namespace {
 
 std::unique_ptr<Object> LoadImageAsset(const std::string& path, const TypeInfo& expected) {
     std::vector<unsigned char> bytes = Assets::ReadBytes(path, kImageFileLimit);
-    Image img;
-    std::string why;
-    if (!DecodeImage(bytes.data(), bytes.size(), img, &why)) throw LoadError(path + ": " + why);
-    auto texture = std::make_unique<Texture2D>(std::move(img));
+    std::unique_ptr<Texture2D> texture;
+    int width = 0, height = 0;
+    if (Assets::decodesAtFirstUse() && PictureHeaderFits(bytes.data(), bytes.size(), &width, &height)) {
+        texture = std::make_unique<Texture2D>(path, std::move(bytes), width, height);
+    } else {
+        // Decoded now; a file the header check refuses is decoded too, for
+        // the decoder's own account of what is wrong with it.
+        Image img;
+        std::string why;
+        if (!DecodeImage(bytes.data(), bytes.size(), img, &why)) throw LoadError(path + ": " + why);
+        texture = std::make_unique<Texture2D>(std::move(img));
+    }
     if (expected.IsA(Sprite::StaticType())) {
         texture->assetPath = path;
         return Sprite::CreateOwning(std::move(texture));

@@ -3,7 +3,10 @@
 // A Texture2D keeps its pixels on the CPU (row 0 at the bottom) and sends them
 // to the render device when first drawn and on every Apply. Filter and wrap
 // modes take effect at the next draw. PNG files under the asset root load as
-// Texture2D (see image_assets.cpp).
+// Texture2D (see image_assets.cpp); one loaded while Assets::DecodeAtFirstUse
+// is on keeps its file's bytes and knows only its size until its pixels are
+// first read, changed or sent to the render device (which then throws the
+// file's LoadError when they can't be decoded).
 #pragma once
 
 #include <memory>
@@ -37,14 +40,19 @@ public:
     // Transparent black pixels.
     Texture2D(int width, int height, bool mipmaps = true);
     explicit Texture2D(Image pixels, bool mipmaps = true);
+    // A picture file's bytes, decoded at first use; `path` names it in the
+    // error, width x height is its header's size.
+    Texture2D(std::string path, std::vector<uint8_t> fileBytes, int width, int height, bool mipmaps = true);
     ~Texture2D() override;
 
-    int width() const override { return image_.width; }
-    int height() const override { return image_.height; }
+    int width() const override { return pending_ ? pending_->width : image_.width; }
+    int height() const override { return pending_ ? pending_->height : image_.height; }
+    // Whether the pixels are still to be decoded.
+    bool decodePending() const { return pending_ != nullptr; }
     bool mipmaps() const { return mipmaps_; }
     // Levels of the GPU copy: the full chain with mipmaps, else 1.
     int mipmapCount() const;
-    const Image& image() const { return image_; }
+    const Image& image() const { return Decoded(); }
 
     // Coordinates from the bottom-left; outside the texture GetPixel clamps
     // and SetPixel does nothing.
@@ -75,7 +83,16 @@ public:
     TextureHandle GpuHandle() override;
 
 private:
-    Image image_;
+    struct PendingFile {
+        std::string path;
+        std::vector<uint8_t> bytes;
+        int width = 0, height = 0;
+    };
+    // The pixels, decoded first when still pending (a cache: const readers decode too).
+    Image& Decoded() const;
+
+    mutable std::unique_ptr<PendingFile> pending_;
+    mutable Image image_;
     bool mipmaps_ = true;
     render_internal::GpuSlot<TextureHandle> gpu_;
 };

@@ -1,0 +1,52 @@
+// A headless run that shows nothing decodes no picture: the shipped scene
+// loads and plays its first frames with every texture still in its file's
+// bytes, and a picture read later is decoded then.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/command_line_run.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "support/shipped_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AppStartup, AHeadlessRunWithoutAScreenshotDecodesNoPicture) {
+    testing_support::ResetFrameworkRegistries();
+    const fs::path dir = fs::temp_directory_path() / ("crush-startup-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    Options opt = testing_support::HeadlessAutoplay((dir / "prefs").string());
+    {
+        CommandLineRun run(opt);
+        ASSERT_EQ(run.Build(CRUSH_SOURCE_DIR "/assets"), 0);
+        engine::Runner& r = run.runner();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.Step());
+        engine::EngineScope scope(r.engine());
+        EXPECT_EQ(engine::Assets::pictureDecodes(), 0u);
+        engine::Texture2D* pending = nullptr;
+        int textures = 0;
+        for (auto& [path, asset] : r.engine().assets().assets) {
+            auto* t = dynamic_cast<engine::Texture2D*>(asset.get());
+            if (auto* sprite = dynamic_cast<engine::Sprite*>(asset.get()))
+                t = dynamic_cast<engine::Texture2D*>(sprite->texture.get());
+            if (!t) continue;
+            ++textures;
+            if (t->decodePending() && !pending) pending = t;
+        }
+        ASSERT_GT(textures, 0) << "the scene loaded no picture";
+        ASSERT_NE(pending, nullptr);
+        EXPECT_GT(pending->width(), 0);
+        pending->GetPixels32();
+        EXPECT_EQ(engine::Assets::pictureDecodes(), 1u);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
