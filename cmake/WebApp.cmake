@@ -5,7 +5,7 @@
 # It links to a .js file, not an .html one: the page is ours (web/), and the
 # toolchain's HTML minifier does not run on every machine.
 
-add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/allocation_count.cpp)
 target_link_libraries(crush_web PRIVATE crush_app)
 set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
