@@ -89,9 +89,10 @@ void DebugOverlay::Draw(engine::DrawList& list, engine::RenderDevice& device) {
     const float shortSide = static_cast<float>(list.width < list.height ? list.width : list.height);
     const float size = shortSide > 0 ? std::max(12.0f, shortSide * 0.03f) : 12.0f;
     const float lineHeight = size * 1.25f;
-    const float width = size * 16;
+    const float width = size * 18;
     const float height = lineHeight * static_cast<float>(kLines) + size * 0.5f;
-    const float top = static_cast<float>(list.height);
+    // The bottom left corner: the HUD keeps the top, the hints the middle.
+    const float top = height;
     engine::UiQuad back;
     back.rect = {0, top - height, width, height};
     back.color = engine::Color{0, 0, 0, 0.6f};

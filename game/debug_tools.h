@@ -18,7 +18,7 @@ class DrawList;
 class RenderDevice;
 }  // namespace engine
 
-// One engine's overlay of figures, drawn over everything in the top left
+// One engine's overlay of figures, drawn over everything in the bottom left
 // corner while shown. Hidden (the start), it draws nothing and costs nothing:
 // it hooks into the frame only while shown.
 class DebugOverlay final : public engine::EngineService {

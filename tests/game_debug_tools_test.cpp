@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 #include "game/debug_tools.h"
+#include "support/files.h"
 #include "support/shipped_scene.h"
 
 namespace {
@@ -131,6 +134,31 @@ TEST_F(DebugKeys, F12InARunThatDrawsNothingSaysSo) {
     EXPECT_TRUE(log.Contains("no screenshot: this run draws no frames", engine::LogLevel::Error));
     EXPECT_FALSE(fs::exists(dir_ / "crush-1.png"));
     EXPECT_FALSE(r.engine().Service<DebugOverlay>().shown());
+}
+
+// The keys only look and take pictures: a run that presses them plays the
+// same game, to the byte, as one that doesn't.
+TEST(DebugKeysPlay, TheOverlayAndScreenshotKeysLeaveThePlayAsItIs) {
+    const fs::path dir = TempDir("debug-keys-play");
+    Write(dir / "none.txt", "# no keys\n");
+    Write(dir / "keys.txt", "100 key F3\n200 key F12\n300 key F3\n400 key F3\n");
+    auto play = [&](const std::string& keys) {
+        const fs::path out = dir / keys;
+        fs::create_directories(out);
+        const std::string cmd = std::string("'") + CRUSH_EXE +
+                                "' --headless --autoplay --frames 900 --dt 0.0166667 --seed 7 --prefs '" +
+                                (out / "prefs").string() + "' --input '" + (dir / (keys + ".txt")).string() +
+                                "' --dump '" + (out / "dump.json").string() + "' --analytics '" +
+                                (out / "analytics.jsonl").string() + "' > '" + (out / "log.txt").string() + "' 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << "see " << out;
+        return test_support::ReadAll(out / "dump.json") + test_support::ReadAll(out / "analytics.jsonl");
+    };
+    auto without = std::async(std::launch::async, play, "none");
+    auto with = std::async(std::launch::async, play, "keys");
+    const std::string a = without.get(), b = with.get();
+    EXPECT_NE(a.find("\"frames\": 900"), std::string::npos) << a;
+    EXPECT_EQ(a, b);
+    fs::remove_all(dir);
 }
 
 // A scene of the shipped game copied into a folder of its own, with a
