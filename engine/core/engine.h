@@ -6,7 +6,8 @@
 // accumulator, at most maxFixedSteps a frame; in each: FixedUpdate of the
 // components, then the modules' simulation and contact callbacks); Update;
 // modules' after-update (tweens, animation); the main-thread task queue;
-// rendering; end of frame (timed and pending destruction, a pending scene load).
+// rendering; end of frame (timed and pending destruction, a pending scene
+// reload or load).
 //
 // The engine owns all the state the game reaches through the static facades
 // (Time, Input, Screen, Tasks, Assets, Prefs, Random): they work on

@@ -113,10 +113,12 @@ void RenderModule::Render() {
     times_.renderMs = Ms(std::chrono::steady_clock::now() - start).count();
     if (!screenshotPath_.empty()) {
         std::string error;
-        if (SaveScreenshot(screenshotPath_, &error))
+        if (SaveScreenshot(screenshotPath_, &error)) {
             Log::Info("screenshot written to " + screenshotPath_);
-        else
+            if (onScreenshotWritten) onScreenshotWritten(screenshotPath_);
+        } else {
             Log::Error("the screenshot file " + (screenshotError_ = error));
+        }
         screenshotPath_.clear();
     }
 }

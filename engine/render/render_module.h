@@ -75,6 +75,9 @@ public:
     // Writes the next frame drawn to a PNG file (errors go to the log and
     // stay in screenshotError()).
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    // Called with the path of each requested screenshot once it is written
+    // (the web page offers the file as a download); empty: nothing is called.
+    std::function<void(const std::string& path)> onScreenshotWritten;
     // "PATH: reason" when the requested screenshot could not be written.
     const std::string& screenshotError() const { return screenshotError_; }
     // Writes the last frame drawn now; call before the platform swaps buffers.
