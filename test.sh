@@ -3,7 +3,7 @@
 #   ./test.sh              the normal build (build/), then the browser test of the web build
 #   ./test.sh --sanitize   with address and undefined-behaviour sanitizers (build-sanitize/)
 #   ./test.sh -R PATTERN   only the tests whose names match (passed to ctest)
-#   ./test.sh --fuzz       the fuzz targets for 60 s each instead of their 20 s smoke run
+#   ./test.sh --fuzz       the fuzz targets for 60 s each instead of their smoke run (run.sh smoke)
 #                          (--fuzz-seconds N sets the time; tests/fuzz/run.sh runs them alone)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,7 +12,7 @@ build=build
 # -O1 without debug info: the quickest build whose tests still run fast.
 cmake_args=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1")
 ctest_args=()
-fuzz_seconds=20
+fuzz_seconds=smoke
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) build=build-sanitize; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCRUSH_SANITIZE=ON); export CRUSH_NO_GL=1 ;;

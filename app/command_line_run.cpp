@@ -31,6 +31,19 @@ constexpr const char* kWindowIcon = "textures/app_icon.png";
 // after its levels (bounded by the cap).
 constexpr long long kHeadlessFrames = 600;
 
+// The scene list as a replay names it: its asset path when it lies in the
+// asset folder, so the replay finds it wherever it is played; else as given
+// (a replay of it is then played with --scene).
+std::string RecordedSceneFile(const std::string& scene, const std::string& assetRoot) {
+    if (scene.empty()) return scene;
+    std::error_code ec, ec2;
+    const fs::path file = fs::weakly_canonical(scene, ec), root = fs::weakly_canonical(assetRoot, ec2);
+    if (ec || ec2) return scene;
+    const fs::path inside = file.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..") return scene;
+    return inside.generic_string();
+}
+
 }  // namespace
 
 std::string FindAssetRoot(const char* argv0, std::string* error) {
@@ -81,7 +94,7 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     if (!opt_.log.empty() && !engine::Log::OpenFile(opt_.log)) return 2;
     if (!opt_.replay.empty()) {
         try {
-            replay_ = engine::ReplayPlayer::Parse(engine::Assets::ReadUserFile(opt_.replay), opt_.replay);
+            replay_ = engine::ReplayPlayer::Parse(engine::Assets::ReadUserFile(opt_.replay, engine::kReplayFileLimit), opt_.replay);
         } catch (const std::exception& e) {
             engine::Log::Error(e.what());
             return 2;
@@ -94,7 +107,11 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         opt_.width = h.width;
         opt_.height = h.height;
         opt_.headless = !opt_.window;
-        if (opt_.scene.empty()) opt_.scene = h.sceneFile;
+        // Found in the asset folders like any asset, not beside the replay
+        // nor as a path of its own: a replay is a file that travels (saved
+        // on a phone, sent to a desktop), and what it names must not pick
+        // which of the player's files are read.
+        if (opt_.scene.empty()) replayScene_ = h.sceneFile;
     }
 
     engine::RunConfig rc;
@@ -142,8 +159,9 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     if (int s = LoadScene()) return s;
     if (replay_) {
         if (runner_->engine().sceneList() != replay_->header().scenes) {
-            engine::Log::Error(opt_.replay + ": recorded with other scenes than " +
-                               (opt_.scene.empty() ? std::string("the built-in ones") : opt_.scene) +
+            const std::string& played = opt_.scene.empty() ? replayScene_ : opt_.scene;
+            engine::Log::Error(opt_.replay + ":1: recorded with other scenes than " +
+                               (played.empty() ? std::string("the built-in ones") : played) +
                                " (give the run's scene list with --scene)");
             return 2;
         }
@@ -163,7 +181,8 @@ int CommandLineRun::StartRecording() {
     }
     std::ofstream& out = *recordFile_;
     recorder_ = std::make_unique<engine::ReplayRecorder>(
-        runner_->engine(), engine::RecordingHeader(*runner_, opt_.scene), GameRecords(),
+        runner_->engine(), engine::RecordingHeader(*runner_, RecordedSceneFile(opt_.scene, runner_->config().assetRoot)),
+        GameRecords(),
         [&out](const std::string& line) { out << line; },
         [this, &out] {
             if (!out.flush() && !recordFailed_) {
@@ -185,17 +204,23 @@ int CommandLineRun::LoadScene() {
             engine::Assets::AddUserFile(opt_.scene);
             engine::Assets::AddSearchRoot(fs::absolute(opt_.scene).parent_path().string());
             list = opt_.scene;
+        } else if (!replayScene_.empty()) {
+            list = replayScene_;
         }
-        SceneList scenes = ReadSceneList(list);
+        SceneList scenes;
+        try {
+            scenes = ReadSceneList(list);
+        } catch (const engine::LoadError& e) {
+            if (!opt_.scene.empty() || replayScene_.empty()) throw;
+            throw engine::LoadError(opt_.replay + ":1: the recorded scene list: " + e.what() +
+                                    " (give the run's scene list with --scene)");
+        }
         if (!opt_.input.empty()) {
             // Checked whole before the run, then read again as it is played:
             // a bad line is an error now, and no script is ever held whole.
-            // A pipe can be read only once: its lines are checked as they come.
-            std::error_code ec;
-            if (fs::is_regular_file(opt_.input, ec))
-                engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input), opt_.input);
-            auto reader = std::make_unique<engine::InputScriptReader>(engine::Assets::OpenUserFile(opt_.input),
-                                                                      opt_.input);
+            engine::CheckInputScript(engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
+            auto reader = std::make_unique<engine::InputScriptReader>(
+                engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
             eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
         StartGame(*runner_, std::move(scenes));

@@ -53,6 +53,8 @@ private:
     std::unique_ptr<engine::Runner> runner_;
     LevelTracker tracker_;
     std::unique_ptr<engine::ReplayPlayer> replay_;
+    // The scene list a replay names (an asset path), played when no --scene is given.
+    std::string replayScene_;
     std::unique_ptr<std::ofstream> recordFile_;
     std::unique_ptr<engine::ReplayRecorder> recorder_;
     bool recordFailed_ = false;

@@ -115,6 +115,9 @@ void CilinderGoal::Left(engine::Transform* other) {
 
 void CilinderGoal::OnUpdate() {
     if (player->ConveyorGame) return;
+    // A lost level wears nothing and costs nothing more during its beat.
+    auto* controls = Brastel::Bootstrap::GetSystem<PlayerControls>();
+    if (controls->Losing()) return;
     auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
     engine::GameObject* top = stack->AllCilinders.empty() ? nullptr : stack->AllCilinders.front().get();
     bool harm = false, good = false;
@@ -127,8 +130,8 @@ void CilinderGoal::OnUpdate() {
     bool arrived = harm && !harmUnder_;
     harmUnder_ = harm;
     if (arrived) {
-        Brastel::Bootstrap::GetSystem<PlayerControls>()->LoseLife();
-        if (Brastel::Bootstrap::GetCurrentGamestate() != Brastel::EGamestate::Game) return;
+        controls->LoseLife();
+        if (controls->Losing()) return;
     }
     if (!game->Sitting || !good) return;
     auto* c = top->GetComponent<CilinderComponent>();

@@ -5,6 +5,7 @@
 // the user gave it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +15,15 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/command_line_run.h"
+#include "engine/core/input_script.h"
 #include "engine/core/log.h"
+#include "engine/platform/replay.h"
 #include "support/files.h"
 
 namespace {
@@ -90,6 +94,14 @@ TEST_P(AppOutput, OneLineNamingTheFile) {
     crush.Write("sub/entry.json", R"({"scenes": ["scenes/game.json", 7]})");
     crush.Write("sub/huge.json", "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e400, 0, 0]}]}");
     crush.Write("input.txt", std::string("0 press 10 20\n\x01\xff release\n"));
+    // Files that are no files, and files past their reader's limit (sparse:
+    // they take no room).
+    ASSERT_EQ(::mkfifo((crush.dir() / "fifo").c_str(), 0600), 0);
+    for (auto [name, size] : {std::pair{"big.json", engine::kDataFileLimit + 1}, {"big.txt", engine::kInputScriptLimit + 1},
+                              {"big.replay", engine::kReplayFileLimit + 1}}) {
+        crush.Write(name, "");
+        fs::resize_file(crush.dir() / name, size);
+    }
     crush.Write("sub/empty.json", R"({"objects": []})");
     nlohmann::json game = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/scenes/game.json"));
     game["objects"][0]["active"] = false;  // the hub
@@ -208,6 +220,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[error] sub/empty.json: the game cannot start: its first scene has no active hub"},
                       OutputCase{"--scene sub/inactive_hub.json", 1,
                                  "[error] sub/inactive_hub.json: the game cannot start: its first scene has no active hub"}));
+
+// Only a regular file is read, up to its reader's limit: a FIFO would block
+// the run, a device never ends.
+std::vector<OutputCase> SpecialFileCases() {
+    std::vector<OutputCase> cases;
+    for (const char* opt : {"--scene", "--input", "--replay"}) {
+        cases.push_back({std::string(opt) + " fifo", 2, "[error] fifo: is a FIFO, not a regular file"});
+        cases.push_back({std::string(opt) + " /dev/zero", 2, "[error] /dev/zero: is a character device, not a regular file"});
+    }
+    for (auto [opt, file, limit] : {std::tuple{"--scene", "big.json", engine::kDataFileLimit},
+                                    {"--input", "big.txt", engine::kInputScriptLimit},
+                                    {"--replay", "big.replay", engine::kReplayFileLimit}})
+        cases.push_back({std::string(opt) + " " + file, 2,
+                         std::string("[error] ") + file + ": is " + std::to_string(limit + 1) +
+                             " bytes, over the limit of " + std::to_string(limit) + " bytes"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, AppOutput, ::testing::ValuesIn(SpecialFileCases()));
 
 // Paths on the command line are the caller's: a scene list under the working
 // folder is found there (its scenes in the asset folder), and the outputs

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/one_line.h"
 #include "engine/platform/replay.h"
+#include "support/alloc_counter.h"
 #include "support/files.h"
 
 namespace {
@@ -146,6 +148,33 @@ TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
         << ReadAll(dir_ / "scenes.log");
 }
 
+// The scene list a replay names is an asset path, found in the asset folders
+// only: a replay that travels can't make the game read other files.
+TEST_F(ReplayRun, SceneListIsFoundInTheAssetFoldersOnly) {
+    const fs::path list = fs::path(CRUSH_SOURCE_DIR) / "assets/scenes/cylinders_list.json";
+    ASSERT_EQ(RunCrush("--headless --frames 70 --prefs '" + (dir_ / "cyl").string() + "' --scene '" + list.string() +
+                           "' --record '" + (dir_ / "cyl.replay").string() + "'",
+                       dir_ / "cyl-record.log"),
+              0)
+        << ReadAll(dir_ / "cyl-record.log");
+    const std::string text = ReadAll(dir_ / "cyl.replay");
+    ASSERT_NE(text.find("\"sceneFile\":\"scenes/cylinders_list.json\""), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "cyl.replay").string() + "'", dir_ / "cyl.log"), 0)
+        << ReadAll(dir_ / "cyl.log");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
+    for (const std::string& scene : std::vector<std::string>{"/etc/passwd", "../../../../etc/passwd", "/dev/zero",
+                                                             (dir_ / "fifo.json").string(), "scenes/none.json"}) {
+        std::string edited = text;
+        edited.replace(edited.find("scenes/cylinders_list.json"), 26, scene);
+        WriteAll(dir_ / "edited-scene.replay", edited);
+        EXPECT_EQ(RunCrush("--replay '" + (dir_ / "edited-scene.replay").string() + "'", dir_ / "edited-scene.log"), 2)
+            << scene;
+        const std::string log = ReadAll(dir_ / "edited-scene.log");
+        EXPECT_NE(log.find("edited-scene.replay:1: the recorded scene list: " + scene + ": "), std::string::npos) << log;
+        EXPECT_EQ(log.find("root:"), std::string::npos) << log;
+    }
+}
+
 constexpr const char* kHeader =
     "{\"replay\":1,\"build\":\"b\",\"platform\":\"headless\",\"sceneFile\":\"\",\"scenes\":[\"s.json\"],"
     "\"seed\":3,\"prefs\":{\"saveKey\":\"{}\"},\"size\":[1080,1920]}\n";
@@ -200,15 +229,77 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
          "r:3: checkpoint: \"objects\" keeps or drops 3 of the 0 entries left"},
         {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"12\",\"objects\":[],\"records\":{},\"random\":\"0000\"}\n",
          "r:3: checkpoint: \"hash\" must be 16 hex digits"},
+        // Numbers of any size, checked before they are used.
+        {h + "[18446744073709551615,\"dt\",0.02]\n", "r:2: the frame must be a whole number from 0 to 5184000, not 18446744073709551615"},
+        {h + "[9223372036854775807,\"dt\",0.02]\n", "r:2: the frame must be a whole number from 0 to"},
+        {h + "[-1,\"dt\",0.02]\n", "r:2: the frame must be a whole number from 0 to"},
+        {h + "[0,\"dt\",0.1]\n{\"end\":1000000000}\n", "r:3: \"end\" must be a whole number from 0 to 5184000"},
+        {h + "[0,\"dt\",0.1]\n{\"check\":18446744073709551615}\n", "r:3: \"check\" must be a whole number"},
+        {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"0000000000000000\",\"objects\":[-9223372036854775808],"
+             "\"records\":{},\"random\":\"0000\"}\n",
+         "r:3: checkpoint: \"objects\" keeps or drops -9223372036854775808 of the 0 entries left"},
+        {h + "[0,\"dt\",0.1]\n{\"check\":60,\"hash\":\"0000000000000000\",\"objects\":[18446744073709551615],"
+             "\"records\":{},\"random\":\"0000\"}\n",
+         "r:3: checkpoint: \"objects\" keeps or drops 18446744073709551615 of the 0 entries left"},
+        {h + "[0,\"dt\",0.1]\n[0,\"down\",1e300,2]\n", "r:3: x must be a finite number"},
+        {h + "[0,\"dt\",0.1]\n[0,\"axis\",\"h\",-1e39]\n", "r:3: the axis value must be a finite number"},
+        {h + "[0,\"dt\",0.1]\n[0,\"down\",1,2,3]\n", "r:3: the button must be a whole number from 0 to 2"},
+        {h + "[0,\"dt\",0.1]\n[0,\"up\",1,2,4294967296]\n", "r:3: the button must be a whole number from 0 to 2"},
+        {"{\"replay\":4294967297}\n", "r:1: replay format version 4294967297, this build reads version 1"},
+        {"{\"replay\":1,\"build\":\"b\",\"sceneFile\":\"\",\"scenes\":[],\"seed\":3,\"prefs\":{},\"size\":[4294967297,1]}\n",
+         "r:1: header: \"size\" must be [WIDTH, HEIGHT] in pixels (1 to 16384)"},
+        // Text of the file quoted short and escaped, on one line.
+        {h + "[0,\"dt\",0.1]\n[0,\"do\\nwn\\u001b[31mRED\"]\n", "r:3: unknown kind \"do\\nwn\\x1b[31mRED\""},
+        {h + "[0,\"" + std::string(1000000, 'k') + "\"]\n", "r:2: unknown kind \"" + std::string(60, 'k') + "...\"\n"},
+        {h + "[0,\"dt\",0.1]\n\x1b[2J\n", "r:3: not valid JSON: \\x1b[2J"},
+        {"{\"replay\":1,\"build\":\"b\",\"sceneFile\":\"a\\u001b[2Jb\",\"scenes\":[],\"seed\":3,\"prefs\":{},\"size\":[1,1]}\n",
+         "r:1: header: \"sceneFile\" must be a path of printable characters (up to 4096 bytes), not \"a\\x1b[2Jb\""},
+        // Lines past what any recording writes.
+        {h + "[0,\"key\",\"" + std::string(engine::kReplayLineLimit, 'a') + "\"]\n", "r:2: the line is longer than 1048576 bytes"},
+        {h + std::string(10000, '[') + "\n", "r:2: nested deeper than 8 levels"},
     };
     for (const Case& c : cases) {
+        const std::string shown = engine::Excerpt(c.text, 200);
         try {
             engine::ReplayPlayer::Parse(c.text, "r");
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted: " << shown;
         } catch (const engine::ReplayError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what() << "\nfor: " << c.text;
+            const std::string what = e.what();
+            EXPECT_NE((what + "\n").find(c.error), std::string::npos) << what.substr(0, 300) << "\nfor: " << shown;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << shown;
+            EXPECT_LT(what.size(), 200u) << shown;
         }
     }
+}
+
+// What a file keeps grows with its lines, not with the numbers in them: a
+// frame far on, an end a day away, a checkpoint that keeps many objects.
+TEST(ReplayFile, FarFramesAndKeptObjectsCostNoMemoryOfTheirOwn) {
+    std::string text = std::string(kHeader) + "[0,\"dt\",0.02]\n[5000000,\"down\",540,672]\n";
+    // 60 objects, then a checkpoint keeping them 200 times over, 16 bytes a line.
+    text += "{\"check\":5000001,\"hash\":\"0000000000000000\",\"objects\":[";
+    for (int i = 0; i < 60; ++i) text += std::string(i ? "," : "") + "\"00000000000000000000000000000000\"";
+    text += "],\"records\":{},\"random\":\"0000\"}\n";
+    for (int i = 2; i <= 200; ++i)
+        text += "{\"check\":" + std::to_string(5000000 + i) +
+                ",\"hash\":\"0000000000000000\",\"objects\":[60],\"records\":{},\"random\":\"0000\"}\n";
+    text += "{\"end\":5184000}\n";
+    std::unique_ptr<engine::ReplayPlayer> p;
+    size_t largest = 0;
+    {
+        testing_support::AllocationProbe probe;
+        p = engine::ReplayPlayer::Parse(text, "r");
+        largest = probe.largest();
+    }
+    EXPECT_LT(largest, 64u * 1024) << "bytes of one allocation, for a file of " << text.size();
+    EXPECT_EQ(p->frames(), 5184000);
+    EXPECT_EQ(p->checkpoints(), 200u);
+    engine::Engine eng;
+    EXPECT_EQ(p->FrameStarts(eng, 4999999), 0.02f);
+    EXPECT_FALSE(eng.input().GetMouseButton(0));
+    EXPECT_EQ(p->FrameStarts(eng, 5000000), 0.02f);
+    EXPECT_TRUE(eng.input().GetMouseButtonDown(0));
+    EXPECT_EQ(eng.input().mousePosition().y, 672.0f);
 }
 
 // The changes between checkpoints, written and read back: kept, dropped,

@@ -2,6 +2,7 @@
 // mute and its stored preference, and the scene source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -60,13 +61,28 @@ TEST_F(AudioTest, DecodesOggFilesThroughTheAssetLayer) {
 
 TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
     std::vector<unsigned char> good = ReadSourceFile("assets/sounds/tap.ogg");
+    // The comment packet's lengths, which the decoder trusts: the vendor
+    // text's, then the number of comments.
+    const unsigned char tag[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    const size_t comments = static_cast<size_t>(std::search(good.begin(), good.end(), tag, tag + 7) - good.begin()) + 7;
+    ASSERT_LT(comments + 4, good.size());
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<unsigned char> b = good;
+        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+        return b;
+    };
+    const size_t vendor = good[comments] | size_t(good[comments + 1]) << 8;
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
+        const char* error;
     } cases[] = {
-        {"empty", {}},
-        {"not ogg", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"cut short", std::vector<unsigned char>(good.begin(), good.begin() + 60)},
+        {"empty", {}, "empty file"},
+        {"not ogg", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not an OGG Vorbis stream"},
+        {"cut short", std::vector<unsigned char>(good.begin(), good.begin() + 60), "not an OGG Vorbis stream"},
+        {"vendor text of 4 GiB", patched(comments, 0xffffffffu), "a malformed comment header"},
+        {"vendor text past the packet", patched(comments, 0x7ffffff0u), "a malformed comment header"},
+        {"two billion comments", patched(comments + 4 + vendor, 0x7fffffffu), "a malformed comment header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,7 +90,8 @@ TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
             AudioClip::Decode(c.bytes, "sounds/bad.ogg");
             ADD_FAILURE() << "decoded";
         } catch (const engine::LoadError& e) {
-            EXPECT_NE(std::string(e.what()).find("sounds/bad.ogg: "), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("sounds/bad.ogg: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,8 @@ TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
     const fs::path file = dir_ / "prefs.json";
     if (!GetParam().make(file)) GTEST_SKIP() << "this user can read a file of mode 000";
     auto before = fs::status(file).type();
+    std::error_code ec;
+    const auto sizeBefore = fs::is_regular_file(file, ec) ? fs::file_size(file) : 0;
     engine::LogCapture log;
     Open();
     EXPECT_TRUE(log.Contains("cannot read " + file.string(), engine::LogLevel::Warning)) << Dump(log);
@@ -114,9 +117,12 @@ TEST_P(PrefsUnreadable, WarnsPlaysOnInMemoryAndNeverWritesOverIt) {
     EXPECT_EQ(Prefs::GetString("saveKey"), R"({"Level":1})");  // the run goes on in memory
     EXPECT_FALSE(Prefs::Save());
     EXPECT_EQ(fs::status(file).type(), before);
-    fs::permissions(file, fs::perms::owner_all);
+    // Never through a link: that would change the device it names.
+    if (!fs::is_symlink(file)) fs::permissions(file, fs::perms::owner_all);
     if (fs::is_regular_file(file)) {
-        EXPECT_EQ(ReadFile(file), R"({"saveKey":"{\"Level\":3}"})");
+        const std::string kept = R"({"saveKey":"{\"Level\":3}"})";
+        EXPECT_EQ(ReadFile(file).substr(0, kept.size()), kept);
+        EXPECT_EQ(fs::file_size(file), sizeBefore);
     }
     EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
     EXPECT_EQ(Count(log, engine::LogLevel::Warning), 1u) << Dump(log);
@@ -134,6 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::ofstream(f) << R"({"saveKey":"{\"Level\":3}"})";
                                          fs::permissions(f, fs::perms::none);
                                          return !std::ifstream(f).is_open();
+                                     }},
+                      // Opening a FIFO waits for a writer; a device never ends.
+                      UnreadableCase{"AFifo", [](const fs::path& f) { return ::mkfifo(f.c_str(), 0600) == 0; }},
+                      UnreadableCase{"LinkedToDevZero",
+                                     [](const fs::path& f) {
+                                         fs::create_symlink("/dev/zero", f);
+                                         return true;
+                                     }},
+                      UnreadableCase{"OverTheSizeLimit",
+                                     [](const fs::path& f) {
+                                         std::ofstream(f) << R"({"saveKey":"{\"Level\":3}"})"
+                                                          << std::string(engine::kPrefsFileLimit, ' ');
+                                         return true;
                                      }}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -33,6 +33,9 @@ protected:
         // another size and a window manager.
         const char* xvfb = std::getenv("CRUSH_XVFB");
         if (!xvfb || std::string(xvfb) != "1") GTEST_SKIP() << "runs under Xvfb (CTest Desktop.Window)";
+        // The sanitizer runs keep the system's GL driver (and its own leaks) out.
+        const char* noGl = std::getenv("CRUSH_NO_GL");
+        if (noGl && *noGl && std::string(noGl) != "0") GTEST_SKIP() << "CRUSH_NO_GL: no window with a GL context";
         engine::PlatformConfig config;
         config.title = kTitle;
         config.fitToMonitor = true;

@@ -1,8 +1,11 @@
 // CPU images: PNG files, sampling, mip levels and resampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/render/image.h"
 
@@ -36,11 +39,29 @@ TEST(RenderImage, PngRoundTripKeepsPixelsAndOrientation) {
     std::filesystem::remove(path);
 }
 
+// Empty image data chunks before the first with data carry nothing: the
+// picture reads the same (the decoder would copy the first into a buffer it
+// has not made yet).
+TEST(RenderImage, PngWithEmptyImageDataFirstReadsTheSame) {
+    std::string path = TempPath("empty_idat.png"), error;
+    ASSERT_TRUE(SavePng(path, Quadrants(), &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    const uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    auto at = std::search(png.begin(), png.end(), idat, idat + 4) - 4;
+    const uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    for (int copies = 0; copies < 2; ++copies) at = png.insert(at, empty, empty + sizeof empty);
+    Image back;
+    ASSERT_TRUE(DecodeImage(png.data(), png.size(), back, &error)) << error;
+    EXPECT_EQ(back.pixels, Quadrants().pixels);
+}
+
 TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
     Image img;
     std::string error;
     EXPECT_FALSE(LoadImageFile("/no/such/picture.png", img, &error));
-    EXPECT_EQ(error, "/no/such/picture.png: cannot open file");
+    EXPECT_EQ(error, "/no/such/picture.png: cannot read the file: No such file or directory");
 
     std::string path = TempPath("garbage.png");
     std::ofstream(path) << "this is not a png";
@@ -50,6 +71,40 @@ TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
 
     EXPECT_FALSE(SavePng(path, Image(), &error));
     EXPECT_EQ(error, path + ": nothing to write (empty image)");
+}
+
+// The size is in the header: a small file may claim a huge picture, and is
+// refused before anything is decoded; a picture of no pixels is no picture.
+TEST(RenderImage, PicturesPastThePixelLimitOrOfNoPixelsAreRefused) {
+    auto header = [](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(v >> shift));
+        for (uint8_t b : {8, 6, 0, 0, 0, 0, 0, 0, 0}) png.push_back(b);  // 8-bit RGBA, then a CRC
+        return png;
+    };
+    // A bitmap the decoder makes a picture of no columns (and 34 rows) from.
+    const std::vector<uint8_t> noColumns = {
+        0x42, 0x4d, 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x22, 0, 0, 0, 0x01, 0,
+        0x18, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0x01, 0, 0, 0, 0xff, 0, 0xff, 0, 0, 0,
+        0xff, 0, 0, 0xff, 0xff, 0xff, 0, 0};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"16000 x 16000", header(16000, 16000), "the image is 16000 x 16000 pixels, over the limit of 16777216 pixels"},
+        {"4097 x 4096", header(4097, 4096), "the image is 4097 x 4096 pixels, over the limit"},
+        {"2 x 8388609", header(2, 8388609), "the image is 2 x 8388609 pixels, over the limit"},
+        {"4096 x 4096", header(4096, 4096), "cannot decode image"},  // within the limit: refused for its missing data
+        {"0 x 34", noColumns, "the image is 0 x 34 pixels: no picture"},
+    };
+    for (const Case& c : cases) {
+        Image img;
+        std::string error;
+        EXPECT_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), img, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    }
 }
 
 TEST(RenderImage, PixelAccessClampsAndIgnoresOutside) {

@@ -15,6 +15,14 @@
 
 namespace engine {
 
+// Largest sound read: the file in bytes, and the sound in seconds (decoded
+// whole, 180 s of 48 kHz stereo is 33 MiB). The stream's setup (its
+// codebooks) lives in a fixed arena of kSoundSetupBytes; one that needs
+// more is refused.
+inline constexpr uint64_t kSoundFileLimit = 16 * kMiB;
+inline constexpr int kSoundSecondsLimit = 180;
+inline constexpr size_t kSoundSetupBytes = 1024 * 1024;
+
 class AudioClip final : public Asset {
     ENGINE_OBJECT(AudioClip, Asset)
 public:
@@ -33,7 +41,8 @@ public:
     float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate) : 0; }
 
     // Decodes OGG Vorbis bytes; `path` names the data in the error. Throws
-    // LoadError when the bytes are not a mono or stereo stream with samples.
+    // LoadError when the bytes are not a mono or stereo stream with samples,
+    // or are past the limits above.
     static std::unique_ptr<AudioClip> Decode(const std::vector<unsigned char>& ogg, const std::string& path);
 };
 

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/core/input_file.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/reflection.h"
 
@@ -96,21 +96,20 @@ namespace {
 
 // Opens `full` for reading; the errors name the file as `given` (and where
 // it was looked for when that differs).
-std::unique_ptr<std::ifstream> OpenChecked(const std::string& full, const std::string& given) {
-    std::string where = full == given ? "" : " (looked in " + full + ")";
-    struct stat st {};
-    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw LoadError(given + ": is a folder, not a file" + where);
-    auto in = std::make_unique<std::ifstream>(full, std::ios::binary);
-    if (!*in) throw LoadError(given + ": cannot read the file: " + std::strerror(errno) + where);
-    return in;
+LoadError FileProblem(const InputFile& file, const std::string& full, const std::string& given) {
+    return LoadError(given + ": " + file.problem() + (full == given ? "" : " (looked in " + full + ")"));
 }
 
-std::vector<unsigned char> ReadChecked(const std::string& full, const std::string& given) {
-    auto in = OpenChecked(full, given);
-    std::vector<unsigned char> bytes;
-    char buf[65536];
-    while (in->read(buf, sizeof buf) || in->gcount() > 0) bytes.insert(bytes.end(), buf, buf + in->gcount());
-    if (in->bad()) throw LoadError(given + ": cannot read the file: " + std::strerror(errno));
+std::unique_ptr<std::istream> OpenChecked(const std::string& full, const std::string& given, uint64_t maxBytes) {
+    InputFile file(full, maxBytes);
+    if (!file.problem().empty()) throw FileProblem(file, full, given);
+    return file.Stream();
+}
+
+std::vector<unsigned char> ReadChecked(const std::string& full, const std::string& given, uint64_t maxBytes) {
+    InputFile file(full, maxBytes);
+    std::vector<unsigned char> bytes = file.ReadAll();
+    if (!file.problem().empty()) throw FileProblem(file, full, given);
     return bytes;
 }
 
@@ -118,14 +117,16 @@ std::vector<unsigned char> ReadChecked(const std::string& full, const std::strin
 
 void Assets::AddUserFile(const std::string& path) {
     std::string full = fs::absolute(path).lexically_normal().string();
-    OpenChecked(full, path);
+    OpenChecked(full, path, kDataFileLimit);
     cache().userFiles[path] = full;
 }
 
-std::unique_ptr<std::istream> Assets::OpenUserFile(const std::string& path) { return OpenChecked(path, path); }
+std::unique_ptr<std::istream> Assets::OpenUserFile(const std::string& path, uint64_t maxBytes) {
+    return OpenChecked(path, path, maxBytes);
+}
 
-std::string Assets::ReadUserFile(const std::string& path) {
-    auto bytes = ReadChecked(path, path);
+std::string Assets::ReadUserFile(const std::string& path, uint64_t maxBytes) {
+    auto bytes = ReadChecked(path, path, maxBytes);
     return std::string(bytes.begin(), bytes.end());
 }
 const std::string& Assets::root() { return cache().root; }
@@ -150,11 +151,13 @@ std::string Assets::Resolve(const std::string& path) {
 }
 
 std::string Assets::ReadText(const std::string& path) {
-    auto bytes = ReadBytes(path);
+    auto bytes = ReadBytes(path, kDataFileLimit);
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<unsigned char> Assets::ReadBytes(const std::string& path) { return ReadChecked(Resolve(path), path); }
+std::vector<unsigned char> Assets::ReadBytes(const std::string& path, uint64_t maxBytes) {
+    return ReadChecked(Resolve(path), path, maxBytes);
+}
 
 bool Assets::Exists(const std::string& path) {
     try {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/input_file.h"
 #include "engine/core/json_fwd.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection_decl.h"
@@ -104,14 +105,17 @@ public:
     // AddUserFile makes the file an asset under that very name (until the
     // process ends), so whatever reads it, now or after a restart, names it
     // the way the user wrote it; throws LoadError when it can't be read.
+    // Every file read here is a regular file of at most its reader's limit
+    // in bytes (input_file.h); anything else throws LoadError naming it.
     static void AddUserFile(const std::string& path);
-    static std::string ReadUserFile(const std::string& path);
+    static std::string ReadUserFile(const std::string& path, uint64_t maxBytes);
     // The open file, read as the caller goes (nothing is read in advance).
-    static std::unique_ptr<std::istream> OpenUserFile(const std::string& path);
+    static std::unique_ptr<std::istream> OpenUserFile(const std::string& path, uint64_t maxBytes);
 
     // Throws LoadError("PATH: cannot read the file: REASON (looked in ...)").
+    // Text files are JSON data of at most kDataFileLimit bytes.
     static std::string ReadText(const std::string& path);
-    static std::vector<unsigned char> ReadBytes(const std::string& path);
+    static std::vector<unsigned char> ReadBytes(const std::string& path, uint64_t maxBytes = kDataFileLimit);
     static bool Exists(const std::string& path);
     // Files directly in `folder` (sorted asset paths); empty when the folder
     // is missing. Valid until the next call.

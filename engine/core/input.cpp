@@ -7,7 +7,7 @@
 namespace engine {
 
 namespace {
-bool validButton(int b) { return b >= 0 && b < 3; }
+bool validButton(int b) { return b >= 0 && b < kPointerButtons; }
 }  // namespace
 
 bool InputState::GetMouseButtonDown(int b) const { return validButton(b) && down_[b]; }

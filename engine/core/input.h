@@ -31,6 +31,9 @@ inline std::string GamepadInputName(const char* input, int pad) { return std::st
 
 // One platform-side call into an InputState, as made: what a recording
 // keeps and a replay makes again.
+// Pointer buttons told apart: 0 (the primary: left button, first touch) to 2.
+inline constexpr int kPointerButtons = 3;
+
 struct InputCall {
     enum class Kind { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, Axis, ButtonDown, ButtonUp };
     Kind kind = Kind::PointerMove;
@@ -48,7 +51,7 @@ public:
     bool GetMouseButton(int button) const;
     // Presses of `button` so far (0 for a button that doesn't exist): tells
     // that a press came and went between two looks, edges and all.
-    int64_t pressCount(int button) const { return button >= 0 && button < 3 ? presses_[button] : 0; }
+    int64_t pressCount(int button) const { return button >= 0 && button < kPointerButtons ? presses_[button] : 0; }
     Vec3 mousePosition() const { return {pointer_.x, pointer_.y, 0}; }
     int touchCount() const { return held_[0] ? 1 : 0; }
     bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) > 0; }
@@ -77,10 +80,10 @@ public:
     void SetObserver(std::function<void(const InputCall&)> observer) { observer_ = std::move(observer); }
 
 private:
-    bool held_[3] = {};
-    bool down_[3] = {};
-    bool up_[3] = {};
-    int64_t presses_[3] = {};
+    bool held_[kPointerButtons] = {};
+    bool down_[kPointerButtons] = {};
+    bool up_[kPointerButtons] = {};
+    int64_t presses_[kPointerButtons] = {};
     Vec2 pointer_;
     std::unordered_set<std::string> keysHeld_, keysDown_, buttonsHeld_, buttonsDown_;
     std::unordered_map<std::string, float> axes_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/input_file.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -28,6 +29,8 @@ struct InputEvent {
 };
 
 inline constexpr size_t kMaxInputLine = 4096;
+// Largest script file read, in bytes (most of a day of play at an event every frame).
+inline constexpr uint64_t kInputScriptLimit = 64 * kMiB;
 
 // Reads the events of a script in order. The errors are std::runtime_error
 // "NAME:LINE: problem", quoting at most a short escaped excerpt of the line.

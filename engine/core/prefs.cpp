@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/input_file.h"
 #include "engine/core/json_fwd.h"
 #include "engine/core/json_nesting.h"
 #include "engine/core/json_text.h"
@@ -118,30 +119,13 @@ public:
         RemoveStaleTemps();
         known_ = true;
         stored_ = {};
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            // Only a file that isn't there is a first run (ENOTDIR: a file
-            // stands where a folder of the path should be, so it can't exist).
-            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-            throw std::runtime_error(std::strerror(errno));
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) stored_ = IdOf(st);
-        std::string text;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                int err = errno;
-                ::close(fd);
-                throw std::runtime_error(std::strerror(err));
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fd);
-        return text;
+        InputFile file(path_, kPrefsFileLimit);
+        // Only a file that isn't there is a first run.
+        if (file.missing()) return std::nullopt;
+        if (file.problem().empty()) stored_ = IdOf(file.status());
+        std::vector<unsigned char> bytes = file.ReadAll();
+        if (!file.problem().empty()) throw std::runtime_error(file.problem());
+        return std::string(bytes.begin(), bytes.end());
     }
 
     bool Write(const std::string& text) override {

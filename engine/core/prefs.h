@@ -31,7 +31,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/input_file.h"
+
 namespace engine {
+
+// Largest prefs.json read, in bytes: the store holds a few short texts, so
+// anything near this is not the game's.
+inline constexpr uint64_t kPrefsFileLimit = kMiB;
 
 // Where the store's text lives.
 class PrefsBackend {

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "engine/core/input.h"
+#include "engine/core/input_file.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
@@ -64,6 +65,12 @@ class Engine;
 constexpr int kReplayVersion = 1;
 // Frames between two checkpoints.
 constexpr long long kCheckpointFrames = 60;
+// What a replay may hold: its file in bytes (an hour of play with a pointer
+// always moving takes about 25 MiB), one line in bytes (a checkpoint of a
+// scene of some 30000 objects), and its frames (a day at 60 a second).
+inline constexpr uint64_t kReplayFileLimit = 64 * kMiB;
+inline constexpr size_t kReplayLineLimit = kMiB;
+constexpr long long kReplayFrameLimit = 24LL * 3600 * 60;
 
 // The fields compared for each scene object, in the order of a checkpoint's
 // digits. Transforms are local; the body fields read zero without a body.
@@ -169,14 +176,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct ReplayFrame {
-    float dt = 0;
-    std::optional<std::pair<int, int>> size;
-    std::optional<float> timeScale;
-    std::optional<ScreenInsets> safe;
-    std::vector<InputCall> input;
-};
-
 // What a run's frames are given instead of the platform's input and clock.
 // The runner sees only this, so a program that never replays (the web page)
 // carries no player.
@@ -193,12 +192,14 @@ public:
 // and input and hands it each frame's end to compare the checkpoints.
 class ReplayPlayer final : public FrameSource {
 public:
-    // Reads a whole replay; throws ReplayError naming `name`, the line and the problem.
+    // Reads a whole replay; throws ReplayError naming `name`, the line and
+    // the problem. What is kept grows with the file's lines, never with the
+    // frame numbers they name.
     static std::unique_ptr<ReplayPlayer> Parse(const std::string& text, const std::string& name);
 
     const ReplayHeader& header() const { return header_; }
     // Frames the run played (its end line, else up to its last line).
-    long long frames() const { return static_cast<long long>(frames_.size()); }
+    long long frames() const { return frames_; }
     size_t checkpoints() const { return checkpoints_.size(); }
     // The game's records the checkpoints compare; set before the first frame.
     StateRecords records;
@@ -215,9 +216,34 @@ public:
     const std::string& divergence() const { return divergence_; }
 
 private:
+    // One input event of the file, by the frame it is fed before. Names of
+    // keys, axes and buttons are kept once each, in names_.
+    struct Event {
+        long long frame = 0;
+        float x = 0, y = 0;  // the pointer's position; an axis value in x
+        uint32_t name = 0;
+        InputCall::Kind kind = InputCall::Kind::PointerMove;
+        int button = 0;
+    };
+    // A checkpoint as its line: its objects are changes since the one
+    // before, read again only to name a difference.
+    struct Checkpoint {
+        long long frame = 0;
+        uint64_t hash = 0;
+        std::string line;
+    };
+    // The recorded state at checkpoints_[index], rebuilt from the first one.
+    StateSnapshot Recorded(size_t index) const;
+
     ReplayHeader header_;
-    std::vector<ReplayFrame> frames_;
-    std::map<long long, StateSnapshot> checkpoints_;
+    std::vector<Event> input_;
+    std::vector<std::string> names_;
+    std::vector<std::pair<long long, float>> dts_;  // the frame time from that frame on
+    std::vector<std::pair<long long, std::pair<int, int>>> sizes_;
+    std::vector<std::pair<long long, ScreenInsets>> insets_;  // the screen's safe insets from that frame on
+    std::vector<std::pair<long long, float>> scales_;  // the time scale set before that frame
+    long long frames_ = 0;
+    std::vector<Checkpoint> checkpoints_;  // in frame order
     size_t checked_ = 0;
     long long lastEqual_ = 0;  // frames run at the last checkpoint that matched
     std::string divergence_;

@@ -1,5 +1,7 @@
 #include "engine/render/font.h"
 
+#include "engine/core/input_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -127,16 +129,12 @@ std::unique_ptr<Font> Font::FromBytes(std::vector<uint8_t> bytes, std::string na
 }
 
 std::unique_ptr<Font> Font::Load(const std::string& path, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        if (error) *error = path + ": cannot open font file";
+    InputFile file(path, kFontFileLimit);
+    std::vector<uint8_t> bytes = file.ReadAll();
+    if (!file.problem().empty()) {
+        if (error) *error = path + (file.missing() ? ": cannot open font file" : ": " + file.problem());
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(file);
     return FromBytes(std::move(bytes), path, error);
 }
 

@@ -38,6 +38,9 @@ struct SdfParams {
     float valuePerPixel = 16;
 };
 
+// Largest font file read, in bytes (the system's fonts with many scripts reach about 20 MiB).
+inline constexpr uint64_t kFontFileLimit = 32ull << 20;
+
 class Font {
 public:
     // On failure returns null and sets *error to a line naming the file and the cause.

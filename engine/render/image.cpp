@@ -1,8 +1,14 @@
 #include "engine/render/image.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "engine/core/input_file.h"
+#include "engine/core/one_line.h"
 #include "engine/core/output_file.h"
 
 // The decoder trips GCC's flow analysis once inlined into optimised builds.
@@ -76,6 +82,7 @@ void Image::Fill(Color32 c) {
 
 void Image::FlipVertically() {
     size_t row = size_t(width) * 4;
+    if (row == 0 || pixels.size() < row * size_t(height)) return;
     std::vector<uint8_t> tmp(row);
     for (int y = 0; y < height / 2; ++y) {
         uint8_t* a = &pixels[size_t(y) * row];
@@ -168,11 +175,72 @@ Image Resample(const Image& src, int width, int height, FilterMode filter, WrapM
     return out;
 }
 
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// A PNG whose image data begins with empty chunks, without them: the decoder
+// copies a first empty chunk into a buffer it has not made yet. Empty chunks
+// carry nothing, so the picture is the same. Empty when there is nothing to drop.
+std::vector<uint8_t> WithoutLeadingEmptyData(const uint8_t* data, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return {};
+    std::vector<std::pair<size_t, size_t>> drop;  // byte ranges of the empty chunks
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = Be32(data + at);
+        if (length > size - at - 12) break;
+        const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+        if (imageData && length > 0) break;
+        if (imageData) drop.emplace_back(at, at + 12);
+        at += 12 + size_t(length);
+    }
+    if (drop.empty()) return {};
+    std::vector<uint8_t> out;
+    size_t from = 0;
+    for (auto [begin, end] : drop) {
+        out.insert(out.end(), data + from, data + begin);
+        from = end;
+    }
+    out.insert(out.end(), data + from, data + size);
+    return out;
+}
+
+}  // namespace
+
 bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* error) {
     int w = 0, h = 0, channels = 0;
+    // The size comes from the header, so a small file can't make a huge picture.
+    if (size > kImageFileLimit) {
+        if (error) *error = "the image is " + std::to_string(size) + " bytes, over the limit of " +
+                            std::to_string(kImageFileLimit);
+        return false;
+    }
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) &&
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kImagePixelLimit) {
+        if (error) *error = "the image is " + std::to_string(w) + " x " + std::to_string(h) +
+                            " pixels, over the limit of " + std::to_string(kImagePixelLimit) + " pixels";
+        return false;
+    }
+    const std::vector<uint8_t> trimmed = WithoutLeadingEmptyData(data, size);
+    if (!trimmed.empty()) {
+        data = trimmed.data();
+        size = trimmed.size();
+    }
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
-        if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();
+        if (error) {
+            // The decoder's reason, on one line and never empty (some inputs leave it a bare line break).
+            std::string_view why = stbi_failure_reason() ? stbi_failure_reason() : "";
+            while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.remove_suffix(1);
+            while (!why.empty() && std::isspace(static_cast<unsigned char>(why.front()))) why.remove_prefix(1);
+            *error = "cannot decode image: " + (why.empty() ? std::string("corrupt data") : OneLine(why));
+        }
+        return false;
+    }
+    if (w <= 0 || h <= 0) {
+        // The decoder hands back a picture of no pixels for some headers.
+        stbi_image_free(pixels);
+        if (error) *error = "the image is " + std::to_string(w) + " x " + std::to_string(h) + " pixels: no picture";
         return false;
     }
     out.width = w;
@@ -184,16 +252,12 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out, std::string* erro
 }
 
 bool LoadImageFile(const std::string& path, Image& out, std::string* error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (error) *error = path + ": cannot open file";
+    InputFile file(path, kImageFileLimit);
+    std::vector<uint8_t> bytes = file.ReadAll();
+    if (!file.problem().empty()) {
+        if (error) *error = path + ": " + file.problem();
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
     std::string why;
     if (!DecodeImage(bytes.data(), bytes.size(), out, &why)) {
         if (error) *error = path + ": " + why;

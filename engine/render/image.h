@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input_file.h"
 #include "engine/core/math.h"
 #include "engine/render/render_types.h"
 
@@ -52,6 +53,12 @@ int MipCount(int width, int height);
 // mip levels nearest to the minification.
 Image Resample(const Image& src, int width, int height, FilterMode filter, WrapMode wrap = WrapMode::Clamp,
               bool mipmaps = false);
+
+// Largest image read: the file in bytes, and the picture in pixels (4096 x
+// 4096, 64 MiB decoded; the shipped pictures are far smaller). A picture
+// past either is refused before it is decoded.
+inline constexpr uint64_t kImageFileLimit = 32 * kMiB;
+inline constexpr uint64_t kImagePixelLimit = 4096ull * 4096ull;
 
 // PNG (and the other formats the decoder knows) into RGBA8, bottom row first.
 // On failure returns false and sets *error to a line naming the file and the cause.

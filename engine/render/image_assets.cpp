@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 
 std::unique_ptr<Object> LoadImageAsset(const std::string& path, const TypeInfo& expected) {
-    std::vector<unsigned char> bytes = Assets::ReadBytes(path);
+    std::vector<unsigned char> bytes = Assets::ReadBytes(path, kImageFileLimit);
     Image img;
     std::string why;
     if (!DecodeImage(bytes.data(), bytes.size(), img, &why)) throw LoadError(path + ": " + why);

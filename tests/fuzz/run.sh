@@ -3,6 +3,8 @@
 # undefined-behaviour sanitizers) and runs each one for SECONDS from its seed
 # corpus, as many at once as there are cores.
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]     default: 60 seconds, every target
+#   tests/fuzz/run.sh smoke [TARGET...]         the short run of ./test.sh: 20 s for the
+#                                               readers fuzzed longest, 8 s for the others
 # New inputs go to build-fuzz/corpus/TARGET (kept between runs), crashes to
 # build-fuzz/artifacts/; rerun one with build-fuzz/tests/fuzz/TARGET FILE.
 set -euo pipefail
@@ -11,8 +13,18 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene_fuzz prefs_fuzz save_record_fuzz input_script_fuzz options_fuzz)
-case "$seconds" in '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number, got '$seconds'" >&2; exit 2 ;; esac
+[ ${#targets[@]} -eq 0 ] && targets=(scene_fuzz prefs_fuzz save_record_fuzz input_script_fuzz options_fuzz
+  replay_fuzz scene_list_fuzz asset_fuzz image_fuzz ogg_fuzz)
+case "$seconds" in smoke) ;; '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number or smoke, got '$seconds'" >&2; exit 2 ;; esac
+
+# Seconds of one target's run.
+seconds_of() {
+  if [ "$seconds" != smoke ]; then echo "$seconds"; return; fi
+  case "$1" in
+    scene_fuzz | prefs_fuzz | save_record_fuzz | input_script_fuzz | options_fuzz) echo 20 ;;
+    *) echo 8 ;;
+  esac
+}
 
 build=build-fuzz
 jobs=$(nproc)
@@ -29,17 +41,22 @@ dict_of() {
   case "$1" in
     input_script_fuzz) echo input ;;
     options_fuzz) echo options ;;
+    image_fuzz | ogg_fuzz) ;;  # binary formats: the seeds carry their structure
     *) echo json ;;
   esac
 }
 
 run_one() {
-  local t=$1 max_len=4096
-  [ "$t" = scene_fuzz ] && max_len=16384
+  local t=$1 max_len=4096 dict
+  case "$t" in
+    scene_fuzz | ogg_fuzz) max_len=16384 ;;
+    replay_fuzz) max_len=32768 ;;  # a recorded run's first checkpoint holds every object
+  esac
+  dict=$(dict_of "$t")
   mkdir -p "$build/corpus/$t"
   # -timeout: seconds for one input; -rss_limit_mb: the whole process.
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
-    -dict="tests/fuzz/dicts/$(dict_of "$t").dict" -artifact_prefix="$build/artifacts/$t-" -print_final_stats=1 \
+  "$build/tests/fuzz/$t" -max_total_time="$(seconds_of "$t")" -timeout=10 -rss_limit_mb=2048 -max_len=$max_len \
+    ${dict:+-dict="tests/fuzz/dicts/$dict.dict"} -artifact_prefix="$build/artifacts/$t-" -print_final_stats=1 \
     "$build/corpus/$t" "tests/fuzz/corpus/$t" > "$build/logs/$t.log" 2>&1
 }
 
@@ -58,7 +75,7 @@ for t in "${targets[@]}"; do
 done
 for t in "${targets[@]}"; do
   if wait "${pids[$t]}"; then
-    echo "fuzz: $t: $(grep -E '^stat::number_of_executed_units' "$build/logs/$t.log" | awk '{print $2}') inputs in ${seconds} s, no fault"
+    echo "fuzz: $t: $(grep -E '^stat::number_of_executed_units' "$build/logs/$t.log" | awk '{print $2}') inputs in $(seconds_of "$t") s, no fault"
   else
     failed+=("$t")
     echo "fuzz: $t FAILED (log: $build/logs/$t.log)" >&2

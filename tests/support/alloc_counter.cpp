@@ -10,6 +10,7 @@
 
 namespace {
 thread_local size_t allocations = 0;
+thread_local size_t largestBytes = 0;  // bytes of the largest allocation since the last probe began
 thread_local int probes = 0;
 // The call stack of the first allocation a probe asked to see.
 constexpr int kStackDepth = 14;
@@ -17,9 +18,10 @@ thread_local bool wantStack = false, inBacktrace = false;
 thread_local void* stack[kStackDepth];
 thread_local int stackDepth = 0;
 
-void Count() {
+void Count(size_t bytes) {
     if (!probes || inBacktrace) return;
     ++allocations;
+    if (bytes > largestBytes) largestBytes = bytes;
     if (wantStack && !inBacktrace) {
         // backtrace() may allocate the first time it runs.
         inBacktrace = true;
@@ -54,30 +56,30 @@ void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 
 void* malloc(size_t n) {
-    Count();
+    Count(n);
     return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) {
-    Count();
+    Count(n * size);
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, size_t n) {
     // A shrink or a release still goes to the heap, so every call counts.
-    Count();
+    Count(n);
     return __libc_realloc(p, n);
 }
 void free(void* p) { __libc_free(p); }
 void* memalign(size_t alignment, size_t n) {
-    Count();
+    Count(n);
     return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(size_t alignment, size_t n) {
-    Count();
+    Count(n);
     return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, size_t alignment, size_t n) {
     if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
-    Count();
+    Count(n);
     void* p = __libc_memalign(alignment, n);
     if (!p) return ENOMEM;
     *out = p;
@@ -98,12 +100,12 @@ void RawFree(void* p) { std::free(p); }
 #endif
 
 void* operator new(std::size_t n) {
-    Count();
+    Count(n);
     if (void* p = RawMalloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
-    Count();
+    Count(n);
     if (void* p = RawMalloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -115,6 +117,7 @@ void operator delete[](void* p, std::size_t) noexcept { RawFree(p); }
 namespace testing_support {
 AllocationProbe::AllocationProbe(bool firstStack) : start_(allocations) {
     ++probes;
+    largestBytes = 0;
     if (firstStack) {
         stackDepth = 0;
         wantStack = true;
@@ -125,6 +128,7 @@ AllocationProbe::~AllocationProbe() {
     wantStack = false;
 }
 size_t AllocationProbe::count() const { return allocations - start_; }
+size_t AllocationProbe::largest() const { return largestBytes; }
 
 std::string AllocationProbe::firstStack() const {
     // Module and offset of each return address (addr2line -f -C -i -e
@@ -151,17 +155,17 @@ std::string AllocationProbe::firstStack() const {
 // Every form is replaced together, so allocation and release always pair up
 // (the sanitizers check that they do).
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    Count();
+    Count(n);
     return RawMalloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    Count();
+    Count(n);
     return RawMalloc(n ? n : 1);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept { RawFree(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { RawFree(p); }
 void* operator new(std::size_t n, std::align_val_t a) {
-    Count();
+    Count(n);
     size_t al = static_cast<size_t>(a);
     if (void* p = RawAligned(al, n)) return p;
     throw std::bad_alloc();

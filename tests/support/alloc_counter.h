@@ -15,6 +15,9 @@ public:
     explicit AllocationProbe(bool firstStack = false);
     ~AllocationProbe();
     size_t count() const;
+    // Bytes of the largest single allocation since this probe (or a later
+    // one) began.
+    size_t largest() const;
     // Where the first allocation came from, as " module+0xoffset" per frame,
     // innermost first; empty when none was made or none was asked for.
     std::string firstStack() const;

@@ -407,6 +407,15 @@ describe("the playable ad", () => {
       assert.deepEqual(added, ["crush"]);
     }));
 
+  test("without an ad bridge the end card's install button opens the store in a new window", () =>
+    withPhone({ dpr: 1 }, async (phone) => {
+      const store = "about:blank#store";
+      await phone.page.goto(pathToFileURL(singleFile).href + `?endcard=1&store=${encodeURIComponent(store)}`);
+      await phone.page.locator("#end-card").waitFor({ state: "visible", timeout: 30000 });
+      const [popup] = await Promise.all([phone.context.waitForEvent("page"), phone.page.click("#install")]);
+      assert.equal(popup.url(), store);
+    }));
+
   test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", () =>
     withPhone({ dpr: 2 }, async (phone) => {
       // The container's side: a page holding the ad in a frame with scripts

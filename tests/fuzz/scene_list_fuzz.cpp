@@ -1,0 +1,54 @@
+// A scene list of --scene ({"scenes": [PATH, ...]}, or a single scene): each
+// entry is checked as the list is read, so the input names the shipped
+// scenes or files that are not there. Read, or refused with the one
+// LoadError naming the list on one line.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/scene_list.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "fuzz_contract.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFile = "list.json";
+fs::path scratch;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
+    scratch = fs::temp_directory_path() / ("crush-scene-list-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::ofstream(scratch / kFile, std::ios::binary | std::ios::trunc) << text;
+    engine::Engine eng;
+    engine::Assets::SetRoot(scratch.string());
+    engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
+    try {
+        SceneList list = ReadSceneList(kFile);
+        if (list.scenes.empty()) fuzz::Broken("a list of no scenes was accepted", text);
+        for (const std::string& scene : list.scenes)
+            if (!engine::Assets::Exists(scene)) fuzz::Broken("a scene that is not there was accepted: " + scene, text);
+    } catch (const engine::LoadError& e) {
+        fuzz::ExpectFileError(e.what(), kFile);
+    }
+    return 0;
+}
