@@ -195,10 +195,17 @@ void Engine::Frame(float unscaledDeltaTime) {
     if (reloadPending_ && pendingScene_ < 0) {
         reloadPending_ = false;
         std::string error;
-        if (ReloadSceneNow(&error))
-            Log::Info("reloaded " + activeScenePath_);
-        else
-            Log::Error("the scene was not reloaded: " + error);
+        try {
+            if (ReloadSceneNow(&error))
+                Log::Info("reloaded " + activeScenePath_);
+            else
+                Log::Error("the scene was not reloaded: " + error);
+        } catch (const std::exception& e) {
+            // The files passed their check but the scene failed as it woke:
+            // the old one is gone, as after a failed load.
+            Log::Error(e.what());
+            quit_ = true;
+        }
     }
     reloadPending_ = false;
     if (pendingScene_ >= 0) {

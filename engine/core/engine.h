@@ -160,6 +160,8 @@ public:
     // current scene untouched when the files can't be used. The copies the
     // scene used before are kept until the engine goes: what outlives the
     // scene (objects kept across loads, the modules' lists) may point at them.
+    // A scene whose files pass the check but that fails as it wakes throws,
+    // as LoadSceneNow does (the deferred reload then logs it and quits).
     bool ReloadSceneNow(std::string* error = nullptr);
     int activeSceneIndex() const { return activeScene_; }
     const std::string& activeScenePath() const { return activeScenePath_; }
