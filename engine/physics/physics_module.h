@@ -141,8 +141,10 @@ private:
     void Pull();
     // Contact callbacks for the last step's events; `Dim` names the
     // dimension's classes and callbacks (physics_module.cpp).
+    // With no events, only makes room for `room` contacts in its kept list.
     template <class Dim>
-    void Deliver(const std::vector<typename Dim::Event>& events);
+    void Deliver(const std::vector<typename Dim::Event>& events, size_t room = 0);
+    void ReserveDelivery();
     // The implicit body of the collider's object, made on first use.
     ImplicitBody* ImplicitBodyOf(Collider& c);
     void ReleaseImplicit(ImplicitBody* s);
@@ -210,6 +212,8 @@ private:
         Vec3 rootPosition, rootScale;
         Quat rootRotation;
         uint64_t parkedAt = 0;  // Transform::ChangeClock() then
+        Vec3 lastShift;         // of its top-level object since then, at the last step
+        float travel = 0;       // m it went in the last step (at first: its bodies' speed then, per step)
         // A fresh group under `r`, keeping the lists' memory.
         void Reset(Transform* r);
     };

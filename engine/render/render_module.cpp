@@ -7,6 +7,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/internal/frame_plan.h"
 #include "engine/render/light.h"
 #include "engine/render/render_service.h"
 #include "engine/render/material.h"
@@ -72,6 +73,7 @@ void RenderModule::BuildDrawList() {
 
 void RenderModule::ReserveStorage() {
     list_.draws.reserve(4 * list_.draws.size() + 64);
+    render_internal::ReservePlanner(list_.draws.capacity());
     list_.ReserveTexts(kKeptTexts, kKeptTextBytes);
     if (!drawing_) return;
     // In the order of their paths, so the device's handles come out alike
