@@ -29,7 +29,7 @@ public:
     void SetShown(bool shown);
     bool shown() const { return shown_; }
 
-    // Heap allocations this thread has made so far, from whoever can count
+    // Heap allocations the program has made so far, from whoever can count
     // them (the program's entry point replaces the allocation functions);
     // without one the overlay says the figure is not counted.
     void SetAllocationCounter(std::function<size_t()> counter) { countAllocations_ = std::move(counter); }
