@@ -1,6 +1,27 @@
 #!/usr/bin/env bash
 # Builds the game and plays it. Options go to the game (see --help).
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: ./play.sh [game options]
+       ./play.sh --web [--port N] [--no-serve] [--single-file]
+
+Builds the game (build-release/, CMake preset "release") and runs it in the
+folder you call this from, with the options given; the game's own options
+follow. Installs what building and playing need with scripts/deps.sh (as
+root; otherwise it prints the apt-get line).
+
+The web version:
+  --web               build it into dist/web/ (scripts/build_web.sh) and serve
+                      it on http://127.0.0.1:8000/ for a browser
+  --port N            serve on port N (1-65535) instead of 8000
+  --no-serve          only build
+  --single-file       also build dist/crush.html, the whole game in one file
+                      to open from disk
+
+EOF
+}
 # The game runs in the caller's folder, so the paths given to it
 # (--screenshot shot.png, --scene my/list.json) mean what they say there;
 # only the build works in the repository.
@@ -26,6 +47,7 @@ if printf '%s\n' "$@" | grep -qx -- --web; then
         shift ;;
       --no-serve) serve=0 ;;
       --single-file) build_args+=(--single-file) ;;
+      -h | --help) usage; exit 0 ;;
       *) echo "play.sh: '$1' is not an option of the web version (--web [--port N] [--no-serve] [--single-file])" >&2; exit 2 ;;
     esac
     shift
@@ -40,10 +62,20 @@ if printf '%s\n' "$@" | grep -qx -- --web; then
   exec python3 scripts/serve_web.py --port "$port" dist/web
 fi
 
-(
-  cd "$repo"
-  scripts/deps.sh
-  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
-  cmake --build build-release -j"$(nproc)" --target crush
-)
+build_game() {
+  (
+    cd "$repo"
+    scripts/deps.sh
+    cmake --preset release > /dev/null
+    cmake --build --preset release -j"$(nproc)"
+  )
+}
+# The game's own options come after the script's: built first, it lists them.
+if printf '%s\n' "$@" | grep -qxE -- '-h|--help'; then
+  usage
+  [ -x "$repo/build-release/app/crush" ] || echo "(building the game to list its options)" >&2
+  build_game > /dev/null
+  exec "$repo/build-release/app/crush" --help
+fi
+build_game
 exec "$repo/build-release/app/crush" "$@"

@@ -3,6 +3,7 @@
 
 #include "app/command_line_run.h"
 #include "app/file_check.h"
+#include "engine/platform/replay.h"
 
 int main(int argc, char** argv) {
     Options opt;
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
     }
     if (opt.help) {
         std::cout << UsageText();
+        return 0;
+    }
+    // The same identity a replay's header names as the build that recorded it.
+    if (opt.version) {
+        std::cout << "crush " << engine::BuildIdentity() << "\n";
         return 0;
     }
     if (opt.schema) return WriteSceneSchema(std::cout);

@@ -98,6 +98,8 @@ const std::vector<OptionRow>& Rows() {
         {"--record", "FILE", "write a replay of the run to FILE", File(&Options::record)},
         {"--replay", "FILE", "play a replay headless, compare its checkpoints (exit 4: diverged)", File(&Options::replay)},
         {"--window", nullptr, "show a replay in a window", [](Options& o, auto&, auto&) { o.window = true; }},
+        {"--version", nullptr, "print the build (revision, platform, compiler) and exit",
+         [](Options& o, auto&, auto&) { o.version = true; }},
         {"--schema", nullptr, "write the JSON Schema of scene and template files",
          [](Options& o, auto&, auto&) { o.schema = true; }},
         {"--check", "FILE...", "load scene and template files without playing (exit 2: one can't be used)",
@@ -125,6 +127,13 @@ const char* UsageText() {
             else left += "  ";
             t += left + s.help + "\n";
         }
+        t += "Files and folders are relative to the folder the game is started from.\n"
+             "Exit status: 0 done, 1 a frame failed or the game could not start, 2 a bad option or a file\n"
+             "it can't use, 3 fewer levels finished than --levels asked for, 4 a replay diverged.\n"
+             "Environment: CRUSH_NO_AUDIO=1 silences the run; ALSOFT_CONF names a sound configuration\n"
+             "(one that writes a file records a headless run).\n"
+             "Keys: hold the mouse button to sit, Escape quits, F11 or Alt+Enter fullscreen,\n"
+             "Space pauses, 1-5 set the game speed.\n";
         return t;
     }();
     return text.c_str();

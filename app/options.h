@@ -21,6 +21,7 @@ struct Options {
     bool autoplay = false;
     std::optional<int> levels;
     bool help = false;
+    bool version = false;  // print the build identity and exit
     bool schema = false;             // write the scene files' JSON Schema instead of playing
     std::vector<std::string> check;  // load these scene and template files instead of playing
 };

@@ -19,10 +19,11 @@ function(crush_bullet_from_source dir)
   # Only the physics module's sources include it.
   target_include_directories(crush_bullet SYSTEM PUBLIC "$<BUILD_INTERFACE:${dir}/src>")
   # Someone else's code: its warnings are not ours to fix, and the sanitizer
-  # builds check our code, not its (as with the system's library).
+  # and fuzz builds check our code, not its (as with the system's library);
+  # instrumented, its three sources took five times as long to compile.
   target_compile_options(crush_bullet PRIVATE -w -ffp-contract=off
                          "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/bullet_det_math.h")
-  if(CRUSH_SANITIZE)
+  if(CRUSH_SANITIZE OR CRUSH_FUZZ)
     target_compile_options(crush_bullet PRIVATE -fno-sanitize=all)
   endif()
   target_link_libraries(crush_bullet PUBLIC crush_det_math)

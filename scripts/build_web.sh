@@ -79,8 +79,9 @@ fetch_sources
 
 # Debian's emscripten: its JavaScript optimiser finds acorn among Debian's Node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-# Size over speed: the download is what a phone waits for; the game logic is light.
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel > /dev/null
-cmake --build "$build" -j"${CRUSH_JOBS:-$(nproc)}" --target crush_web
+# Size over speed (CMake preset "web": MinSizeRel under the web toolchain):
+# the download is what a phone waits for; the game logic is light.
+cmake --preset web > /dev/null
+cmake --build --preset web -j"${CRUSH_JOBS:-$(nproc)}"
 
 /usr/bin/python3 web/assemble.py "$build"/app "$out" ${single:+--single-file "$single"} "${ad_options[@]}"

@@ -175,7 +175,9 @@ def shrink(rgba, width, height):
         return m / scale
 
     rows, cols = weights(height, sh), weights(width, sw)
-    out = np.einsum("ij,jkc,lk->ilc", rows, f, cols)
+    # Rows first, then columns: summed in one pass over all three, the
+    # products took two minutes for the checklist icons.
+    out = np.einsum("ij,jkc,lk->ilc", rows, f, cols, optimize=True)
     alpha = out[:, :, 3:]
     colour = np.where(alpha > 0, out[:, :, :3] * 255.0 / np.maximum(alpha, 1e-9), 0)
     return np.clip(np.rint(np.dstack([colour, alpha])), 0, 255).astype(np.uint8)

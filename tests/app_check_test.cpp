@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/case_names.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"objects": [{"name": "A", "components": [{"class": "Camera", "fieldOfView": "wide"}]}]})",
                   "[error] bad.json: /objects/0/components/0/fieldOfView: expected a number, got \"wide\""},
         CheckCase{"ListWithAMissingScene", R"({"scenes": ["scenes/game.json", "scenes/gone.json"]})",
-                  "[error] bad.json: /scenes/1: scenes/gone.json: cannot read the file: No such file or directory"}));
+                  "[error] bad.json: /scenes/1: scenes/gone.json: cannot read the file: No such file or directory"}),
+                         testing_support::PrintedName());
 
 TEST(AppCheckFiles, EveryFileTriedTemplatesBuiltGoodOnesSilent) {
     CheckFolder folder;

@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "engine/core/input_script.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -60,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--screenshot", ""}, "--screenshot: expected a file name, got an empty value"},
                       BadArgs{{"--scene", ""}, "--scene: expected a file name, got an empty value"},
                       BadArgs{{"--input", ""}, "--input: expected a file name, got an empty value"},
-                      BadArgs{{"--prefs", ""}, "--prefs: expected a folder, got an empty value"}));
+                      BadArgs{{"--prefs", ""}, "--prefs: expected a folder, got an empty value"}),
+                         testing_support::NameBy([](const BadArgs& c) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        return joined;
+    }));
 
 TEST(AppOptions, ParsesEveryValue) {
     Options o = ParseOptions({"--headless", "--frames", "30", "--dt", "0.02", "--seed", "7", "--size", "1536x2048",

@@ -25,6 +25,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/replay.h"
 #include "support/files.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ std::vector<OutputCase> OutputCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, AppOutput, ::testing::ValuesIn(OutputCases()));
+INSTANTIATE_TEST_SUITE_P(Outputs, AppOutput, ::testing::ValuesIn(OutputCases()),
+                         testing_support::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AppOutput,
@@ -166,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"--frames 0 --screenshot shot.png", 2,
                                  "crush: --screenshot: --frames 0 runs no frame to take"},
                       OutputCase{"--levels 2 --screenshot shot.png", 2,
-                                 "crush: --screenshot: a headless --levels run ends at a frame not known in advance"}));
+                                 "crush: --screenshot: a headless --levels run ends at a frame not known in advance"}),
+                         testing_support::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AppOutput,
@@ -197,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "multiple of 3"},
         OutputCase{"--scene sub/normals.json", 2,
                    "[error] sub/normals.json: /objects/0/components/0/mesh: normals.mesh.json: /normals: normals: 1 given "
-                   "for 3 positions"}));
+                   "for 3 positions"}),
+                         testing_support::PrintedName());
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, AppOutput,
@@ -211,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "2147483647, got -5"},
                       OutputCase{"--scene sub/kinds.json", 2,
                                  "[error] sub/kinds.json: /objects/1/children/1/children/0/components/0/DestructiblePrefans/3: "
-                                 "the template's Destructible.Type is 100, not its place 3 in this list"}));
+                                 "the template's Destructible.Type is 100, not its place 3 in this list"}),
+                         testing_support::PrintedName());
 
 // Scenes that load whole but where the game can't start: one line, exit 1.
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutputCase{"--scene sub/empty.json", 1,
                                  "[error] sub/empty.json: the game cannot start: its first scene has no active hub"},
                       OutputCase{"--scene sub/inactive_hub.json", 1,
-                                 "[error] sub/inactive_hub.json: the game cannot start: its first scene has no active hub"}));
+                                 "[error] sub/inactive_hub.json: the game cannot start: its first scene has no active hub"}),
+                         testing_support::PrintedName());
 
 // Only a regular file is read, up to its reader's limit: a FIFO would block
 // the run, a device never ends.
@@ -238,7 +244,8 @@ std::vector<OutputCase> SpecialFileCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(SpecialFiles, AppOutput, ::testing::ValuesIn(SpecialFileCases()));
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, AppOutput, ::testing::ValuesIn(SpecialFileCases()),
+                         testing_support::PrintedName());
 
 // Paths on the command line are the caller's: a scene list under the working
 // folder is found there (its scenes in the asset folder), and the outputs

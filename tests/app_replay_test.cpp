@@ -1,7 +1,7 @@
 // Replays: a three-level run recorded by the executable replays equal, the
 // same file with one input event changed diverges where it was changed and
 // names what differs, and files that can't be used are refused with the
-// line and the problem.
+// line and the problem; --version names the build as the replay header does.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/core/one_line.h"
@@ -55,6 +57,19 @@ protected:
 };
 fs::path ReplayRun::dir_;
 int ReplayRun::recordStatus_ = -1;
+
+// A bug report quotes `crush --version`; the replay attached to it names the
+// build that recorded it the same way.
+TEST_F(ReplayRun, VersionPrintsTheBuildTheReplayHeaderNames) {
+    ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");
+    ASSERT_EQ(RunCrush("--version", dir_ / "version.txt"), 0) << ReadAll(dir_ / "version.txt");
+    std::istringstream replay(ReadAll(dir_ / "run.replay"));
+    std::string header;
+    std::getline(replay, header);
+    const std::string build = nlohmann::json::parse(header).at("build").get<std::string>();
+    EXPECT_FALSE(build.empty());
+    EXPECT_EQ(ReadAll(dir_ / "version.txt"), "crush " + build + "\n");
+}
 
 TEST_F(ReplayRun, ReplaysEqualAndEndsWhereTheRecordingDid) {
     ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");

@@ -1,6 +1,7 @@
 // The game's executable with sound: a headless run recorded through OpenAL
 // Soft's wave writer hears the crush at the frame of the crush and nothing
-// while muted, and the sound module changes nothing in how the game plays.
+// while muted, a machine without a sound device gets one line about it, and
+// the sound module changes nothing in how the game plays.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -193,6 +194,26 @@ TEST_F(AppSound, MutedRecordingIsSilent) {
     int peak = 0;
     for (int16_t s : rec) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_LE(peak, 1);
+}
+
+// Whatever the sound library and the system's sound layer print while they
+// look for a device, a run without one says so in one line, with the reason.
+TEST_F(AppSound, NoSoundDeviceIsOneLine) {
+    fs::path conf = dir_ / "alsoft.conf";
+    std::ofstream(conf) << "[general]\ndrivers=alsa\n[alsa]\ndevice=crush_no_such_device\n";
+    int rc = Crush("ALSOFT_CONF='" + conf.string() + "'",
+                   "--headless --frames 3 --prefs '" + (dir_ / "prefs").string() + "'");
+    std::string out = ReadAll(dir_ / "out.txt");
+    ASSERT_EQ(rc, 0) << out;
+    std::istringstream lines(out);
+    std::vector<std::string> sound;
+    for (std::string l; std::getline(lines, l);) {
+        EXPECT_EQ(l.find("ALSA lib"), std::string::npos) << out;
+        EXPECT_EQ(l.find("AL lib"), std::string::npos) << out;
+        if (l.find("sound") != std::string::npos) sound.push_back(l);
+    }
+    ASSERT_EQ(sound.size(), 1u) << out;
+    EXPECT_EQ(sound[0].rfind("[warning] sound is off: no sound device (", 0), 0u) << out;
 }
 
 TEST_F(AppSound, AutoplayDumpIsTheSameWithAndWithoutTheSoundModule) {

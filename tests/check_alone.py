@@ -5,15 +5,16 @@
 
 In a unity file a source also sees what the files before it included, so a
 missing include goes unnoticed there. This parses every source of the given
-targets that shares a unit (LIST is the one tests/check_unity.py reads) alone,
-with its target's flags and precompiled header (-fsyntax-only), and prints the
-compiler's errors of each file that does not compile. The libraries' sources
-are compiled alone by the fuzz and web builds.
+targets that comes after another in its unit (LIST is the one
+tests/check_unity.py reads) alone, with its target's flags and precompiled
+header (-fsyntax-only), and prints the compiler's errors of each file that
+does not compile.
 """
 
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -33,16 +34,32 @@ def unity_command(db, target):
     return None, None
 
 
+def first_of_units(db, targets):
+    """The sources that open a unity file: nothing comes before them there, so
+    the build itself compiled each as it compiles alone."""
+    first = set()
+    include = re.compile(r'^#include "([^"]+)"', re.M)
+    for entry in db:
+        if not any(f"/{t}.dir/Unity/" in entry["file"] for t in targets):
+            continue
+        with open(entry["file"], encoding="utf-8") as f:
+            m = include.search(f.read())
+        if m:
+            first.add(os.path.normpath(m.group(1)))
+    return first
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     build, listing, targets = argv[0], argv[1], set(argv[2:])
     db = json.load(open(os.path.join(build, "compile_commands.json"), encoding="utf-8"))
+    first = first_of_units(db, targets)
     jobs = []
     for row in open(listing, encoding="utf-8"):
         target, path, alone = row.rstrip("\n").split("\t")
-        if target in targets and alone != "1" and path.endswith(".cpp"):
+        if target in targets and alone != "1" and path.endswith(".cpp") and os.path.normpath(path) not in first:
             jobs.append((target, path))
     commands = {}
     for target in targets:
@@ -59,13 +76,14 @@ def main(argv):
         return path, r.returncode, r.stderr
 
     failed = 0
-    workers = min(4, os.cpu_count() or 1)
+    workers = min(4, len(os.sched_getaffinity(0)))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         for path, rc, err in pool.map(compile_alone, jobs):
             if rc != 0:
                 failed += 1
                 print(f"{path}: does not compile by itself:\n{err}")
-    print(f"{len(jobs) - failed} of {len(jobs)} files compile by themselves")
+    print(f"{len(jobs) - failed} of {len(jobs)} files compile by themselves "
+          f"({len(first)} more open their unity files)")
     return 1 if failed else 0
 
 

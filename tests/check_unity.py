@@ -97,8 +97,9 @@ def scan(path):
     local = {}
     macros = {}
     directives = []
-    stack = []  # "anon", "ns" or "block" for every open brace
+    stack = []  # "anon", "ns", "block" or "init" for every open brace
     stmt = []
+    parens = 0  # open parentheses of the statement at namespace scope
     pending_ns = None  # "anon" or "ns" when the statement is a namespace head
     for tok, line in tokens(text):
         if tok.startswith("//") or tok.startswith("/*"):
@@ -110,7 +111,12 @@ def scan(path):
             elif d:
                 macros.pop(d.group(2), None)
             continue
-        at_namespace_scope = all(k != "block" for k in stack)
+        at_namespace_scope = all(k not in ("block", "init") for k in stack)
+        if tok == "{" and (at_namespace_scope and parens > 0 or stack[-1:] == ["init"]):
+            # Inside a call's arguments (a macro's table of cases): a value's
+            # braces or a lambda's body, and the statement goes on after it.
+            stack.append("init")
+            continue
         if tok == "{":
             if at_namespace_scope:
                 words = [t for t, _ in stmt]
@@ -128,9 +134,10 @@ def scan(path):
             stmt = []
             continue
         if tok == "}":
-            if stack:
-                stack.pop()
+            if stack and stack.pop() == "init":
+                continue
             stmt = []
+            parens = 0
             continue
         if tok == ";":
             if at_namespace_scope:
@@ -139,10 +146,12 @@ def scan(path):
                     directives.append(("".join(words[2:]), stmt[0][1]))
                 else:
                     record(stmt, stack, local)
-            stmt = []
+                stmt = []
+                parens = 0
             continue
         if at_namespace_scope:
             stmt.append((tok, line))
+            parens += (tok == "(") - (tok == ")")
     return local, macros, directives
 
 

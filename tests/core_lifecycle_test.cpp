@@ -8,6 +8,7 @@
 #include "engine/core/scene_loader.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using namespace engine;
 
@@ -267,7 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSceneCase{R"({"objects":[{"name":"A","position":[0,1e39,0]}]})",
                      "scenes/bad.json: /objects/0/position: expected a list of 3 numbers, got 1e+39"},
         BadSceneCase{R"({"objects":[{"name":"A","line\nbreak":1}]})",
-                     "scenes/bad.json: /objects/0/line\\nbreak: unknown key of an object"}));
+                     "scenes/bad.json: /objects/0/line\\nbreak: unknown key of an object"}),
+                         testing_support::NameBy([](const BadSceneCase& c) {
+        return std::string(c.error).substr(std::string_view("scenes/bad.json: ").size());
+    }));
 
 }  // namespace
 

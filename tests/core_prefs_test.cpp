@@ -18,6 +18,7 @@
 #include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
 #include "framework/records.h"
+#include "support/case_names.h"
 
 namespace fs = std::filesystem;
 using engine::Prefs;
@@ -282,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"esc", R"("\q")"}, {"n", "1e400"}, {"t", "tru"}}},
                       EntryCase{R"({"deep":{"k":1,"k":2},"saveKey":"x"})", {{"saveKey", "x"}},
                                 {{"deep", R"({"k":1,"k":2})"}}},
-                      EntryCase{"\xEF\xBB\xBF {\"saveKey\":\"x\"}\n", {{"saveKey", "x"}}, {}}));
+                      EntryCase{"\xEF\xBB\xBF {\"saveKey\":\"x\"}\n", {{"saveKey", "x"}}, {}}),
+                         testing_support::NameBy([](const EntryCase& c) { return std::string(c.file); }));
 
 // However often a launch meets the same bad text, one copy of it is kept.
 TEST_F(PrefsStore, OneKeptCopyPerDistinctText) {

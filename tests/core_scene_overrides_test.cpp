@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using namespace engine;
 
@@ -136,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOverrideCase{"{" TEMPLATE R"("overrides": [{"class": "OverrideProbe", "label": 5}]})",
                         "/objects/1/overrides/0/label: expected a text, got 5"},
         BadOverrideCase{"{" TEMPLATE R"("overrides": [{"class": "OverrideProbe", "other": {"object": "Z"}}]})",
-                        "/objects/1/overrides/0/other/object: no object 'Z' in this file"}));
+                        "/objects/1/overrides/0/other/object: no object 'Z' in this file"}),
+                         testing_support::NameBy([](const BadOverrideCase& c) { return std::string(c.error); }));
 #undef TEMPLATE
 
 }  // namespace

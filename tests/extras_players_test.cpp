@@ -6,6 +6,7 @@
 #include "extras/players.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using engine::Color;
 using engine::Input;
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtrasPlayersAxes,
                                            AxisCase{"DPadY ", -1, true}, AxisCase{"TriggerL ", 0.5f, true},
                                            AxisCase{"TriggerR ", 0.3f, true}, AxisCase{"RightStickX ", -0.2f, false},
                                            AxisCase{"RightStickY ", 0.9f, true}, AxisCase{"LeftStickX ", 0.25f, true},
-                                           AxisCase{"Unmapped ", 1, false}));
+                                           AxisCase{"Unmapped ", 1, false}),
+                         testing_support::PrintedName());
 
 TEST_F(ExtrasPlayers, EveryButtonJoinsItsPadAndPadNineIsNotPolled) {
     const char* buttons[] = {"ButtonA ", "ButtonB ", "ButtonX ", "ButtonY ", "LB ", "RB "};

@@ -11,6 +11,7 @@
 #include "support/framework_fixture.h"
 #include "engine/core/one_line.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using namespace Brastel;
 using testing_support::Journal;
@@ -491,7 +492,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveStoreBad,
                                            // Which of the two was meant can't be told.
                                            BadSave{R"({"ConveyorGame":true,"Level":9,"Level":2})"},
                                            BadSave{R"({"Level":9,"\u004cevel":2})"},
-                                           BadSave{std::string("{\"Level\":3}\0{\"Coins\":9}", 23)}));
+                                           BadSave{std::string("{\"Level\":3}\0{\"Coins\":9}", 23)}),
+                         testing_support::NameBy([](const BadSave& c) { return c.text; }));
 
 // A save from another build may hold members this record doesn't know: they
 // are written back as they were read, after the record's own.

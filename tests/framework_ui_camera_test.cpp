@@ -9,6 +9,7 @@
 #include "framework/ui/camera_fit.h"
 #include "framework/ui/camera_installer.h"
 #include "support/engine_fixture.h"
+#include "support/case_names.h"
 
 using namespace engine;
 using Brastel::CameraInstaller;
@@ -34,7 +35,10 @@ TEST_P(CameraFitValues, KeepTheTargetsHorizontalView) {
 INSTANTIATE_TEST_SUITE_P(Cases, CameraFitValues,
                          ::testing::Values(FitCase{1080, 1920, 60.0f, 5.0f},     // the target itself
                                            FitCase{1080, 2340, 70.3f, 6.09375f},  // taller: more above and below
-                                           FitCase{1536, 2048, 46.8f, 3.75f}));   // wider: less
+                                           FitCase{1536, 2048, 46.8f, 3.75f}),
+                         testing_support::NameBy([](const FitCase& c) {
+                             return std::to_string(c.width) + "x" + std::to_string(c.height);
+                         }));   // wider: less
 
 class CameraInstallerTest : public testing_support::EngineTest {
 protected:
@@ -191,7 +195,8 @@ TEST_P(CameraClamp, ClampsTheTargetAspect) {
 INSTANTIATE_TEST_SUITE_P(Cases, CameraClamp,
                          ::testing::Values(ClampCase{"[1080,1920]", "[1080,1920]"},  // 0.5625: inside
                                            ClampCase{"[1080,1080]", "[600,1000]"},   // 1.0 is used as 0.6
-                                           ClampCase{"[400,1000]", "[500,1000]"}));  // 0.4 is used as 0.5
+                                           ClampCase{"[400,1000]", "[500,1000]"}),
+                         testing_support::NameBy([](const ClampCase& c) { return std::string(c.target); }));  // 0.4 is used as 0.5
 
 TEST_F(CameraInstallerTest, AddedCameraWaitsForTheNextResizeWhenAskedTo) {
     Load(R"(,"scaleFOV":true,"cameras":[{"object":"Wide"}])");

@@ -12,6 +12,7 @@
 #include "framework/ui/ui_screen.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using namespace engine;
 using Brastel::EGamestate;
@@ -204,7 +205,11 @@ TEST_P(UiScreenLists, ReopeningAppliesShowThenHide) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiScreenLists,
                          ::testing::Values(ListSwitchCase{false, false}, ListSwitchCase{true, true},
-                                           ListSwitchCase{true, false}));
+                                           ListSwitchCase{true, false}),
+                         testing_support::NameBy([](const ListSwitchCase& c) {
+                             return std::string(c.hideSwitch ? "HideSwitches" : "HideKeeps") +
+                                    (c.showSwitch ? "ShowSwitches" : "ShowKeeps");
+                         }));
 
 TEST_F(UiScreens, OpenScreenClosesEveryScreenInRegistrationOrderBeforeOpeningItsOwn) {
     Load({Screen("A", "Loading", R"(,"label":"a")", "ScreenProbe"),
@@ -235,7 +240,10 @@ TEST_P(UiBackground, VisibilityFollowsTheScreenAndTintIsReplacedEitherWay) {
     EXPECT_EQ(Background()->sprite.get(), Assets::Load<Sprite>("sprites/sky.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UiBackground, ::testing::Values(BackgroundCase{true}, BackgroundCase{false}));
+INSTANTIATE_TEST_SUITE_P(Cases, UiBackground, ::testing::Values(BackgroundCase{true}, BackgroundCase{false}),
+                         testing_support::NameBy([](const BackgroundCase& c) {
+                             return c.useBackground ? "WithBackground" : "WithoutBackground";
+                         }));
 
 TEST_F(UiScreens, OpenScreenOfAStateWithoutScreenClosesAllAndLeavesTheBackground) {
     WriteAsset("sprites/keep.json", R"({"class":"Sprite"})");

@@ -8,6 +8,7 @@
 #include "game/level_finish.h"
 #include "game/presentation.h"
 #include "support/game_fixture.h"
+#include "support/case_names.h"
 
 using namespace engine;
 using Brastel::EGamestate;
@@ -334,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, GameLevels,
                                            LevelCase{100, 0.025f, 25, 0.016f, 1.6f},
                                            LevelCase{20, 0.02f, 25, 0.02f, 1, false},
                                            LevelCase{40, 0.025f, 25, 0.03f, 1, false},
-                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 0.016f, 1.6f}));
+                                           LevelCase{Brastel::PlayerData::MaxLevel, 0.025f, 25, 0.016f, 1.6f}),
+                         testing_support::NameBy([](const LevelCase& c) {
+                             return (c.conveyor ? "ConveyorLevel" : "CylindersLevel") + std::to_string(c.level);
+                         }));
 
 // A stored level the game can't play starts a normal first level, not a stuck
 // start; the text is kept aside.
@@ -353,7 +357,8 @@ TEST_P(GameStoredLevels, UnplayableLevelStartsLevelZeroAndKeepsTheText) {
 INSTANTIATE_TEST_SUITE_P(Cases, GameStoredLevels,
                          ::testing::Values(R"({"Level":18446744073709551615})", R"({"Level":-1})", R"({"Level":-5})",
                                            R"({"Level":2147483646})", R"({"Level":2147483647})",
-                                           R"({"Level":1000000000})"));
+                                           R"({"Level":1000000000})"),
+                         testing_support::PrintedName());
 
 // Winning the last level keeps it: the saved record stays playable.
 TEST_F(GamePlay, WinningAtTheLastLevelStaysThere) {

@@ -15,6 +15,7 @@
 #include "framework/pooling/pooling_system.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
+#include "support/case_names.h"
 
 using namespace engine;
 using Brastel::DuplicateKeyException;
@@ -95,7 +96,10 @@ TEST_P(PoolingCapacity, CopiesMadeAtCreation) {
 INSTANTIATE_TEST_SUITE_P(Cases, PoolingCapacity,
                          ::testing::Values(CapacityCase{0, 0, 16},   // base capacity by default
                                            CapacityCase{-2, 0, 16},  // "0 or less"
-                                           CapacityCase{3, 0, 3}, CapacityCase{0, 5, 5}, CapacityCase{4, 5, 4}));
+                                           CapacityCase{3, 0, 3}, CapacityCase{0, 5, 5}, CapacityCase{4, 5, 4}),
+                         testing_support::NameBy([](const CapacityCase& c) {
+                             return "Described" + std::to_string(c.described) + "Init" + std::to_string(c.initCapacity);
+                         }));
 
 TEST_F(PoolingTest, InitCapacityZeroKeepsTheBaseCapacityAFormerInitSet) {
     PoolingData first(Template("a", "A"), 0, false);

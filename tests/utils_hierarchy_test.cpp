@@ -7,6 +7,7 @@
 #include "engine/physics/rigidbody.h"
 #include "support/engine_fixture.h"
 #include "utils/my.h"
+#include "support/case_names.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"T", "T#Right", {"T#Deeper", "T#Mid", "T#Right"}},
         FindCase{"Root", "Root", {}},  // the parent itself is tested first but never listed
         FindCase{"Deep", "Deep#1", {"Deep#1", "Deep#2"}},  // inactive objects count
-        FindCase{"Leaf", "Leaf", {"Leaf"}}, FindCase{"leaf", nullptr, {}}, FindCase{"", nullptr, {}}));
+        FindCase{"Leaf", "Leaf", {"Leaf"}}, FindCase{"leaf", nullptr, {}}, FindCase{"", nullptr, {}}),
+                         testing_support::PrintedName());
 
 TEST_F(UtilsHierarchy, LayerGoesDownTheWholeTreeAndBadLayersChangeNothing) {
     Build({{"A", nullptr}, {"B", "A"}, {"C", "B"}, {"Other", nullptr}});

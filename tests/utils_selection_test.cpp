@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "support/engine_fixture.h"
 #include "utils/my.h"
+#include "support/case_names.h"
 
 using engine::GameObject;
 using engine::Random;
@@ -190,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsExtremeFloat,
                                            ExtremeCase{{}, -1, -1}, ExtremeCase{{-0.5f}, 0, 0},
                                            ExtremeCase{{kNaN, kNaN}, -1, -1}, ExtremeCase{{kNaN, 4, 2}, 2, 1},
                                            ExtremeCase{{kInf}, -1, 0}, ExtremeCase{{-kInf}, 0, -1},
-                                           ExtremeCase{{kMax, kMax}, 0, 0}, ExtremeCase{{-kMax, 1}, 0, 1}));
+                                           ExtremeCase{{kMax, kMax}, 0, 0}, ExtremeCase{{-kMax, 1}, 0, 1}),
+                         testing_support::PrintedName());
 
 TEST(UtilsExtremeInt, FirstOccurrenceAndTheTypeLimits) {
     struct Case {

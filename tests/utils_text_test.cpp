@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "utils/my.h"
+#include "support/case_names.h"
 
 using engine::Time;
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreCase{1e168, "1bz"}, ScoreCase{1e171, "1000bz"}, ScoreCase{-500, "-500"},
                       ScoreCase{-5e6, "-5000000"}, ScoreCase{-0.4, "0"}, ScoreCase{12.6, "13"},
                       ScoreCase{2.5, "3"}, ScoreCase{-2.5, "-3"},
-                      ScoreCase{std::numeric_limits<double>::quiet_NaN(), "NaN"}));
+                      ScoreCase{std::numeric_limits<double>::quiet_NaN(), "NaN"}),
+                         testing_support::PrintedName());
 
 TEST(UtilsScoreShowForms, FloatAndIntegerFormsWidenToDouble) {
     EXPECT_EQ(My::ScoreShow(1230.0f), "1.2k");
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UtilsTimeMinSec,
                                            ClockCase{-1, "-00:01"}, ClockCase{-0.5f, "00:00"},
                                            ClockCase{-600, "-10:00"}, ClockCase{-1e12f, "-2147483648:24"},
                                            ClockCase{1e12f, "2147483647:24"},
-                                           ClockCase{std::numeric_limits<float>::quiet_NaN(), "00:00"}));
+                                           ClockCase{std::numeric_limits<float>::quiet_NaN(), "00:00"}),
+                         testing_support::PrintedName());
 
 TEST(UtilsTimeMinSecFps, AppendsWholeFramesPerSecond) {
     engine::Engine eng;

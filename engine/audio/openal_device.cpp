@@ -3,8 +3,13 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
+#ifndef __EMSCRIPTEN__
+#include <unistd.h>
+#endif
 
 #include "engine/audio/audio_device.h"
 
@@ -13,6 +18,64 @@ namespace engine {
 namespace {
 
 constexpr int kVoices = 32;
+
+// While a device opens, the sound library and the system's sound layer under
+// it print each backend they probe and why it failed straight to stderr
+// (nine lines when the machine has no sound device). Those lines go to a
+// scratch file instead; the library's own last complaint ("AL lib: ...") is
+// kept as the reason for the one warning the sound module gives. The
+// browser's audio prints nothing.
+#ifndef __EMSCRIPTEN__
+class HushedStderr {
+public:
+    HushedStderr() {
+        std::fflush(stderr);
+        scratch_ = std::tmpfile();
+        saved_ = scratch_ ? ::dup(2) : -1;
+        if (saved_ >= 0 && ::dup2(::fileno(scratch_), 2) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~HushedStderr() {
+        Restore();
+        if (scratch_) std::fclose(scratch_);
+    }
+    HushedStderr(const HushedStderr&) = delete;
+    HushedStderr& operator=(const HushedStderr&) = delete;
+
+    // Puts stderr back and returns the library's last line ("" if none).
+    std::string Restore() {
+        std::string reason;
+        if (saved_ < 0) return reason;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        std::rewind(scratch_);
+        char line[512];
+        while (std::fgets(line, sizeof line, scratch_)) {
+            std::string l(line);
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            const auto at = l.find("AL lib: ");
+            if (at == std::string::npos) continue;
+            reason = l.substr(at + 8);
+            // Its level, "(EE) " or "(WW) ", says nothing the warning doesn't.
+            if (reason.size() > 5 && reason[0] == '(' && reason[3] == ')' && reason[4] == ' ') reason.erase(0, 5);
+        }
+        return reason;
+    }
+
+private:
+    std::FILE* scratch_ = nullptr;
+    int saved_ = -1;
+};
+#else
+class HushedStderr {
+public:
+    std::string Restore() { return {}; }
+};
+#endif
 
 class OpenAlDevice final : public AudioModule::Device {
 public:
@@ -33,14 +96,14 @@ public:
     }
 
     bool Open(std::string* error) {
+        HushedStderr hushed;
         device_ = alcOpenDevice(nullptr);
-        if (!device_) {
-            *error = "no sound device";
-            return false;
-        }
-        context_ = alcCreateContext(device_, nullptr);
-        if (!context_ || !alcMakeContextCurrent(context_)) {
-            *error = "the sound device refused a context";
+        if (device_) context_ = alcCreateContext(device_, nullptr);
+        const bool current = context_ && alcMakeContextCurrent(context_);
+        const std::string said = hushed.Restore();
+        if (!device_ || !current) {
+            *error = device_ ? "the sound device refused a context" : "no sound device";
+            if (!said.empty()) *error += " (" + said + ")";
             return false;
         }
         alGetError();

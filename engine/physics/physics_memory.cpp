@@ -62,22 +62,22 @@ std::size_t keptBytes = 0;  // of the blocks in `kept`
 struct Live {
     std::size_t bytes, count, fixed;
 };
-Live live[kSlots];
+Live liveSizes[kSlots];
 std::size_t liveCount = 0;
 
 // Blocks in use by the library per size class of the kept blocks.
 constexpr std::size_t kClassStep = 16;
-std::size_t inUse[kLargeFrom / kClassStep + 1] = {};
+std::size_t inUseByClass[kLargeFrom / kClassStep + 1] = {};
 
 Live* LiveOf(std::size_t bytes) {
     for (std::size_t i = 0; i < liveCount; ++i)
-        if (live[i].bytes == bytes) return &live[i];
+        if (liveSizes[i].bytes == bytes) return &liveSizes[i];
     return nullptr;
 }
 
 void Track(std::size_t bytes, bool made, bool fixed = false) {
     if (bytes <= kLargeFrom) {
-        std::size_t& n = inUse[(bytes + kClassStep - 1) / kClassStep];
+        std::size_t& n = inUseByClass[(bytes + kClassStep - 1) / kClassStep];
         if (made) ++n;
         else if (n > 0) --n;
     }
@@ -88,7 +88,7 @@ void Track(std::size_t bytes, bool made, bool fixed = false) {
         if (!made && fixed && l->fixed > 0) --l->fixed;
         return;
     }
-    if (made && liveCount < kSlots) live[liveCount++] = {bytes, 1, 0};
+    if (made && liveCount < kSlots) liveSizes[liveCount++] = {bytes, 1, 0};
 }
 
 // Large blocks come zeroed from the C heap (which knows when fresh pages
@@ -210,20 +210,20 @@ void ReserveBulletMemory() {
     // Objects (bodies, shapes, manifolds beyond the library's own pools):
     // room for three times as many again as are alive, as the world's own
     // records keep room for four times its bodies, up to a megabyte a class.
-    for (std::size_t k = 1; k < sizeof inUse / sizeof inUse[0]; ++k) {
-        if (inUse[k] == 0) continue;
+    for (std::size_t k = 1; k < sizeof inUseByClass / sizeof inUseByClass[0]; ++k) {
+        if (inUseByClass[k] == 0) continue;
         const std::size_t bytes = k * kClassStep;
-        KeepFreeBlocks(bytes, std::min(3 * inUse[k], std::max<std::size_t>(kSmallReserveBytes / bytes, 1)));
+        KeepFreeBlocks(bytes, std::min(3 * inUseByClass[k], std::max<std::size_t>(kSmallReserveBytes / bytes, 1)));
     }
     // Growing lists: their next sizes, smallest lists first, while the
     // blocks kept for them stay within the budget.
     std::size_t order[kSlots];
     std::size_t n = 0;
     for (std::size_t i = 0; i < liveCount; ++i)
-        if (live[i].count > live[i].fixed) order[n++] = i;
-    std::sort(order, order + n, [](std::size_t a, std::size_t b) { return live[a].bytes < live[b].bytes; });
+        if (liveSizes[i].count > liveSizes[i].fixed) order[n++] = i;
+    std::sort(order, order + n, [](std::size_t a, std::size_t b) { return liveSizes[a].bytes < liveSizes[b].bytes; });
     for (std::size_t o = 0; o < n; ++o) {
-        std::size_t bytes = live[order[o]].bytes;
+        std::size_t bytes = liveSizes[order[o]].bytes;
         for (int next = 0; next < kSizesAhead; ++next) {
             bytes = 2 * (bytes - kHeader) + kHeader;
             if (bytes <= kLargeFrom) {

@@ -3,6 +3,7 @@
 # undefined-behaviour sanitizers) and runs each one for SECONDS from its seed
 # corpus, as many at once as there are cores.
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]     default: 60 seconds, every target
+#   tests/fuzz/run.sh --build-only              only the build
 #   tests/fuzz/run.sh smoke [TARGET...]         the short run of ./test.sh: 20 s for the
 #                                               readers fuzzed longest, 8 s for the others
 # New inputs go to build-fuzz/corpus/TARGET (kept between runs), crashes to
@@ -10,11 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+build_only=0
+if [ "${1:-}" = --build-only ]; then build_only=1; shift; fi
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene_fuzz prefs_fuzz save_record_fuzz input_script_fuzz options_fuzz
-  replay_fuzz scene_list_fuzz asset_fuzz image_fuzz ogg_fuzz)
 case "$seconds" in smoke) ;; '' | *[!0-9]*) echo "run.sh: SECONDS must be a whole number or smoke, got '$seconds'" >&2; exit 2 ;; esac
 
 # Seconds of one target's run.
@@ -28,9 +29,12 @@ seconds_of() {
 
 build=build-fuzz
 jobs=$(nproc)
-cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None \
-  "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" -DCRUSH_FUZZ=ON -DCRUSH_TESTS=OFF -DCRUSH_BENCH=OFF > /dev/null
-cmake --build "$build" -j"$jobs" --target fuzz_targets
+# CMake preset "fuzz" (CMakePresets.json): clang-14, every layer instrumented.
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz -j"$jobs"
+[ "$build_only" -eq 1 ] && exit 0
+# Every target tests/fuzz/CMakeLists.txt defines, unless some are named.
+[ ${#targets[@]} -eq 0 ] && mapfile -t targets < "$build/tests/fuzz/targets.txt"
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
