@@ -74,8 +74,11 @@ std::string Path(const GameObject& g) {
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void AppendHex16(std::string& out, const uint16_t* v, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + 4 * n);
+    char* p = out.data() + at;
     for (size_t i = 0; i < n; ++i)
-        for (int d = 12; d >= 0; d -= 4) out += kHexDigits[(v[i] >> d) & 15];
+        for (int d = 12; d >= 0; d -= 4) *p++ = kHexDigits[(v[i] >> d) & 15];
 }
 
 void AppendInt(std::string& out, long long v) {
@@ -129,9 +132,11 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
         // After a frame of play little of the scene is in cache, and the
         // hash's one chain leaves the reads of the next objects waiting:
         // ask for them ahead.
-        if (at + kAhead < live.size()) {
-            __builtin_prefetch(live[at + kAhead]);
-            if (at + kAhead / 2 < live.size()) __builtin_prefetch(live[at + kAhead / 2]->transform());
+        if (at + kAhead < live.size()) __builtin_prefetch(live[at + kAhead]);
+        if (at + kAhead / 2 < live.size()) {
+            const GameObject* next = live[at + kAhead / 2];
+            __builtin_prefetch(next->transform());
+            __builtin_prefetch(next->name().data());
         }
         const GameObject* g = live[at];
         if (!g->IsAlive()) continue;

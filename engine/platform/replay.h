@@ -25,7 +25,7 @@
 //     [F, "key", NAME] / [F, "keyup", NAME]
 //     [F, "axis", NAME, VALUE] / [F, "button", NAME] / [F, "buttonup", NAME]
 //   input events keep the order they were made in; and objects:
-//     {"check": N, ...}             the state after N frames (every 300 frames; below)
+//     {"check": N, ...}             the state after N frames (every 600 frames; below)
 //     {"end": N}                    the run ended after N frames (absent: it was cut
 //                                   short, and a replay plays what is there)
 //   Floats are written with 9 significant digits, so they read back to the
@@ -63,12 +63,12 @@ namespace engine {
 class Engine;
 
 constexpr int kReplayVersion = 1;
-// Frames between two checkpoints: 5 s at 60 Hz. A checkpoint hashes every
+// Frames between two checkpoints: 10 s at 60 Hz. A checkpoint hashes every
 // object of the scene in one chain (about 30 us for the game's 440 objects
-// as a frame of play leaves them); this often it costs under 2 % of a
-// frame, and a divergence is still placed within 5 s of play. Files with
-// other intervals read the same.
-constexpr long long kCheckpointFrames = 300;
+// as a frame of play leaves them, against a frame of about 5 us); this
+// often it costs about 1 % of a frame, and a divergence is still placed
+// within 10 s of play. Files with other intervals read the same.
+constexpr long long kCheckpointFrames = 600;
 // What a replay may hold: its file in bytes (an hour of play with a pointer
 // always moving takes about 25 MiB), one line in bytes (a checkpoint of a
 // scene of some 30000 objects), and its frames (a day at 60 a second).
