@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/analytics.h"
+#include "engine/core/assets.h"
 #include "engine/core/haptics.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
@@ -129,6 +130,29 @@ TEST_F(PlatformRunnerTest, OnlyAPlatformThatPresentsBuildsFrames) {
         EXPECT_EQ(r.Run(), 0);
         EXPECT_EQ(rm->drawing(), presents);
         EXPECT_EQ(built, presents ? 2 : 0) << (presents ? "presents" : "shows nothing");
+    }
+}
+
+// Pictures wait for their first use only where nothing can draw them before
+// the run ends: a platform that presents (or a screenshot to take) has them
+// decoded at load, so that no frame of play decodes one.
+TEST_F(PlatformRunnerTest, PicturesWaitForAFirstUseOnlyWhereNothingIsShown) {
+    struct Case {
+        const char* name;
+        bool presents;
+        std::string screenshot;
+        bool atFirstUse;
+    } cases[] = {
+        {"a window", true, "", false},
+        {"headless", false, "", true},
+        {"headless with a screenshot", false, "shot.png", false},
+    };
+    for (const Case& c : cases) {
+        RunConfig config;
+        config.screenshot = c.screenshot;
+        Runner& r = Start(config, [&](DevicePlatform& p) { p.presents = c.presents; });
+        EngineScope scope(r.engine());
+        EXPECT_EQ(Assets::decodesAtFirstUse(), c.atFirstUse) << c.name;
     }
 }
 

@@ -61,7 +61,9 @@ public:
     // generator, sets its asset root,
     // opens the analytics file, makes the platform with `makePlatform`,
     // installs its services, starts rendering where it presents (and
-    // switches the render module off where it does not), sets the
+    // switches the render module off where it does not, and where no
+    // screenshot is asked for either leaves pictures to be decoded at their
+    // first use: Assets::DecodeAtFirstUse), sets the
     // screen size and builds the engine with every registered module.
     // The sound device, where the platform has sound, opens before the
     // first frame that the platform allows sound (Platform::SoundAllowed).
