@@ -78,7 +78,7 @@ std::unique_ptr<AudioClip> AudioClip::Decode(const std::vector<unsigned char>& o
     short* pcm = nullptr;
     // Left unset: the decoder sets what it takes, and a setup takes far less
     // than the whole arena, whose untouched pages then cost nothing.
-    const auto arena = std::make_unique_for_overwrite<unsigned char[]>(kSoundSetupBytes);
+    const std::unique_ptr<unsigned char[]> arena(new unsigned char[kSoundSetupBytes]);
     const int frames = crush_vorbis_decode(ogg.data(), static_cast<int>(ogg.size()), arena.get(),
                                            static_cast<int>(kSoundSetupBytes), kSoundSecondsLimit,
                                            &channels, &rate, &pcm);
