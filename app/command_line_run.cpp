@@ -156,6 +156,15 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         for (const auto& [key, value] : replay_->header().prefs) engine::Prefs::SetString(key, value);
     }
     if (opt_.autoplay) runner_->engine().AddModule(std::make_unique<Autoplayer>(runner_->engine()));
+    // Installed here, so a run stepped frame by frame (benchmarks, tests)
+    // watches its levels as Run does.
+    runner_->afterFrame = [this](long long frames) {
+        tracker_.AfterFrame(frames, runner_->engine().sceneLoads());
+        startFailed_ = opt_.headless && Brastel::Bootstrap::SceneStartFailed();
+        // An output that stopped being written ends the run: what it would
+        // record is lost (the failure was logged when it happened).
+        return tracker_.Done() || startFailed_ || !OutputError().empty();
+    };
     if (int s = LoadScene()) return s;
     if (replay_) {
         if (runner_->engine().sceneList() != replay_->header().scenes) {
@@ -244,17 +253,8 @@ std::string CommandLineRun::OutputError() const {
 }
 
 int CommandLineRun::Run() {
-    // A headless game that never started is a failed run, not an empty one.
-    bool startFailed = false;
-    runner_->afterFrame = [this, &startFailed](long long frames) {
-        tracker_.AfterFrame(frames, runner_->engine().sceneLoads());
-        startFailed = opt_.headless && Brastel::Bootstrap::SceneStartFailed();
-        // An output that stopped being written ends the run: what it would
-        // record is lost (the failure was logged when it happened).
-        return tracker_.Done() || startFailed || !OutputError().empty();
-    };
     int status = runner_->Run();
-    if (startFailed && status == 0) status = 1;
+    if (startFailed_ && status == 0) status = 1;
     // Game code that threw (caught, logged, counted) is a failed run when
     // nobody watched it: a test or a script must not take it for a good one.
     if (opt_.headless && status == 0 && runner_->engine().Service<engine::CallbackFailures>().total() > 0) status = 1;

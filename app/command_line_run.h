@@ -58,4 +58,5 @@ private:
     std::unique_ptr<std::ofstream> recordFile_;
     std::unique_ptr<engine::ReplayRecorder> recorder_;
     bool recordFailed_ = false;
+    bool startFailed_ = false;  // a headless game that never started: a failed run, not an empty one
 };

@@ -8,6 +8,9 @@ void LevelTracker::AfterFrame(long long frame, long long sceneLoads) {
         if (loadsSeen_ >= 0 && finishedThisScene_ && stopAfter_ && finished() >= *stopAfter_) done_ = true;
         loadsSeen_ = sceneLoads;
         finishedThisScene_ = false;
+        // Room for this level's line, made in the load's frame rather than
+        // at the level's end.
+        if (levels_.size() == levels_.capacity()) levels_.reserve(2 * levels_.size() + 16);
         levelStartFrame_ = frame;
     }
     if (finishedThisScene_ || board_view::CurrentState() != Brastel::EGamestate::Finish) return;

@@ -44,9 +44,10 @@ void BM_AudioDecodeAllSounds(benchmark::State& st) {
 BENCHMARK(BM_AudioDecodeAllSounds)->Unit(benchmark::kMillisecond);
 
 void BM_AudioModuleFrame(benchmark::State& st) {
-    engine::Prefs::OpenMemory();
-    engine::Time::Reset();
+    // The engine first: preferences and the clock are its own.
     engine::Engine eng;
+    engine::EngineScope scope(eng);
+    engine::Prefs::OpenMemory();
     auto* audio = engine::AudioModule::Install(eng);
     engine::AudioClip music, pop;
     music.sampleRate = pop.sampleRate = 22050;
@@ -57,7 +58,7 @@ void BM_AudioModuleFrame(benchmark::State& st) {
     for (auto _ : st) {
         // An effect every few frames, as in busy play.
         if (++frame % 4 == 0) audio->PlayOneShot(&pop, 0.9f, 1, 0.08f);
-        engine::Time::BeginFrame(1.0f / 60);
+        eng.clock().BeginFrame(1.0f / 60);
         audio->AfterUpdate(1.0f / 60);
         if (audio->played().size() > 512) audio->ClearRecord();
     }

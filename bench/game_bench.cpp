@@ -9,6 +9,7 @@
 #include "app/autoplayer.h"
 #include "engine/core/engine.h"
 #include "framework/bootstrap.h"
+#include "game/destructible.h"
 #include "game/plates.h"
 #include "support/alloc_counter.h"
 #include "support/game_scene.h"
@@ -81,9 +82,54 @@ void BM_GameConveyor(benchmark::State& st) {
     ReportPhysicsCounters(g, st);
 }
 
+// The conveyor with N objects on every plate instead of one: each plate's
+// object is copied N - 1 times beside it, side by side across the plate
+// (0.1 m apart, as close as the conveyor's own copies), for the whole row.
+void BM_GameConveyorCrowded(benchmark::State& st) {
+    GameScene g(GameScene::Player::Nobody);
+    for (int i = 0; i < 10; ++i) g.Frame();
+    Plates* plates = g.eng->world().FindObjectOfType<Plates>();
+    const int n = static_cast<int>(st.range(0));
+    // Each new plate gets its copies as the conveyor builds it: the front
+    // plates are replaced during the run.
+    auto crowd = [&] {
+        for (const engine::Ref<engine::GameObject>& plate : plates->PlatesObjects) {
+            if (!plate) continue;
+            engine::Transform* point = plate->transform()->Find("Point");
+            engine::GameObject* item = nullptr;
+            int items = 0;
+            for (engine::Transform* c : plate->transform()->children())
+                if (c->gameObject()->GetComponent<Destructible>()) {
+                    if (!item) item = c->gameObject();
+                    ++items;
+                }
+            if (!item || !point || items >= n) continue;
+            for (int k = items; k < n; ++k) {
+                const float across = 0.1f * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f);
+                engine::Instantiate(*item, point->position() + engine::Vec3{across, 0, 0}, item->transform()->rotation(),
+                                    plate->transform());
+            }
+        }
+    };
+    crowd();
+    for (int i = 0; i < 60; ++i) {
+        g.Frame();
+        crowd();
+    }
+    StartPhysicsCounters(g);
+    for (auto _ : st) {
+        g.Frame();
+        st.PauseTiming();
+        crowd();
+        st.ResumeTiming();
+    }
+    ReportPhysicsCounters(g, st);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GamePlayFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutoplayerFrame)->Iterations(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameRestart)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameConveyorCrowded)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameConveyor)->Arg(1)->Arg(10)->Arg(100)->Iterations(3000)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,25 @@ void BM_ProcessThreeFrames(benchmark::State& st) {
     st.counters["vm_most_MB"] = run.vmPeakMB;
     st.counters["resident_most_MB"] = run.vmHwmMB;
 }
+
+// From the fork before exec to the exit of `crush --frames 1`: headless
+// (nothing drawn), or in a window when the benchmark runs where there is a
+// display (under xvfb-run: Mesa's software GL). The time includes what
+// follows the frame (the engine's teardown), so it bounds the first frame's.
+void BM_ProcessFirstFrame(benchmark::State& st, bool window) {
+    if (window && !std::getenv("DISPLAY")) {
+        st.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    TempFolder prefs;
+    for (auto _ : st) {
+        std::vector<std::string> args{CRUSH_BINARY, "--frames", "1", "--prefs", prefs.path};
+        if (!window) args.insert(args.begin() + 1, "--headless");
+        if (!Report(st, RunProcess(args))) return;
+    }
+}
+BENCHMARK_CAPTURE(BM_ProcessFirstFrame, headless, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProcessFirstFrame, window, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // scenes/game.json with `bodies` objects of one box collider and a Rigidbody
 // each, all at the origin (every one touching every other), written beside

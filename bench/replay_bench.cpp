@@ -3,6 +3,7 @@
 // against the same frames without, and one checkpoint on its own.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -52,21 +53,60 @@ void PlayReplayFrames(benchmark::State& st, bool record) {
 void BM_ReplayPlayFrame(benchmark::State& st) { PlayReplayFrames(st, false); }
 void BM_ReplayPlayFrameRecorded(benchmark::State& st) { PlayReplayFrames(st, true); }
 
-// One checkpoint mid-level: the state hashed and written as its line.
+// The recorder's own work a frame, alone: the same frames of play run
+// untimed, and only its two calls a frame (with the input lines it writes
+// as the frame's input arrives, and the checkpoints) are timed.
+void BM_ReplayRecorderWork(benchmark::State& st) {
+    GameScene g(GameScene::Player::Recorded);
+    std::string out;
+    out.reserve(1 << 22);
+    long long lines = 0;
+    engine::ReplayRecorder rec(*g.eng, Header(), GameRecords(), [&](const std::string& line) {
+        out += line;
+        ++lines;
+    });
+    long long frame = 0, checkpoints = 0;
+    double checkpointSeconds = 0;
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rec.FrameStarts(frame, kReplayDt);
+        const auto t1 = std::chrono::steady_clock::now();
+        g.Frame();
+        ++frame;
+        const auto t2 = std::chrono::steady_clock::now();
+        rec.FrameEnded(frame);
+        const auto t3 = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count();
+        st.SetIterationTime(seconds);
+        if (frame % engine::kCheckpointFrames == 0) {
+            checkpointSeconds += seconds;
+            ++checkpoints;
+        }
+        if (out.size() > (1u << 21)) out.clear();
+    }
+    st.counters["lines a frame"] = static_cast<double>(lines) / static_cast<double>(frame);
+    // A checkpoint frame's work, in microseconds (the state as a frame of
+    // play leaves it, not in cache as in BM_ReplayCheckpoint).
+    if (checkpoints) st.counters["checkpoint us"] = 1e6 * checkpointSeconds / static_cast<double>(checkpoints);
+}
+
+// One checkpoint mid-level, as the recorder writes it: the state hashed and
+// written as its line of changes since the checkpoint one interval before.
 void BM_ReplayCheckpoint(benchmark::State& st) {
     GameScene g(GameScene::Player::Recorded);
     for (int i = 0; i < 600; ++i) g.Frame();
     const engine::StateRecords records = GameRecords();
-    engine::StateSnapshot previous = engine::StateSnapshot::Take(*g.eng, records);
-    g.Frame();
-    size_t bytes = 0;
+    const engine::StateSnapshot previous = engine::StateSnapshot::Take(*g.eng, records);
+    for (long long i = 0; i < engine::kCheckpointFrames; ++i) g.Frame();
+    std::string line;
     for (auto _ : st) {
-        engine::StateSnapshot now = engine::StateSnapshot::Take(*g.eng, records);
-        bytes = now.ToJson(601, &previous).dump().size();
-        benchmark::DoNotOptimize(bytes);
+        const engine::StateSnapshot now = engine::StateSnapshot::Take(*g.eng, records);
+        line.clear();
+        now.AppendLine(600 + engine::kCheckpointFrames, &previous, line);
+        benchmark::DoNotOptimize(line.data());
     }
     st.counters["objects"] = static_cast<double>(previous.objects.size());
-    st.counters["line bytes"] = static_cast<double>(bytes);
+    st.counters["line bytes"] = static_cast<double>(line.size());
 }
 
 // The hash alone, without writing the line.
@@ -81,5 +121,6 @@ void BM_ReplayStateHash(benchmark::State& st) {
 
 BENCHMARK(BM_ReplayPlayFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayPlayFrameRecorded)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayRecorderWork)->Iterations(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayCheckpoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayStateHash)->Unit(benchmark::kMicrosecond);

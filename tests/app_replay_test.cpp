@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -317,6 +318,62 @@ TEST(ReplayFile, FarFramesAndKeptObjectsCostNoMemoryOfTheirOwn) {
     EXPECT_EQ(eng.input().mousePosition().y, 672.0f);
 }
 
+// What a recording writes for each kind of event reads back as the same
+// call, its floats to the bit.
+TEST(ReplayFile, RecordedEventsReadBackAsTheSameCalls) {
+    using K = engine::InputCall::Kind;
+    auto call = [](K kind, engine::Vec2 pos, int button, std::string name, float value) {
+        engine::InputCall c;
+        c.kind = kind;
+        c.pos = pos;
+        c.button = button;
+        c.name = std::move(name);
+        c.value = value;
+        return c;
+    };
+    const std::vector<engine::InputCall> calls = {
+        call(K::PointerDown, {540.25f, 1.0f / 3.0f}, 0, "", 0),
+        call(K::PointerMove, {1e-7f, 16777216.0f}, 0, "", 0),
+        call(K::PointerUp, {0.1f, 1919.9999f}, 1, "", 0),
+        call(K::KeyDown, {}, 0, "Say \"hi\"\\", 0),
+        call(K::KeyUp, {}, 0, "Say \"hi\"\\", 0),
+        call(K::Axis, {}, 0, "Horizontal", -0.70710677f),
+        call(K::ButtonDown, {}, 0, "Fire1", 0),
+        call(K::ButtonUp, {}, 0, "Fire1", 0),
+    };
+    std::string text;
+    {
+        engine::Engine eng;
+        engine::ReplayHeader h;
+        h.width = 1080;
+        h.height = 1920;
+        engine::ReplayRecorder rec(eng, h, {}, [&](const std::string& l) { text += l; });
+        rec.FrameStarts(0, 1.0f / 60.0f);
+        for (const engine::InputCall& c : calls) eng.input().Apply(c);
+        rec.FrameEnded(1);
+        rec.End(1);
+    }
+    std::vector<engine::InputCall> seen;
+    engine::Engine eng;
+    eng.input().SetObserver([&](const engine::InputCall& c) { seen.push_back(c); });
+    auto p = engine::ReplayPlayer::Parse(text, "r");
+    EXPECT_EQ(p->FrameStarts(eng, 0), 1.0f / 60.0f);
+    ASSERT_EQ(seen.size(), calls.size()) << text;
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        return w;
+    };
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(seen[i].kind, calls[i].kind) << i;
+        EXPECT_EQ(bits(seen[i].pos.x), bits(calls[i].pos.x)) << i << "\n" << text;
+        EXPECT_EQ(bits(seen[i].pos.y), bits(calls[i].pos.y)) << i << "\n" << text;
+        EXPECT_EQ(seen[i].button, calls[i].button) << i;
+        EXPECT_EQ(seen[i].name, calls[i].name) << i;
+        EXPECT_EQ(bits(seen[i].value), bits(calls[i].value)) << i;
+    }
+}
+
 // The changes between checkpoints, written and read back: kept, dropped,
 // changed and new objects.
 TEST(ReplayFile, CheckpointObjectsReadBackAsChanges) {
@@ -332,11 +389,16 @@ TEST(ReplayFile, CheckpointObjectsReadBackAsChanges) {
     };
     engine::StateSnapshot a = snap({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}});
     engine::StateSnapshot b = snap({{1, 10}, {3, 31}, {4, 40}, {6, 60}, {7, 70}});
-    engine::StateSnapshot c = snap({{7, 70}});
+    // Kept entries just before a dropped tail (the newest objects gone).
+    engine::StateSnapshot c = snap({{1, 10}, {3, 31}, {4, 41}, {6, 60}});
+    engine::StateSnapshot d = snap({{1, 10}, {3, 31}});
+    engine::StateSnapshot e = snap({{7, 70}});
     engine::StateSnapshot readA = engine::StateSnapshot::FromJson(a.ToJson(60, nullptr), nullptr);
     engine::StateSnapshot readB = engine::StateSnapshot::FromJson(b.ToJson(120, &a), &readA);
     engine::StateSnapshot readC = engine::StateSnapshot::FromJson(c.ToJson(180, &b), &readB);
-    for (auto [want, got] : {std::pair{&a, &readA}, {&b, &readB}, {&c, &readC}}) {
+    engine::StateSnapshot readD = engine::StateSnapshot::FromJson(d.ToJson(240, &c), &readC);
+    engine::StateSnapshot readE = engine::StateSnapshot::FromJson(e.ToJson(300, &d), &readD);
+    for (auto [want, got] : {std::pair{&a, &readA}, {&b, &readB}, {&c, &readC}, {&d, &readD}, {&e, &readE}}) {
         ASSERT_EQ(got->objects.size(), want->objects.size());
         for (size_t i = 0; i < want->objects.size(); ++i) EXPECT_EQ(got->objects[i].fields[2], want->objects[i].fields[2]);
     }

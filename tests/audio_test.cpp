@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -92,6 +93,32 @@ TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
         } catch (const engine::LoadError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("sounds/bad.ogg: ", 0), 0u) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A sound is decoded whole at load: one past the length limit is refused
+// (it stops decoding there), one just within it plays.
+TEST_F(AudioTest, SoundsPastTheLengthLimitAreRefused) {
+    if (std::system("command -v sox > /dev/null 2>&1 && command -v oggenc > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs sox and oggenc";
+    for (int seconds : {engine::kSoundSecondsLimit - 1, engine::kSoundSecondsLimit + 1}) {
+        SCOPED_TRACE(seconds);
+        const std::string wav = (dir_ / "long.wav").string(), ogg = (dir_ / "long.ogg").string();
+        const std::string make = "sox -n -r 8000 -c 1 -b 16 -e signed '" + wav + "' trim 0 " + std::to_string(seconds) +
+                                 " && oggenc -Q -q 0 '" + wav + "' -o '" + ogg + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        std::ifstream in(ogg, std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (seconds < engine::kSoundSecondsLimit) {
+            EXPECT_NEAR(AudioClip::Decode(bytes, "sounds/long.ogg")->length(), static_cast<float>(seconds), 0.1f);
+            continue;
+        }
+        try {
+            AudioClip::Decode(bytes, "sounds/long.ogg");
+            ADD_FAILURE() << "decoded";
+        } catch (const engine::LoadError& e) {
+            EXPECT_EQ(std::string(e.what()), "sounds/long.ogg: the sound is longer than 180 seconds");
         }
     }
 }

@@ -1,7 +1,8 @@
 // Steady play on the heap: the shipped headless run (the command line's own
 // runner, every module, the built-in player at the controls), with the
-// renderer's CPU side drawing as on a screen but without a GPU, over 10,000
-// frames from two seconds into the first level on. Every frame of play must
+// renderer's CPU side drawing as on a screen but without a GPU, and the
+// command line's watch over the levels, over 10,000 frames from the first
+// frame of the first level on. Every frame of play must
 // allocate nothing (operator new and the C allocation functions alike, the
 // physics library's memory included): plates replaced, items crushed and
 // broken, effects spawned and ended, pieces cleared from the floor, a
@@ -42,19 +43,12 @@ TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
         ASSERT_NE(render, nullptr);
         render->SetDrawing(true);
 
-        // Into the first level: its state entered, then two seconds of its
-        // play (as the benchmarks start), where the first of everything is
-        // made: the first text layouts, the sound record's texts.
-        int frames = 0;
-        while (!testing_support::Playing() && frames < 600) {
-            ASSERT_TRUE(r.Step());
-            ++frames;
-        }
-        ASSERT_TRUE(testing_support::Playing()) << "no level began in " << frames << " frames";
-        for (int i = 0; i < 120; ++i) ASSERT_TRUE(r.Step());
-
+        // Counted from the first frame: the scene's load and its first
+        // frames are a restart's (support/steady_frames.h), and from the
+        // first frame of play on nothing may allocate, the first of
+        // everything included (the first tween, contact, touch, layout).
         const int64_t loadsBefore = r.engine().sceneLoads();
-        testing_support::SteadyFrames sorted(r.engine());
+        testing_support::SteadyFrames sorted(r.engine(), true);
         for (int i = 0; i < 10000; ++i) {
             sorted.Before();
             size_t n = 0;

@@ -1,5 +1,7 @@
 #include "engine/anim/anim_module.h"
 
+#include <algorithm>
+
 #include "engine/anim/animation.h"
 #include "engine/core/game_object.h"
 
@@ -22,6 +24,12 @@ void AnimationModule::AfterUpdate(float deltaTime) {
     for (Animation* a : engine().world().Components<Animation>())
         if (a->IsActiveAndEnabled()) a->Advance(deltaTime);
     tweens_.Advance(deltaTime);
+}
+
+void AnimationModule::ReserveStorage() {
+    // Effects start a few tweens each (the camera shake ten a second), and
+    // finished ones leave the list in the frame they end.
+    tweens_.Reserve(std::max<size_t>(64, 2 * tweens_.ActiveCount()));
 }
 
 }  // namespace engine

@@ -22,6 +22,7 @@ public:
 
     const char* Name() const override { return "anim"; }
     void AfterUpdate(float deltaTime) override;
+    void ReserveStorage() override;
 
     TweenRunner& tweens() { return tweens_; }
 

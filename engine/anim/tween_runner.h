@@ -2,6 +2,7 @@
 // Game code uses Tweens (tweens.h); this is the engine side.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     int Kill(const Object* target, bool complete);
     size_t ActiveCount() const;
     void Clear() { tweens_.clear(); }
+    // Room for `count` tweens at once, so starting them in play allocates
+    // no list.
+    void Reserve(size_t count) { tweens_.reserve(count); }
 
 private:
     std::vector<std::shared_ptr<detail::TweenData>> tweens_;

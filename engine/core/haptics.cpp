@@ -12,7 +12,13 @@ struct HapticsState {
 };
 
 HapticsState& state() {
-    static HapticsState s;
+    // The record's room is made with the state (when the runner installs its
+    // backend, before any frame), not at the first feedback of play.
+    static HapticsState s = [] {
+        HapticsState made;
+        made.played.reserve(Haptics::kRecordLimit);
+        return made;
+    }();
     return s;
 }
 
@@ -31,7 +37,6 @@ const char* HapticTypeName(HapticType type) {
 
 void Haptics::Play(HapticType type) {
     HapticsState& s = state();
-    if (s.played.capacity() < kRecordLimit) s.played.reserve(kRecordLimit);  // no growth in play
     if (s.played.size() >= kRecordLimit) s.played.erase(s.played.begin());
     s.played.push_back(type);
     if (Log::Wants(LogLevel::Debug))

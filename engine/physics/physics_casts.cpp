@@ -58,7 +58,7 @@ bool PhysicsWorld::Impl::Cast(const btVector3& from, const btVector3& to, uint32
                               uint32_t excludeBody, RawHit* hit) const {
     if (boundsStale) {
         // Bodies moved by the last step still have their old bounds in the broadphase.
-        const_cast<btDiscreteDynamicsWorld&>(world).updateAabbs();
+        const_cast<KeptWorld&>(world).updateAabbs();
         boundsStale = false;
     }
     NearestHit cb(*this, layerMask, hitTriggers, excludeBody);

@@ -181,8 +181,14 @@ int Receivers(GameObject* own, GameObject* body, GameObject* out[2]) {
 
 }  // namespace
 
+void PhysicsModule::ReserveDelivery() {
+    // The first contact of play finds its list made.
+    Deliver<Contacts3D>({}, 64);
+    Deliver<Contacts2D>({}, 64);
+}
+
 template <class Dim>
-void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
+void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events, size_t room) {
     using ColliderClass = typename Dim::ColliderClass;
     using BodyClass = typename Dim::BodyClass;
     using Vec = decltype(events.front().point);
@@ -192,12 +198,15 @@ void PhysicsModule::Deliver(const std::vector<typename Dim::Event>& events) {
         Ref<BodyClass> bodyA, bodyB;
         Vec point, normal;  // normal from b towards a
     };
-    if (events.empty()) return;
     // Taken before any callback runs, while every collider named is alive.
     // Contacts come nearly every step: the list keeps its memory between
     // steps (a step run from inside a callback would make its own).
     thread_local std::vector<Contact> kept;
     thread_local bool keptInUse = false;
+    if (events.empty()) {
+        if (!keptInUse && kept.capacity() < room) kept.reserve(room);
+        return;
+    }
     std::vector<Contact> own;
     struct InUse {
         bool on;

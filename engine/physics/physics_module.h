@@ -88,6 +88,8 @@ public:
     // Bodies out of the library's world now because their group lies far
     // from everything dynamic or sensing (see Group below).
     size_t ParkedBodies() const;
+    // 3D bodies the module keeps for the scene (parked ones included).
+    size_t BodyCount() const;
 
     // Where the time of the physics steps goes, summed while measuring is on
     // (benchmarks; off by default). Seconds of wall time.
@@ -139,8 +141,10 @@ private:
     void Pull();
     // Contact callbacks for the last step's events; `Dim` names the
     // dimension's classes and callbacks (physics_module.cpp).
+    // With no events, only makes room for `room` contacts in its kept list.
     template <class Dim>
-    void Deliver(const std::vector<typename Dim::Event>& events);
+    void Deliver(const std::vector<typename Dim::Event>& events, size_t room = 0);
+    void ReserveDelivery();
     // The implicit body of the collider's object, made on first use.
     ImplicitBody* ImplicitBodyOf(Collider& c);
     void ReleaseImplicit(ImplicitBody* s);
@@ -208,6 +212,8 @@ private:
         Vec3 rootPosition, rootScale;
         Quat rootRotation;
         uint64_t parkedAt = 0;  // Transform::ChangeClock() then
+        Vec3 lastShift;         // of its top-level object since then, at the last step
+        float travel = 0;       // m it went in the last step (at first: its bodies' speed then, per step)
         // A fresh group under `r`, keeping the lists' memory.
         void Reset(Transform* r);
     };

@@ -3,8 +3,9 @@
 // senses is taken out of the library's world, so that a long queue of
 // objects moved in step (a conveyor) costs the step nothing until its front
 // comes near. Kinematic and static bodies only ever meet dynamic bodies and
-// triggers, so a group farther than kParkDistance from all of them has no
-// contact to lose while it is out.
+// triggers, so a group farther from all of them than anything can travel in
+// the next step (and kParkMargin besides) has no contact to lose while it is
+// out.
 #include <algorithm>
 #include <unordered_map>
 
@@ -17,10 +18,13 @@
 namespace engine {
 namespace {
 
-// m between a parked group's bounds and those of anything dynamic or sensing,
-// on top of twice the fastest dynamic body's travel in a step. A body would
-// have to cross it within one step to touch a parked one unseen.
-constexpr float kParkDistance = 10.0f;
+// m between a parked group's bounds and those of anything dynamic or
+// sensing, on top of twice what can travel in a step: the fastest dynamic
+// body, and the group itself (its bodies' speed when it parks, its move in
+// the last step while parked). It covers the library's own reach beyond the
+// shapes (the bounds it pairs by grow by a contact threshold of 2 cm and by
+// a kinematic body's next move), with room to spare.
+constexpr float kParkMargin = 0.5f;
 constexpr size_t kParkCheckEvery = 8;
 
 // Registered components are alive (they leave the registry when destroyed),
@@ -51,6 +55,8 @@ void PhysicsModule::Group::Reset(Transform* r) {
     min = max = rootPosition = rootScale = Vec3{};
     rootRotation = Quat{};
     parkedAt = 0;
+    lastShift = Vec3{};
+    travel = 0;
 }
 
 void PhysicsModule::RebuildGroups() {
@@ -123,6 +129,7 @@ void PhysicsModule::RebuildGroups() {
 
 void PhysicsModule::ReserveStorage() {
     world_.ReserveStorage();
+    ReserveDelivery();
     activeBodies_.reserve(4 * activeBodies_.size() + 64);
     activeColliders_.reserve(4 * activeColliders_.size() + 64);
     groups_.reserve(4 * groups_.size() + 64);
@@ -181,6 +188,8 @@ void PhysicsModule::Park(Group& g) {
     g.rootRotation = g.root->localRotation();
     g.rootScale = g.root->localScale();
     g.parkedAt = Transform::ChangeClock();
+    g.lastShift = Vec3{};
+    g.travel = 0;
     ++parkedGroups_;
     listsStale_ = true;
 }
@@ -190,8 +199,7 @@ void PhysicsModule::WakeGroups() {
     Vec3 zmin, zmax;
     float speed = 0;
     bool zone = world_.LiveBounds(&zmin, &zmax, &speed);
-    float reach = kParkDistance + 2 * speed * stepDt_;
-    Vec3 pad{reach, reach, reach};
+    const float reach = kParkMargin + 2 * speed * stepDt_;
     for (Group& g : groups_) {
         if (!g.parked) continue;
         bool wake = g.root->descendantStamp() > g.parkedAt;
@@ -202,9 +210,17 @@ void PhysicsModule::WakeGroups() {
             wake = !(g.root->localRotation() == g.rootRotation) || g.root->localScale() != g.rootScale;
             shift = g.root->localPosition() - g.rootPosition;
         }
+        // As far again as it went in the last step (at first, as fast as its
+        // bodies went when it parked): the next may go as far.
+        const float moved = (shift - g.lastShift).Length();
+        const float travel = std::max(g.travel, moved);
+        g.lastShift = shift;
+        g.travel = moved;
         for (size_t i = 0; !wake && i < g.bodies.size(); ++i) wake = !g.bodies[i]->isKinematic;
         // A trigger senses static and kinematic colliders too.
         for (size_t i = 0; !wake && i < g.colliders.size(); ++i) wake = g.colliders[i]->isTrigger;
+        const float r = reach + 2 * travel;
+        const Vec3 pad{r, r, r};
         if (!wake && zone) wake = Overlap(g.min + shift, g.max + shift, zmin - pad, zmax + pad);
         if (wake) {
             Unpark(g);
@@ -228,6 +244,7 @@ void PhysicsModule::ParkGroups() {
         bool ok = true;
         bool any = false;
         Vec3 mn, mx;
+        float fastest = 0;  // m/s, of the group's bodies
         auto add = [&](BodyHandle b) {
             Vec3 lo, hi;
             if (!world_.GetBodyBounds(b, &lo, &hi)) return;
@@ -235,9 +252,10 @@ void PhysicsModule::ParkGroups() {
             // group stays, whatever its other bodies.
             if (zone < 0) {
                 zone = world_.LiveBounds(&zmin, &zmax, &speed) ? 1 : 0;
-                float reach = kParkDistance + 2 * speed * stepDt_;
+                float reach = kParkMargin + 2 * speed * stepDt_;
                 pad = {reach, reach, reach};
             }
+            fastest = std::max(fastest, world_.GetVelocity(b).Length());
             if (zone && Overlap(lo, hi, zmin - pad, zmax + pad)) {
                 ok = false;
                 return;
@@ -267,11 +285,16 @@ void PhysicsModule::ParkGroups() {
             else if (c->implicit_) add(c->implicit_->body);
         }
         if (!ok || !any) continue;
-        if (zone && Overlap(mn, mx, zmin - pad, zmax + pad)) continue;
+        const float own = 2 * fastest * stepDt_;
+        const Vec3 far = pad + Vec3{own, own, own};
+        if (zone && Overlap(mn, mx, zmin - far, zmax + far)) continue;
         g.min = mn, g.max = mx;
         Park(g);
+        g.travel = fastest * stepDt_;
     }
 }
+
+size_t PhysicsModule::BodyCount() const { return world_.BodyCount(); }
 
 size_t PhysicsModule::ParkedBodies() const {
     size_t n = 0;

@@ -60,6 +60,31 @@ void PhysicsWorld::Impl::GetPose(const BodyRec& b, Vec3* p, Quat* q) const {
     if (p) *p = FromBt(t.getOrigin()) - rot * b.offset;
 }
 
+void KeptWorld::saveKinematicState(btScalar timeStep) {
+    if (timeStep == btScalar(0)) return;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+        if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+        // No motion states here: the world transform is the pose we gave.
+        const btTransform& now = body->getWorldTransform();
+        const btTransform& was = body->getInterpolationWorldTransform();
+        // Bit for bit, the three rows' three values (a row's fourth float is padding).
+        bool same = true;
+        for (int r = 0; r < 3 && same; ++r)
+            same = std::memcmp(now.getBasis()[r].m_floats, was.getBasis()[r].m_floats, 3 * sizeof(btScalar)) == 0;
+        if (!same) {
+            body->saveKinematicState(timeStep);
+            continue;
+        }
+        const btVector3 linear = (now.getOrigin() - was.getOrigin()) / timeStep;
+        body->setLinearVelocity(linear);
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->setInterpolationLinearVelocity(linear);
+        body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+        body->setInterpolationWorldTransform(now);
+    }
+}
+
 PhysicsWorld::PhysicsWorld() : impl_((UseKeptMemoryForBullet(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -363,6 +388,14 @@ bool PhysicsWorld::LiveBounds(Vec3* mn, Vec3* mx, float* maxSpeed) const {
         if (!w.Bounds(b, &blo, &bhi)) {
             blo = bhi = b.rigid->getWorldTransform().getOrigin();
         }
+        // A body's wheels feel the ground by rays below its shapes: as far as
+        // a wheel hangs, the body reaches too.
+        float hang = 0;
+        for (uint32_t wi : b.wheels)
+            if (const WheelRec* wheel = w.wheels.At(wi))
+                hang = std::max(hang, wheel->desc.center.Length() + wheel->desc.suspensionDistance + wheel->desc.radius);
+        blo -= btVector3(hang, hang, hang);
+        bhi += btVector3(hang, hang, hang);
         if (!any) {
             lo = blo, hi = bhi;
             any = true;

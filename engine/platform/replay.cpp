@@ -1,6 +1,7 @@
 #include "engine/platform/replay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cinttypes>
 #include <climits>
@@ -59,6 +60,9 @@ struct Hash {
     }
 };
 
+// Objects read ahead of the one being hashed.
+constexpr size_t kAhead = 8;
+
 uint16_t Fold(uint64_t h) { return static_cast<uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)); }
 
 std::string Path(const GameObject& g) {
@@ -67,12 +71,25 @@ std::string Path(const GameObject& g) {
     return p;
 }
 
-std::string Hex16(const uint16_t* v, size_t n) {
-    std::string s(n * 4, '0');
-    static const char* digits = "0123456789abcdef";
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void AppendHex16(std::string& out, const uint16_t* v, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + 4 * n);
+    char* p = out.data() + at;
     for (size_t i = 0; i < n; ++i)
-        for (int d = 0; d < 4; ++d) s[i * 4 + d] = digits[(v[i] >> (12 - 4 * d)) & 15];
-    return s;
+        for (int d = 12; d >= 0; d -= 4) *p++ = kHexDigits[(v[i] >> d) & 15];
+}
+
+void AppendInt(std::string& out, long long v) {
+    char b[24];
+    out.append(b, std::to_chars(b, b + sizeof b, v).ptr);
+}
+
+// 9 significant digits (as "%.9g"), so a float reads back to the same bits.
+void AppendNum(std::string& out, float f) {
+    char b[32];
+    out.append(b, std::to_chars(b, b + sizeof b, f, std::chars_format::general, 9).ptr);
 }
 
 std::vector<uint16_t> ParseHex16(const std::string& s, const char* what) {
@@ -87,11 +104,6 @@ std::vector<uint16_t> ParseHex16(const std::string& s, const char* what) {
     return out;
 }
 
-std::string Num(float f) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", static_cast<double>(f));
-    return b;
-}
 
 }  // namespace
 
@@ -99,20 +111,42 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
     const World& world = engine.world();
     StateSnapshot s;
     s.objects.reserve(world.objects().size());
-    // Each object's first body, from the bodies' index rather than a search
-    // of every object's components.
-    std::unordered_map<const GameObject*, const Rigidbody*> bodies;
+    // Each object's first body in the bodies' index, rather than a search of
+    // every object's components: the index sorted by object, then by place
+    // in the index (so the first of an object's bodies comes first), one
+    // allocation instead of a node per body.
+    struct BodyAt {
+        const GameObject* object;
+        size_t place;
+        const Rigidbody* body;
+        bool operator<(const BodyAt& o) const { return object != o.object ? object < o.object : place < o.place; }
+    };
+    std::vector<BodyAt> bodies;
+    bodies.reserve(world.Components<Rigidbody>().size());
     for (const Rigidbody* b : world.Components<Rigidbody>())
-        if (b->IsAlive()) bodies.emplace(b->gameObject(), b);
+        if (b->IsAlive()) bodies.push_back({b->gameObject(), bodies.size(), b});
+    std::sort(bodies.begin(), bodies.end());
     Hash all;
-    for (const GameObject* g : world.objects()) {
+    const std::vector<GameObject*>& live = world.objects();
+    for (size_t at = 0; at < live.size(); ++at) {
+        // After a frame of play little of the scene is in cache, and the
+        // hash's one chain leaves the reads of the next objects waiting:
+        // ask for them ahead.
+        if (at + kAhead < live.size()) __builtin_prefetch(live[at + kAhead]);
+        if (at + kAhead / 2 < live.size()) {
+            const GameObject* next = live[at + kAhead / 2];
+            __builtin_prefetch(next->transform());
+            __builtin_prefetch(next->name().data());
+        }
+        const GameObject* g = live[at];
         if (!g->IsAlive()) continue;
         Object o;
         if (paths) o.path = Path(*g);
         o.id = g->GetInstanceID();
         const Transform* t = g->transform();
-        auto found = bodies.find(g);
-        const Rigidbody* body = found == bodies.end() ? nullptr : found->second;
+        auto found = std::lower_bound(bodies.begin(), bodies.end(), g,
+                                      [](const BodyAt& entry, const GameObject* key) { return entry.object < key; });
+        const Rigidbody* body = found == bodies.end() || found->object != g ? nullptr : found->body;
         for (int f = 0; f < kObjectFieldCount; ++f) {
             Hash h;
             switch (f) {
@@ -162,19 +196,28 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
     return s;
 }
 
-Json StateSnapshot::ToJson(long long frame, const StateSnapshot* previous) const {
-    Json j = Json::object();
-    j["check"] = frame;
-    char b[24];
-    std::snprintf(b, sizeof b, "%016" PRIx64, hash);
-    j["hash"] = b;
+void StateSnapshot::AppendLine(long long frame, const StateSnapshot* previous, std::string& out) const {
+    // The text the JSON value's compact dump gives, written straight: a
+    // checkpoint is written at a frame's end and should cost little more
+    // than its hash.
+    out += "{\"check\":";
+    AppendInt(out, frame);
+    out += ",\"hash\":\"";
+    for (int d = 60; d >= 0; d -= 4) out += kHexDigits[(hash >> d) & 15];
+    out += "\",\"objects\":[";
     // Both lists are in creation order, so ids only grow along each: one merge.
-    Json ops = Json::array();
     const std::vector<Object> none;
     const std::vector<Object>& old = previous ? previous->objects : none;
+    bool first = true;
+    auto item = [&] {
+        if (!first) out += ',';
+        first = false;
+    };
     long long run = 0;  // kept (> 0) or dropped (< 0) entries not yet written
     auto flush = [&] {
-        if (run) ops.push_back(run);
+        if (!run) return;
+        item();
+        AppendInt(out, run);
         run = 0;
     };
     auto keep = [&](long long n) {
@@ -187,7 +230,10 @@ Json StateSnapshot::ToJson(long long frame, const StateSnapshot* previous) const
     };
     auto add = [&](const Object& o) {
         flush();
-        ops.push_back(Hex16(o.fields, kObjectFieldCount));
+        item();
+        out += '"';
+        AppendHex16(out, o.fields, kObjectFieldCount);
+        out += '"';
     };
     size_t i = 0, k = 0;
     while (k < objects.size()) {
@@ -209,13 +255,30 @@ Json StateSnapshot::ToJson(long long frame, const StateSnapshot* previous) const
         }
     }
     if (run < 0) flush();
-    if (i < old.size()) ops.push_back(-static_cast<long long>(old.size() - i));
-    j["objects"] = std::move(ops);
-    Json recs = Json::object();
-    for (const Record& r : records) recs[r.name] = Hex16(r.fields.data(), r.fields.size());
-    j["records"] = std::move(recs);
-    j["random"] = Hex16(&random, 1);
-    return j;
+    // Entries kept just before a dropped tail must be written: only what is
+    // left at the very end is kept without a count.
+    if (i < old.size()) {
+        flush();
+        run = -static_cast<long long>(old.size() - i);
+        flush();
+    }
+    out += "],\"records\":{";
+    for (size_t r = 0; r < records.size(); ++r) {
+        if (r) out += ',';
+        out += Json(records[r].name).dump();
+        out += ":\"";
+        AppendHex16(out, records[r].fields.data(), records[r].fields.size());
+        out += '"';
+    }
+    out += "},\"random\":\"";
+    AppendHex16(out, &random, 1);
+    out += "\"}";
+}
+
+Json StateSnapshot::ToJson(long long frame, const StateSnapshot* previous) const {
+    std::string text;
+    AppendLine(frame, previous, text);
+    return Json::parse(text);
 }
 
 namespace {
@@ -373,49 +436,99 @@ ReplayRecorder::~ReplayRecorder() {
 
 void ReplayRecorder::Line(const std::string& text) {
     if (ended_) return;
-    write_(text + "\n");
+    line_.assign(text);
+    EndLine();
+}
+
+void ReplayRecorder::StartEvent(long long frame, const char* kind) {
+    line_ = '[';
+    AppendInt(line_, frame);
+    line_ += ",\"";
+    line_ += kind;
+    line_ += '"';
+}
+
+void ReplayRecorder::EndLine() {
+    if (ended_) return;
+    line_ += '\n';
+    write_(line_);
 }
 
 void ReplayRecorder::FrameStarts(long long frame, float dt) {
     frame_ = frame;
-    auto f = [frame] { return "[" + std::to_string(frame) + ","; };
+    auto number = [this](float v) {
+        line_ += ',';
+        AppendNum(line_, v);
+    };
+    auto whole = [this](long long v) {
+        line_ += ',';
+        AppendInt(line_, v);
+    };
     if (!lastDt_ || std::memcmp(&*lastDt_, &dt, sizeof dt) != 0) {
-        Line(f() + "\"dt\"," + Num(dt) + "]");
+        StartEvent(frame, "dt");
+        number(dt);
+        line_ += ']';
+        EndLine();
         lastDt_ = dt;
     }
     if (const ScreenInsets& s = engine_.screen().safeInsets(); !(s == safe_)) {
         safe_ = s;
-        Line(f() + "\"safe\"," + std::to_string(s.left) + "," + std::to_string(s.top) + "," + std::to_string(s.right) +
-             "," + std::to_string(s.bottom) + "]");
+        StartEvent(frame, "safe");
+        for (int v : {s.left, s.top, s.right, s.bottom}) whole(v);
+        line_ += ']';
+        EndLine();
     }
-    if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0)
-        Line(f() + "\"timeScale\"," + Num(scale) + "]");
+    if (float scale = engine_.clock().timeScale(); std::memcmp(&scale, &lastScale_, sizeof scale) != 0) {
+        StartEvent(frame, "timeScale");
+        number(scale);
+        line_ += ']';
+        EndLine();
+    }
     const ScreenState& screen = engine_.screen();
     if (screen.width() != width_ || screen.height() != height_) {
         width_ = screen.width();
         height_ = screen.height();
-        Line(f() + "\"size\"," + std::to_string(width_) + "," + std::to_string(height_) + "]");
+        StartEvent(frame, "size");
+        whole(width_);
+        whole(height_);
+        line_ += ']';
+        EndLine();
     }
 }
 
 void ReplayRecorder::OnInput(const InputCall& c) {
-    std::string l = "[" + std::to_string(frame_) + ",";
     auto pointer = [&](const char* kind, bool withButton) {
-        l += std::string("\"") + kind + "\"," + Num(c.pos.x) + "," + Num(c.pos.y);
-        if (withButton && c.button != 0) l += "," + std::to_string(c.button);
+        StartEvent(frame_, kind);
+        line_ += ',';
+        AppendNum(line_, c.pos.x);
+        line_ += ',';
+        AppendNum(line_, c.pos.y);
+        if (withButton && c.button != 0) {
+            line_ += ',';
+            AppendInt(line_, c.button);
+        }
     };
-    const std::string name = Json(c.name).dump();
+    auto named = [&](const char* kind) {
+        StartEvent(frame_, kind);
+        line_ += ',';
+        line_ += Json(c.name).dump();
+    };
     switch (c.kind) {
         case InputCall::Kind::PointerDown: pointer("down", true); break;
         case InputCall::Kind::PointerUp: pointer("up", true); break;
         case InputCall::Kind::PointerMove: pointer("move", false); break;
-        case InputCall::Kind::KeyDown: l += "\"key\"," + name; break;
-        case InputCall::Kind::KeyUp: l += "\"keyup\"," + name; break;
-        case InputCall::Kind::Axis: l += "\"axis\"," + name + "," + Num(c.value); break;
-        case InputCall::Kind::ButtonDown: l += "\"button\"," + name; break;
-        case InputCall::Kind::ButtonUp: l += "\"buttonup\"," + name; break;
+        case InputCall::Kind::KeyDown: named("key"); break;
+        case InputCall::Kind::KeyUp: named("keyup"); break;
+        case InputCall::Kind::Axis:
+            named("axis");
+            line_ += ',';
+            AppendNum(line_, c.value);
+            break;
+        case InputCall::Kind::ButtonDown: named("button"); break;
+        case InputCall::Kind::ButtonUp: named("buttonup"); break;
     }
-    Line(l + "]");
+    line_ += ']';
+    EndLine();
 }
 
 void ReplayRecorder::FrameEnded(long long framesRun) {
@@ -424,7 +537,9 @@ void ReplayRecorder::FrameEnded(long long framesRun) {
     lastScale_ = engine_.clock().timeScale();
     if (ended_ || framesRun % kCheckpointFrames != 0) return;
     StateSnapshot now = StateSnapshot::Take(engine_, records_);
-    Line(now.ToJson(framesRun, lastCheck_ ? &*lastCheck_ : nullptr).dump());
+    line_.clear();
+    now.AppendLine(framesRun, lastCheck_ ? &*lastCheck_ : nullptr, line_);
+    EndLine();
     lastCheck_ = std::move(now);
     if (flush_) flush_();
 }

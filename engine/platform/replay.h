@@ -25,7 +25,7 @@
 //     [F, "key", NAME] / [F, "keyup", NAME]
 //     [F, "axis", NAME, VALUE] / [F, "button", NAME] / [F, "buttonup", NAME]
 //   input events keep the order they were made in; and objects:
-//     {"check": N, ...}             the state after N frames (every 60 frames; below)
+//     {"check": N, ...}             the state after N frames (every 600 frames; below)
 //     {"end": N}                    the run ended after N frames (absent: it was cut
 //                                   short, and a replay plays what is there)
 //   Floats are written with 9 significant digits, so they read back to the
@@ -63,8 +63,12 @@ namespace engine {
 class Engine;
 
 constexpr int kReplayVersion = 1;
-// Frames between two checkpoints.
-constexpr long long kCheckpointFrames = 60;
+// Frames between two checkpoints: 10 s at 60 Hz. A checkpoint hashes every
+// object of the scene in one chain (about 30 us for the game's 440 objects
+// as a frame of play leaves them, against a frame of about 5 us); this
+// often it costs about 1 % of a frame, and a divergence is still placed
+// within 10 s of play. Files with other intervals read the same.
+constexpr long long kCheckpointFrames = 600;
 // What a replay may hold: its file in bytes (an hour of play with a pointer
 // always moving takes about 25 MiB), one line in bytes (a checkpoint of a
 // scene of some 30000 objects), and its frames (a day at 60 a second).
@@ -105,6 +109,8 @@ struct StateSnapshot {
     // As a checkpoint line's value; the objects as changes since `previous`
     // (null: since an empty list).
     Json ToJson(long long frame, const StateSnapshot* previous) const;
+    // The same as that value's compact text (no newline), appended to `out`.
+    void AppendLine(long long frame, const StateSnapshot* previous, std::string& out) const;
     // Throws std::runtime_error naming the problem.
     static StateSnapshot FromJson(const Json& checkpoint, const StateSnapshot* previous);
 };
@@ -155,6 +161,11 @@ public:
 
 private:
     void Line(const std::string& text);
+    // An event line is built in line_ (kept, so a frame's lines allocate
+    // nothing once it has grown): "[FRAME,"KIND"", then its values, then
+    // "]" and EndLine, which writes it.
+    void StartEvent(long long frame, const char* kind);
+    void EndLine();
     void OnInput(const InputCall& call);
 
     Engine& engine_;
@@ -166,6 +177,7 @@ private:
     float lastScale_ = 1;  // the time scale the last frame ended with
     ScreenInsets safe_;
     std::optional<StateSnapshot> lastCheck_;
+    std::string line_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;
 };

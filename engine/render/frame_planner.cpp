@@ -396,6 +396,20 @@ void PlanShadow(const std::vector<Resolved>& draws, const PlannedCamera& cam, co
 
 }  // namespace
 
+void ReservePlanner(size_t draws) {
+    PlannerScratch& s = plannerScratch();
+    auto room = [draws](auto& v) {
+        if (v.capacity() < draws) v.reserve(draws);
+    };
+    room(s.draws);
+    room(s.groups);
+    room(s.order);
+    room(s.opaque);
+    room(s.transparent);
+    room(s.items);
+    room(s.gathered);
+}
+
 void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePlan& plan) {
     plan.width = list.width;
     plan.height = list.height;

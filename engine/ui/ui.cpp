@@ -25,10 +25,16 @@ void Visit(GameObject& g, const ui::UiSpace& space, F& fn) {
 
 // The walk itself, over any callable: the draw and the hit test run it every
 // frame and pass their lambdas straight in, with no std::function to build.
+// The walk's list of root canvases, kept between calls.
+std::vector<ui::Canvas*>& KeptRoots() {
+    thread_local std::vector<ui::Canvas*> kept;
+    return kept;
+}
+
 template <class F>
 void ForEach(World& world, F& fn) {
     // A list kept between calls; a call from inside `fn` makes its own.
-    thread_local std::vector<ui::Canvas*> kept;
+    std::vector<ui::Canvas*>& kept = KeptRoots();
     thread_local bool keptInUse = false;
     std::vector<ui::Canvas*> own;
     const bool useKept = !keptInUse;
@@ -55,6 +61,10 @@ void ForEach(World& world, F& fn) {
 }
 
 }  // namespace
+
+void UI::KeepRoomForCanvases(size_t count) {
+    if (KeptRoots().capacity() < count) KeptRoots().reserve(count);
+}
 
 void UI::ForEachElement(World& world, const std::function<void(GameObject&, const ui::UiSpace&)>& fn) {
     ForEach(world, fn);

@@ -8,6 +8,7 @@
 // is on top and is hit first.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     // The same into `hits` (emptied first), whose memory callers keep
     // between frames.
     static void RaycastAll(World& world, Vec2 screenPoint, std::vector<ui::Graphic*>& hits);
+    // Room for `count` root canvases in the walks' kept list (this thread's),
+    // so the first walk in play allocates nothing.
+    static void KeepRoomForCanvases(size_t count);
 };
 
 }  // namespace engine

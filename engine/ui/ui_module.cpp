@@ -3,6 +3,7 @@
 #include "engine/core/input.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui.h"
 
@@ -13,6 +14,12 @@ ENGINE_MODULE(UIModule);
 UIModule::UIModule(Engine& engine) : Module(engine) {
     RenderModule::SetUiHook(engine, "ui", [this](DrawList& list, RenderDevice& device) { Draw(list, device); });
     hits_.reserve(32);  // the first touch on a crowded screen must not grow it
+}
+
+void UIModule::ReserveStorage() {
+    const size_t canvases = engine().world().Components<ui::Canvas>().size();
+    UI::KeepRoomForCanvases(2 * canvases + 8);
+    if (hits_.capacity() < 2 * canvases + 32) hits_.reserve(2 * canvases + 32);
 }
 
 UIModule::~UIModule() { RenderModule::SetUiHook(engine(), "ui", {}); }

@@ -26,6 +26,7 @@ public:
     int Order() const override { return 100; }
     void BeginFrame() override;
     void SceneUnloading() override { pressed_ = nullptr; }
+    void ReserveStorage() override;
 
     // The button the pointer went down on, while the pointer is held.
     ui::Button* pressedButton() const { return pressed_.get(); }

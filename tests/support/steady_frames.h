@@ -50,7 +50,12 @@ inline bool Playing() { return InState(Brastel::EGamestate::Game); }
 
 class SteadyFrames {
 public:
-    explicit SteadyFrames(engine::Engine& e) : e_(e) {}
+    // `afterLoad`: the scene was just loaded and has not run a frame yet;
+    // its frames up to the first of play are a restart's.
+    explicit SteadyFrames(engine::Engine& e, bool afterLoad = false) : e_(e) {
+        reloading_ = afterLoad;
+        startsLeft_ = afterLoad ? 1 : 0;
+    }
 
     // Call right before a frame.
     void Before() {

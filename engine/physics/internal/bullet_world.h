@@ -158,6 +158,19 @@ public:
     void Reserve(int bodies, int contacts);
 };
 
+// The library's world, but a kinematic body whose rotation is the one it
+// had at the last step (a body that only slides, as everything riding the
+// conveyor) gets its velocities without the library's work on rotations
+// (the turn between two bases as a quaternion and its angle): its angular
+// velocity is zero and its linear one the library's own formula.
+class KeptWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void saveKinematicState(btScalar timeStep) override;
+};
+
 struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
@@ -166,7 +179,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     KeptSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    KeptWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     btEmptyShape emptyShape;  // the rigid body's shape while it has no solid shape
 

@@ -65,6 +65,7 @@ public:
         events_.reserve(kReserved);
         begins_.reserve(kReserved);
         ends_.reserve(kReserved);
+        pendingEnds_.reserve(kReserved);
     }
 
     // The list to fill with the pairs touching after this step: any order,

@@ -98,6 +98,9 @@ struct FramePlan {
 
 // Cameras, culling, batching and the shadow map's fit.
 void PlanMeshes(const DrawList& list, Resources& res, int shadowMapSize, FramePlan& plan);
+// Room in the planner's lists (this thread's) for frames of up to `draws`
+// mesh draws, so a busier frame of play than any before plans without the heap.
+void ReservePlanner(size_t draws);
 
 // The 3x3 normal matrix (inverse transpose, up to scale) of a model matrix, columns.
 void NormalMatrix(const Mat4& model, float out[9]);
