@@ -1,9 +1,11 @@
 // crush: the game's executable, on the desktop or headless.
 #include <iostream>
 
+#include "app/allocation_count.h"
 #include "app/command_line_run.h"
 #include "app/file_check.h"
 #include "engine/platform/replay.h"
+#include "game/debug_tools.h"
 
 int main(int argc, char** argv) {
     Options opt;
@@ -32,5 +34,6 @@ int main(int argc, char** argv) {
     }
     if (!opt.check.empty()) return CheckSceneFiles(opt.check, assets);
     if (int status = run.Build(assets)) return status;
+    run.runner().engine().Service<DebugOverlay>().SetAllocationCounter(&AllocationsSoFar);
     return run.Run();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/allocation_count.h"
 #include "app/board_view.h"
 #include "app/run_dump.h"
 #include "app/scene_list.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/web_platform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
+#include "game/debug_tools.h"
 
 namespace {
 
@@ -41,6 +43,20 @@ EM_JS(void, crush_report_error, (const char* message), {
 EM_JS(char*, crush_query_scene, (), {
     var v = new URLSearchParams(window.location.search).get("scene");
     return v ? allocateUTF8(v) : 0;
+});
+
+// Offers the file the program wrote at `path` as a download named `name`,
+// then lets go of it (the page's files live in memory).
+EM_JS(void, crush_download_file, (const char* path, const char* name), {
+    var p = UTF8ToString(path);
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([FS.readFile(p)], { type: "image/png" }));
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    FS.unlink(p);
 });
 
 struct WebApp {
@@ -129,6 +145,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void crush_set_volume(double volume) {
         audio->SetMasterVolume(static_cast<float>(volume));
 }
 
+// The figures overlay (F3 on a keyboard), for the page's menu; 1 when it is
+// now shown.
+extern "C" EMSCRIPTEN_KEEPALIVE int crush_toggle_overlay() {
+    if (!g_app || !g_app->runner || !g_app->runner->started()) return 0;
+    DebugOverlay& overlay = g_app->runner->engine().Service<DebugOverlay>();
+    overlay.Toggle();
+    return overlay.shown() ? 1 : 0;
+}
+
+// A picture of the next frame (F12 on a keyboard), offered as a download.
+extern "C" EMSCRIPTEN_KEEPALIVE void crush_screenshot() {
+    if (g_app && g_app->runner && g_app->runner->started()) TakeScreenshot(g_app->runner->engine());
+}
+
 int main() {
     g_app = new WebApp;
     WebApp& app = *g_app;
@@ -162,6 +192,13 @@ int main() {
     app.recorder = std::make_unique<engine::ReplayRecorder>(runner.engine(), engine::RecordingHeader(runner, sceneFile),
                                                            GameRecords(), [](const std::string& line) { g_app->replay += line; });
     runner.recorder = app.recorder.get();
+    runner.engine().Service<DebugOverlay>().SetAllocationCounter(&AllocationsSoFar);
+    if (auto* rm = runner.engine().GetModule<engine::RenderModule>())
+        rm->onScreenshotWritten = [](const std::string& path) {
+            const std::string name = path.substr(path.find_last_of('/') + 1);
+            crush_download_file(path.c_str(), name.c_str());
+            engine::Log::Info("the screenshot is offered as the download " + name);
+        };
 
     runner.beforeFrame = [] { g_app->frameBegan = emscripten_get_now(); };
     runner.afterFrame = [](long long) {

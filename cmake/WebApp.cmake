@@ -5,7 +5,7 @@
 # It links to a .js file, not an .html one: the page is ours (web/), and the
 # toolchain's HTML minifier does not run on every machine.
 
-add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+add_executable(crush_web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/app/allocation_count.cpp)
 target_link_libraries(crush_web PRIVATE crush_app)
 set_target_properties(crush_web PROPERTIES OUTPUT_NAME crush SUFFIX ".js"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
@@ -34,7 +34,7 @@ target_link_options(crush_web PRIVATE
   -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
-  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay,_crush_hold,_crush_set_volume
+  -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay,_crush_hold,_crush_set_volume,_crush_toggle_overlay,_crush_screenshot
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
 
 # One name for the page to take the program by: crush.js defines only the

@@ -8,6 +8,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
 #include "framework/bootstrap.h"
+#include "game/debug_tools.h"
 #include "game/scene_contract.h"
 #include "game/scene_lookup.h"
 #include "utils/my.h"
@@ -92,6 +93,10 @@ void Cheats::Update() {
     if (engine::Input::GetKeyDown("Space")) engine::Time::SetTimeScale(engine::Time::timeScale() != 0 ? 0.0f : 1.0f);
     for (int k = 1; k <= 5; ++k)
         if (engine::Input::GetKeyDown(std::to_string(k))) engine::Time::SetTimeScale(static_cast<float>(k));
+    engine::Engine& eng = *engine::Engine::Current();
+    if (engine::Input::GetKeyDown("F3")) eng.Service<DebugOverlay>().Toggle();
+    if (engine::Input::GetKeyDown("F12")) TakeScreenshot(eng);
+    if (engine::Input::GetKeyDown("F5")) eng.ReloadScene();
 }
 
 void Cheats::Restart() { engine::Engine::Current()->LoadScene(0); }

@@ -47,7 +47,9 @@ public:
     void Update() override;
 };
 
-// Debug shortcuts: Space pauses and resumes, 1-5 set the game speed.
+// Debug shortcuts: Space pauses and resumes, 1-5 set the game speed, F3
+// shows or hides the figures overlay, F12 writes a PNG of the screen into
+// the working folder, F5 reads the scene's files again (debug_tools.h).
 class Cheats : public engine::Component {
     ENGINE_OBJECT(Cheats, engine::Component)
 public:

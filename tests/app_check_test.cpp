@@ -13,52 +13,19 @@
 #include <string>
 #include <vector>
 #include "support/case_names.h"
+#include "support/crush_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckResult {
-    int status = -1;
-    std::string output;
-    std::vector<std::string> errors;  // "[error] ..." and "crush: ..." lines
-};
+using CheckResult = test_support::CrushResult;
 
 // A scratch working folder for the game.
-class CheckFolder {
+class CheckFolder : public test_support::ScratchFolder {
 public:
-    CheckFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '-';
-        dir_ = fs::temp_directory_path() / ("crush-check-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~CheckFolder() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Write(const std::string& path, const std::string& text) const { std::ofstream(dir_ / path) << text; }
-
-    CheckResult Run(const std::string& args) const {
-        std::string cmd = "cd '" + dir_.string() + "' && '" + CRUSH_EXE + "' --prefs prefs " + args + " > out.txt 2>&1";
-        CheckResult r;
-        int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream in(dir_ / "out.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        r.output = s.str();
-        std::istringstream lines(r.output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("[error]", 0) == 0 || line.rfind("crush:", 0) == 0) r.errors.push_back(line);
-        return r;
-    }
-
-private:
-    fs::path dir_;
+    CheckFolder() : ScratchFolder("check") {}
+    CheckResult Run(const std::string& args) const { return ScratchFolder::Run("--prefs prefs " + args); }
 };
 
 struct CheckCase {

@@ -24,6 +24,7 @@
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
 #include "engine/platform/replay.h"
+#include "support/crush_run.h"
 #include "support/files.h"
 #include "support/case_names.h"
 
@@ -31,51 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string output;
-    std::vector<std::string> errors;  // "[error] ..." and "crush: ..." lines
-};
+using Result = test_support::CrushResult;
 
 // A scratch folder the game runs in (its working folder), with a folder
 // "sub" and the files a case writes.
-class Crush {
+class Crush : public test_support::ScratchFolder {
 public:
-    Crush() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '-';
-        dir_ = fs::temp_directory_path() / ("crush-out-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "sub");
-    }
-    ~Crush() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-    void Write(const std::string& path, const std::string& text) const { std::ofstream(dir_ / path) << text; }
+    Crush() : ScratchFolder("out") { fs::create_directories(dir() / "sub"); }
 
     // Runs `crush --headless --frames 3 ARGS` in the scratch folder.
-    Result Run(const std::string& args) const {
-        std::string cmd = "cd '" + dir_.string() + "' && '" + CRUSH_EXE + "' --headless --frames 3 --prefs prefs " +
-                          args + " > out.txt 2>&1";
-        Result r;
-        int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream in(dir_ / "out.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        r.output = s.str();
-        std::istringstream lines(r.output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("[error]", 0) == 0 || line.rfind("crush:", 0) == 0) r.errors.push_back(line);
-        return r;
-    }
-
-private:
-    fs::path dir_;
+    Result Run(const std::string& args) const { return ScratchFolder::Run("--headless --frames 3 --prefs prefs " + args); }
 };
 
 struct OutputCase {

@@ -19,7 +19,12 @@
 //   crush.replayText()     this session's replay so far (every session is
 //                          recorded; the desktop build plays it with --replay)
 //   crush.saveReplay()     saves it as a file; a long press on the level
-//                          label opens a small menu that does the same
+//                          label opens a small menu that does the same,
+//                          and the next two
+//   crush.toggleFigures()  shows or hides the figures overlay (F3): frames
+//                          per second, frame times, draw and GL calls, live
+//                          objects, bodies, allocations; true when shown
+//   crush.saveScreenshot() downloads a PNG of the next frame (F12)
 //   crush.pause(), crush.resume()
 //                          for a host: the game holds still (and shows
 //                          PAUSED) until resume() or a tap
@@ -359,6 +364,22 @@
   for (const type of ["pointermove", "pointerup", "pointercancel"]) canvas.addEventListener(type, endPress);
   document.getElementById("save-replay").addEventListener("click", () => {
     crush.saveReplay();
+    closeMenu();
+  });
+
+  crush.toggleFigures = function () {
+    if (!ready) return false;
+    return Module._crush_toggle_overlay() === 1;
+  };
+  document.getElementById("toggle-figures").addEventListener("click", () => {
+    crush.toggleFigures();
+    closeMenu();
+  });
+  crush.saveScreenshot = function () {
+    if (ready) Module._crush_screenshot();
+  };
+  document.getElementById("save-screenshot").addEventListener("click", () => {
+    crush.saveScreenshot();
     closeMenu();
   });
 

@@ -123,6 +123,36 @@ void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed)
     for (auto& m : modules_) m->SceneLoaded();
 }
 
+bool Engine::ReloadSceneNow(std::string* error) {
+    EngineScope scope(*this);
+    const std::string path = activeScenePath_;
+    if (path.empty()) {
+        if (error) *error = "no scene is loaded";
+        return false;
+    }
+    // Every file is read again, not taken from the cache: the cache is set
+    // aside while the new copies are checked and comes back if they fail.
+    auto kept = std::move(assets_.assets);
+    assets_.assets.clear();
+    AssetStore::ParsedScene keptParsed = std::move(assets_.parsedScene);
+    assets_.parsedScene = {};
+    assets_.listing = {};
+    Json parsed;
+    try {
+        parsed = SceneLoader::ParseJson(Assets::ReadText(path), path);
+        World scratch;
+        SceneLoader::CheckScene(scratch, path, parsed);
+    } catch (const std::exception& e) {
+        assets_.assets = std::move(kept);
+        assets_.parsedScene = std::move(keptParsed);
+        if (error) *error = e.what();
+        return false;
+    }
+    for (auto& entry : kept) retiredAssets_.push_back(std::move(entry.second));
+    DoSceneLoad(path, activeScene_, &parsed);
+    return true;
+}
+
 void Engine::Frame(float unscaledDeltaTime) {
     EngineScope scope(*this);
     clock_.BeginFrame(unscaledDeltaTime);
@@ -162,6 +192,22 @@ void Engine::Frame(float unscaledDeltaTime) {
         w.ReserveStorage();
     }
 
+    if (reloadPending_ && pendingScene_ < 0) {
+        reloadPending_ = false;
+        std::string error;
+        try {
+            if (ReloadSceneNow(&error))
+                Log::Info("reloaded " + activeScenePath_);
+            else
+                Log::Error("the scene was not reloaded: " + error);
+        } catch (const std::exception& e) {
+            // The files passed their check but the scene failed as it woke:
+            // the old one is gone, as after a failed load.
+            Log::Error(e.what());
+            quit_ = true;
+        }
+    }
+    reloadPending_ = false;
     if (pendingScene_ >= 0) {
         int index = pendingScene_;
         pendingScene_ = -1;

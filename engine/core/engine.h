@@ -6,7 +6,8 @@
 // accumulator, at most maxFixedSteps a frame; in each: FixedUpdate of the
 // components, then the modules' simulation and contact callbacks); Update;
 // modules' after-update (tweens, animation); the main-thread task queue;
-// rendering; end of frame (timed and pending destruction, a pending scene load).
+// rendering; end of frame (timed and pending destruction, a pending scene
+// reload or load).
 //
 // The engine owns all the state the game reaches through the static facades
 // (Time, Input, Screen, Tasks, Assets, Prefs, Random): they work on
@@ -150,6 +151,18 @@ public:
     // text), so a file read to find out what it is is not read again.
     void LoadSceneNow(int buildIndex, const Json& parsed);
     void LoadScenePathNow(const std::string& assetPath);
+    // Reads the current scene's file again, with fresh copies of every asset
+    // (templates, materials, textures...), and replaces the scene with it at
+    // the end of this frame. The new files are built and checked first: when
+    // one can't be used the problem is logged and the current scene plays on.
+    void ReloadScene() { reloadPending_ = true; }
+    // The same now; false with *error set ("FILE: place: problem") and the
+    // current scene untouched when the files can't be used. The copies the
+    // scene used before are kept until the engine goes: what outlives the
+    // scene (objects kept across loads, the modules' lists) may point at them.
+    // A scene whose files pass the check but that fails as it wakes throws,
+    // as LoadSceneNow does (the deferred reload then logs it and quits).
+    bool ReloadSceneNow(std::string* error = nullptr);
     int activeSceneIndex() const { return activeScene_; }
     const std::string& activeScenePath() const { return activeScenePath_; }
     bool sceneLoadPending() const { return pendingScene_ >= 0; }
@@ -188,12 +201,14 @@ private:
     std::vector<std::unique_ptr<EngineService>> services_;  // by service id
     std::vector<size_t> serviceOrder_;                      // ids, oldest first
     AssetStore assets_;
+    std::vector<std::unique_ptr<Object>> retiredAssets_;  // what a reload replaced
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<std::string> sceneList_;
     int activeScene_ = -1;
     std::string activeScenePath_;
     int pendingScene_ = -1;
+    bool reloadPending_ = false;
     int64_t sceneLoads_ = 0;
     bool reserveDue_ = false;  // a scene loaded: keep storage in reserve after its first step
     double accumulator_ = 0;

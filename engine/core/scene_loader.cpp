@@ -500,7 +500,10 @@ void SceneLoader::LoadScene(World& world, const std::string& assetPath) {
     LoadScene(world, assetPath, *kept.document);
 }
 
-void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Json& j) {
+namespace {
+// Builds the scene file's objects into `world` and runs the scene checks; on
+// a problem, or when only checking, they are all taken out again unwoken.
+void BuildScene(World& world, const std::string& assetPath, const Json& j, bool keep) {
     LoadContext ctx(assetPath);
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         ctx.Fail("", "expected a scene {\"objects\": [...]}");
@@ -520,8 +523,23 @@ void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Js
         world.EndOfFrame(0);
         throw;
     }
+    if (!keep) {
+        b.Discard();
+        world.EndBatch();
+        world.EndOfFrame(0);
+        return;
+    }
     world.EndBatch();
     world.RunPendingStarts();
+}
+}  // namespace
+
+void SceneLoader::LoadScene(World& world, const std::string& assetPath, const Json& j) {
+    BuildScene(world, assetPath, j, true);
+}
+
+void SceneLoader::CheckScene(World& world, const std::string& assetPath, const Json& j) {
+    BuildScene(world, assetPath, j, false);
 }
 
 std::unique_ptr<Prefab> SceneLoader::LoadPrefab(const std::string& assetPath) {

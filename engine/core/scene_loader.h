@@ -89,6 +89,11 @@ public:
     static void LoadScene(World& world, const std::string& assetPath);
     // The same with the file already parsed (`parsed` is its whole text).
     static void LoadScene(World& world, const std::string& assetPath, const Json& parsed);
+    // Builds the file's objects into `world` as LoadScene does, runs the
+    // scene checks, then takes them all out again: none wakes or starts.
+    // Throws LoadError on a problem, as LoadScene would; the templates and
+    // assets the file names are loaded into the current engine's cache.
+    static void CheckScene(World& world, const std::string& assetPath, const Json& parsed);
     // Parses the text of a data file; throws LoadError with line and column.
     static Json ParseJson(const std::string& text, const std::string& file);
     // Builds a template's prototype tree.

@@ -88,6 +88,8 @@ public:
     // Bodies out of the library's world now because their group lies far
     // from everything dynamic or sensing (see Group below).
     size_t ParkedBodies() const;
+    // 3D bodies the module keeps for the scene (parked ones included).
+    size_t BodyCount() const;
 
     // Where the time of the physics steps goes, summed while measuring is on
     // (benchmarks; off by default). Seconds of wall time.

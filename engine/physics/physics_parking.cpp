@@ -294,6 +294,8 @@ void PhysicsModule::ParkGroups() {
     }
 }
 
+size_t PhysicsModule::BodyCount() const { return world_.BodyCount(); }
+
 size_t PhysicsModule::ParkedBodies() const {
     size_t n = 0;
     for (const Group& g : groups_)

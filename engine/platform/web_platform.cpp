@@ -86,9 +86,9 @@ std::string KeyName(const char* code) {
     return {};
 }
 
-// Keys whose browser default (scrolling the page) would fight the game.
+// Keys whose browser default (scrolling the page, its find bar) would fight the game.
 bool SwallowsDefault(const std::string& name) {
-    return name == "Space" || name == "Up" || name == "Down" || name == "Left" || name == "Right";
+    return name == "Space" || name == "Up" || name == "Down" || name == "Left" || name == "Right" || name == "F3";
 }
 
 // The mouse events a browser may synthesise after a touch arrive within this

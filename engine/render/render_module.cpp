@@ -100,18 +100,27 @@ void RenderModule::ReserveStorage() {
     materials.clear();
 }
 
+void RenderModule::BeginFrame() { frameStart_ = std::chrono::steady_clock::now(); }
+
 void RenderModule::Render() {
+    using Ms = std::chrono::duration<double, std::milli>;
+    const auto start = std::chrono::steady_clock::now();
+    times_.gameMs = Ms(start - frameStart_).count();
+    times_.renderMs = 0;
     if (!drawing_) return;
     BuildDrawList();
     RenderDevice& device = RenderService::Device(engine());
     for (auto& [name, hook] : engine().Service<UiHooks>().hooks) hook(list_, device);
     stats_ = device.Submit(list_);
+    times_.renderMs = Ms(std::chrono::steady_clock::now() - start).count();
     if (!screenshotPath_.empty()) {
         std::string error;
-        if (SaveScreenshot(screenshotPath_, &error))
+        if (SaveScreenshot(screenshotPath_, &error)) {
             Log::Info("screenshot written to " + screenshotPath_);
-        else
+            if (onScreenshotWritten) onScreenshotWritten(screenshotPath_);
+        } else {
             Log::Error("the screenshot file " + (screenshotError_ = error));
+        }
         screenshotPath_.clear();
     }
 }

@@ -6,6 +6,7 @@
 // RenderModule::Install adds it to one engine by hand (tests).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ public:
     const char* Name() const override { return "render"; }
     // After every other module's render hook.
     int Order() const override { return 1000; }
+    void BeginFrame() override;
     void Render() override;
     // Room in the draw list for a busier frame than the scene's first, and
     // every texture and material loaded so far sent to the device (while
@@ -59,9 +61,23 @@ public:
     const FrameStats& lastStats() const { return stats_; }
     const DrawList& lastDrawList() const { return list_; }
 
+    // Wall-clock milliseconds of the last frame: `game` from the start of the
+    // frame to the render step (physics, scripts, tweens), `render` the
+    // render step itself (building the draw list and submitting it; zero
+    // while drawing is off). Measured every frame at the cost of three clock
+    // reads; nothing in play depends on them.
+    struct FrameTimes {
+        double gameMs = 0;
+        double renderMs = 0;
+    };
+    const FrameTimes& lastTimes() const { return times_; }
+
     // Writes the next frame drawn to a PNG file (errors go to the log and
     // stay in screenshotError()).
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    // Called with the path of each requested screenshot once it is written
+    // (the web page offers the file as a download); empty: nothing is called.
+    std::function<void(const std::string& path)> onScreenshotWritten;
     // "PATH: reason" when the requested screenshot could not be written.
     const std::string& screenshotError() const { return screenshotError_; }
     // Writes the last frame drawn now; call before the platform swaps buffers.
@@ -76,6 +92,8 @@ private:
     std::vector<std::pair<std::string_view, Texture*>> texturesByPath_;
     std::vector<std::pair<std::string_view, Material*>> materialsByPath_;
     FrameStats stats_;
+    FrameTimes times_;
+    std::chrono::steady_clock::time_point frameStart_;
     std::string screenshotPath_, screenshotError_;
     bool drawing_ = true;
 };

@@ -6,7 +6,6 @@
 // line; what loads is then read as the game reads it (a clip sampled over
 // its length, a mesh turned into the data a draw uploads), for the
 // sanitizers to watch.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "engine/core/prefs.h"
 #include "engine/render/mesh.h"
 #include "fuzz_contract.h"
+#include "fuzz_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -47,14 +47,9 @@ void Use(engine::Object& asset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
+    fuzz::QuietLog();
     setenv("CRUSH_NO_GL", "1", 1);
-    scratch = fs::temp_directory_path() / ("crush-asset-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
-    });
+    scratch = fuzz::MakeScratch("crush-asset-fuzz");
     return 0;
 }
 

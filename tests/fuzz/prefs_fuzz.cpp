@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/prefs.h"
 #include "fuzz_contract.h"
+#include "fuzz_setup.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
+    fuzz::QuietLog();
     return 0;
 }
 

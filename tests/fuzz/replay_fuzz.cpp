@@ -11,9 +11,10 @@
 #include "engine/core/log.h"
 #include "engine/platform/replay.h"
 #include "fuzz_contract.h"
+#include "fuzz_setup.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
+    fuzz::QuietLog();
     return 0;
 }
 

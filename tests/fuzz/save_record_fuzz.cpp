@@ -15,6 +15,7 @@
 #include "framework/save/player_data_installer.h"
 #include "framework/save/save_extension.h"
 #include "fuzz_contract.h"
+#include "fuzz_setup.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void ReadBack(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
+    fuzz::QuietLog();
     return 0;
 }
 

@@ -3,7 +3,6 @@
 // The input is the file's text; one whose top level has "object" is a
 // template (copied into the scene), anything else a scene. Both may name the
 // shipped templates and assets, which resolve from the game's asset folder.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/ui_manager.h"
 #include "fuzz_contract.h"
+#include "fuzz_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -50,16 +50,9 @@ bool IsTemplate(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Messages of the game (an error in a component's start, say) are part of
-    // normal play; the contract is checked on what the loader throws.
-    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
+    fuzz::QuietLog();
     setenv("CRUSH_NO_GL", "1", 1);
-    scratch = fs::temp_directory_path() / ("crush-scene-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
-    });
+    scratch = fuzz::MakeScratch("crush-scene-fuzz");
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // entry is checked as the list is read, so the input names the shipped
 // scenes or files that are not there. Read, or refused with the one
 // LoadError naming the list on one line.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "fuzz_contract.h"
+#include "fuzz_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -26,13 +26,8 @@ fs::path scratch;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetConsoleLevel(static_cast<engine::LogLevel>(static_cast<int>(engine::LogLevel::Error) + 1));
-    scratch = fs::temp_directory_path() / ("crush-scene-list-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
-    });
+    fuzz::QuietLog();
+    scratch = fuzz::MakeScratch("crush-scene-list-fuzz");
     return 0;
 }
 

@@ -187,6 +187,33 @@ describe("replays", () => {
     }));
 });
 
+describe("bug reports", () => {
+  test("the long-press menu shows the figures overlay and downloads a screenshot", () =>
+    withPhone({ dpr: 2 }, async (phone) => {
+      await phone.load(query);
+      const label = await phone.lookUntil(() => window.crush.labelRect(), "the level label");
+      const at = { x: label.x + label.width / 2, y: label.y + label.height / 2 };
+      const menu = phone.page.locator("#replay-menu");
+      const openMenu = async () => {
+        await phone.press(at);
+        await phone.page.waitForTimeout(900);
+        await phone.release();
+        assert.ok(await menu.isVisible(), "the menu after a long press");
+      };
+      await openMenu();
+      await phone.page.click("#toggle-figures");
+      assert.ok(!(await menu.isVisible()), "the menu closes once used");
+      // Shown by the menu: toggling again hides it.
+      assert.equal(await phone.page.evaluate(() => window.crush.toggleFigures()), false, "the menu did not show the figures");
+      await openMenu();
+      const [download] = await Promise.all([phone.page.waitForEvent("download"), phone.page.click("#save-screenshot")]);
+      assert.match(download.suggestedFilename(), /^crush-\d+\.png$/);
+      const png = fs.readFileSync(await download.path());
+      assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "not a PNG");
+      assert.deepEqual(phone.errors, []);
+    }));
+});
+
 describe("touch", () => {
   // The same hold with a finger on a phone and with the mouse on a desktop browser.
   const cases = [
