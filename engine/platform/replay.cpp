@@ -19,11 +19,11 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 
-#ifndef CRUSH_BUILD_REVISION
-#define CRUSH_BUILD_REVISION "unknown"
-#endif
-
 namespace engine {
+
+// The source tree's git revision ("unknown" outside a checkout), from a file
+// the build writes (cmake/BuildRevision.cmake).
+const char* BuildRevision();
 
 namespace {
 
@@ -405,7 +405,7 @@ std::string FirstDifference(const StateSnapshot& rec, const StateSnapshot& now) 
 
 const std::string& BuildIdentity() {
     static const std::string id = [] {
-        std::string s = CRUSH_BUILD_REVISION;
+        std::string s = BuildRevision();
 #ifdef __EMSCRIPTEN__
         s += " wasm";
 #else
