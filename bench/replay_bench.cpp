@@ -54,8 +54,9 @@ void BM_ReplayPlayFrame(benchmark::State& st) { PlayReplayFrames(st, false); }
 void BM_ReplayPlayFrameRecorded(benchmark::State& st) { PlayReplayFrames(st, true); }
 
 // The recorder's own work a frame, alone: the same frames of play run
-// untimed, and only its two calls a frame (with the input lines it writes
-// as the frame's input arrives, and the checkpoints) are timed.
+// untimed, and only its two calls a frame (the frame's own lines and the
+// checkpoints) are timed. The input lines are written as the input
+// arrives, inside the frame, so they are not in this figure.
 void BM_ReplayRecorderWork(benchmark::State& st) {
     GameScene g(GameScene::Player::Recorded);
     std::string out;

@@ -334,6 +334,8 @@ TEST(ReplayFile, RecordedEventsReadBackAsTheSameCalls) {
     const std::vector<engine::InputCall> calls = {
         call(K::PointerDown, {540.25f, 1.0f / 3.0f}, 0, "", 0),
         call(K::PointerMove, {1e-7f, 16777216.0f}, 0, "", 0),
+        call(K::PointerMove, {-3.0f, 16777215.0f}, 0, "", 0),
+        call(K::PointerMove, {0.0f, -1e9f}, 0, "", 0),
         call(K::PointerUp, {0.1f, 1919.9999f}, 1, "", 0),
         call(K::KeyDown, {}, 0, "Say \"hi\"\\", 0),
         call(K::KeyUp, {}, 0, "Say \"hi\"\\", 0),

@@ -24,10 +24,13 @@ def main(argv):
     except (OSError, ValueError) as e:
         print("%s: %s" % (database, e), file=sys.stderr)
         return 1
+    # Sources the build writes into its own folder (the revision file) have
+    # their own copy under all-files/; what an editor opens is the tree's.
+    build = os.path.dirname(os.path.abspath(listing)) + os.sep
     sources = set()
     for row in open(listing, encoding="utf-8"):
         path = row.rstrip("\n").split("\t")[1]
-        if path.endswith((".cpp", ".c")):
+        if path.endswith((".cpp", ".c")) and not os.path.abspath(path).startswith(build):
             sources.add(os.path.normpath(path))
     missing = sorted(sources - listed)
     for path in missing:

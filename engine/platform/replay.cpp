@@ -19,11 +19,11 @@
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 
-#ifndef CRUSH_BUILD_REVISION
-#define CRUSH_BUILD_REVISION "unknown"
-#endif
-
 namespace engine {
+
+// The source tree's git revision ("unknown" outside a checkout), from a file
+// the build writes (cmake/BuildRevision.cmake).
+const char* BuildRevision();
 
 namespace {
 
@@ -86,10 +86,20 @@ void AppendInt(std::string& out, long long v) {
     out.append(b, std::to_chars(b, b + sizeof b, v).ptr);
 }
 
-// 9 significant digits (as "%.9g"), so a float reads back to the same bits.
+// 9 significant digits, so a float reads back to the same bits. (Not
+// std::to_chars: the web build's library has no floating-point one.)
 void AppendNum(std::string& out, float f) {
+    // Most pointer positions are whole pixels: those are the integer's
+    // digits (below 2^24 every whole float is exact, and under 10^9 "%.9g"
+    // writes no exponent), without the formatter's cost. Zero goes the long
+    // way, for its sign.
+    if (f != 0 && std::fabs(f) < 16777216.0f && f == std::trunc(f)) {
+        AppendInt(out, static_cast<long long>(f));
+        return;
+    }
     char b[32];
-    out.append(b, std::to_chars(b, b + sizeof b, f, std::chars_format::general, 9).ptr);
+    const int n = std::snprintf(b, sizeof b, "%.9g", static_cast<double>(f));
+    out.append(b, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 std::vector<uint16_t> ParseHex16(const std::string& s, const char* what) {
@@ -103,7 +113,6 @@ std::vector<uint16_t> ParseHex16(const std::string& s, const char* what) {
     }
     return out;
 }
-
 
 }  // namespace
 
@@ -396,7 +405,7 @@ std::string FirstDifference(const StateSnapshot& rec, const StateSnapshot& now) 
 
 const std::string& BuildIdentity() {
     static const std::string id = [] {
-        std::string s = CRUSH_BUILD_REVISION;
+        std::string s = BuildRevision();
 #ifdef __EMSCRIPTEN__
         s += " wasm";
 #else
