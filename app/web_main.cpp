@@ -122,7 +122,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_label_rect() {
 // replays as it is. Valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_replay() {
     if (!g_app || !g_app->runner || !g_app->recorder) return "";
-    g_app->reply = g_app->replay + "{\"end\":" + std::to_string(g_app->runner->framesRun()) + "}\n";
+    g_app->reply = g_app->replay + g_app->recorder->ClosingLines(g_app->runner->framesRun());
     return g_app->reply.c_str();
 }
 

@@ -90,6 +90,38 @@ TEST_F(ReplayRun, ReplaysEqualAndEndsWhereTheRecordingDid) {
     EXPECT_FALSE(fs::exists(dir_ / "other" / "prefs.json"));
 }
 
+// A run shorter than the checkpoint interval still ends on a checkpoint, so
+// its replay checks the state it ends on rather than passing on nothing.
+TEST_F(ReplayRun, AShortRunEndsOnACheckpointThatItsReplayCompares) {
+    const fs::path file = dir_ / "short.replay";
+    ASSERT_EQ(RunCrush("--headless --autoplay --frames 90 --seed 5 --prefs '" + (dir_ / "short-prefs").string() +
+                           "' --record '" + file.string() + "'",
+                       dir_ / "short-record.log"),
+              0)
+        << ReadAll(dir_ / "short-record.log");
+    const std::string text = ReadAll(file);
+    ASSERT_NE(text.find("{\"check\":90,"), std::string::npos) << text.substr(text.size() > 400 ? text.size() - 400 : 0);
+    ASSERT_EQ(RunCrush("--replay '" + file.string() + "' --prefs '" + (dir_ / "short-other").string() + "'",
+                       dir_ / "short-replay.log"),
+              0)
+        << ReadAll(dir_ / "short-replay.log");
+    EXPECT_NE(ReadAll(dir_ / "short-replay.log").find("90 frames replayed, 1 checkpoints equal"), std::string::npos)
+        << ReadAll(dir_ / "short-replay.log");
+
+    // The same file with the state it ends on changed: the replay says so.
+    const size_t hash = text.find("\"hash\":\"", text.find("{\"check\":90,"));
+    ASSERT_NE(hash, std::string::npos);
+    std::string changed = text;
+    char& digit = changed[hash + 8];
+    digit = digit == '0' ? '1' : '0';
+    WriteAll(dir_ / "short-changed.replay", changed);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "short-changed.replay").string() + "' --prefs '" +
+                           (dir_ / "short-other2").string() + "'",
+                       dir_ / "short-changed.log"),
+              4)
+        << ReadAll(dir_ / "short-changed.log");
+}
+
 TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
     ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");
     // The press that starts the longest hold becomes a move: she does not sit

@@ -553,9 +553,20 @@ void ReplayRecorder::FrameEnded(long long framesRun) {
     if (flush_) flush_();
 }
 
+std::string ReplayRecorder::ClosingLines(long long framesRun) const {
+    std::string out;
+    if (framesRun > 0 && framesRun % kCheckpointFrames != 0) {
+        StateSnapshot now = StateSnapshot::Take(engine_, records_);
+        now.AppendLine(framesRun, lastCheck_ ? &*lastCheck_ : nullptr, out);
+        out += '\n';
+    }
+    out += "{\"end\":" + std::to_string(framesRun) + "}\n";
+    return out;
+}
+
 void ReplayRecorder::End(long long framesRun) {
     if (ended_) return;
-    Line("{\"end\":" + std::to_string(framesRun) + "}");
+    write_(ClosingLines(framesRun));
     ended_ = true;
     engine_.input().SetObserver({});
     if (flush_) flush_();

@@ -156,8 +156,14 @@ public:
     // `framesRun` frames have run: a checkpoint every kCheckpointFrames.
     // Input made from now on belongs to the next frame.
     void FrameEnded(long long framesRun);
-    // The run is over after `framesRun` frames; nothing is written after.
+    // The run is over after `framesRun` frames: ClosingLines is written and
+    // nothing after.
     void End(long long framesRun);
+    // What closes a recording after `framesRun` frames: a checkpoint of the
+    // state it ends on, unless one was written there, so that a run shorter
+    // than kCheckpointFrames still has one to compare, then the end line.
+    // The recording itself goes on (a session's replay taken while it plays).
+    std::string ClosingLines(long long framesRun) const;
 
 private:
     void Line(const std::string& text);
