@@ -7,16 +7,16 @@ can't name a file: a small folder served on a free port, asked over HTTP.
 
 import http.client
 import http.server
-import importlib.util
 import os
+import sys
 import tempfile
 import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SPEC = importlib.util.spec_from_file_location("serve_web", os.path.join(HERE, "..", "..", "scripts", "serve_web.py"))
-serve_web = importlib.util.module_from_spec(SPEC)
-SPEC.loader.exec_module(serve_web)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+sys.dont_write_bytecode = True  # no __pycache__ left in scripts/
+import serve_web  # noqa: E402
 
 
 class ServeWeb(unittest.TestCase):
