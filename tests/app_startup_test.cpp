@@ -3,25 +3,20 @@
 // bytes, and a picture read later is decoded then.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 #include "app/command_line_run.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "support/crush_run.h"
 #include "support/shipped_scene.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(AppStartup, AHeadlessRunWithoutAScreenshotDecodesNoPicture) {
     testing_support::ResetFrameworkRegistries();
-    const fs::path dir = fs::temp_directory_path() / ("crush-startup-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    Options opt = testing_support::HeadlessAutoplay((dir / "prefs").string());
+    const test_support::ScratchFolder dir("startup");
+    Options opt = testing_support::HeadlessAutoplay((dir.dir() / "prefs").string());
     {
         CommandLineRun run(opt);
         ASSERT_EQ(run.Build(CRUSH_SOURCE_DIR "/assets"), 0);
@@ -45,8 +40,6 @@ TEST(AppStartup, AHeadlessRunWithoutAScreenshotDecodesNoPicture) {
         pending->GetPixels32();
         EXPECT_EQ(engine::Assets::pictureDecodes(), 1u);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -56,12 +56,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);
     }
-    Brastel::GameData& Game() {
-        auto& items = Brastel::Bootstrap::registry().itemsToInject;
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            if (it->type == &Brastel::GameData::StaticType()) return *static_cast<Brastel::GameData*>(it->ptr);
-        throw std::runtime_error("no run record");
-    }
+    Brastel::GameData& Game() { return testing_support::RunRecord(); }
     void StartSeated(int level) {
         eng_ = testing_support::StartShippedScene("scenes/game.json", 0, 0,
                                                   R"({"ConveyorGame":true,"Level":)" + std::to_string(level) + "}");

@@ -14,27 +14,22 @@
 // nothing: textures reach the device while the scene loads.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "app/command_line_run.h"
 #include "engine/render/render_module.h"
 #include "support/alloc_counter.h"
+#include "support/crush_run.h"
 #include "support/shipped_scene.h"
 #include "support/steady_frames.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
     testing_support::ResetFrameworkRegistries();
-    const fs::path dir = fs::temp_directory_path() / ("crush-steady-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    Options opt = testing_support::HeadlessAutoplay((dir / "prefs").string());
+    const test_support::ScratchFolder dir("steady");
+    Options opt = testing_support::HeadlessAutoplay((dir.dir() / "prefs").string());
     {
         CommandLineRun run(opt);
         ASSERT_EQ(run.Build(CRUSH_SOURCE_DIR "/assets"), 0);
@@ -79,8 +74,6 @@ TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
         RecordProperty("first_glyph_frames", sorted.glyphFrames);
         RecordProperty("restart_allocations", static_cast<int>(sorted.restartAllocations));
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/options.h"
@@ -11,6 +12,7 @@
 #include "engine/core/random.h"
 #include "engine/core/input.h"
 #include "framework/bootstrap.h"
+#include "framework/records.h"
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/ui_manager.h"
 
@@ -20,6 +22,15 @@ inline void ResetFrameworkRegistries() {
     Brastel::Bootstrap::ResetRegistry();
     Brastel::UIManager::ResetRegistry();
     Brastel::Pooling::PoolingSystem::ResetRegistry();
+}
+
+// The current scene's run record: the newest in the hub's injection list,
+// which only grows across scenes.
+inline Brastel::GameData& RunRecord() {
+    auto& items = Brastel::Bootstrap::registry().itemsToInject;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->type == &Brastel::GameData::StaticType()) return *static_cast<Brastel::GameData*>(it->ptr);
+    throw std::runtime_error("no run record");
 }
 
 // A fresh engine on the shipped assets (seed 1, every module) with the scene
