@@ -22,7 +22,7 @@
 #include "game/player_controls.h"
 #include "game/scene_contract.h"
 #include "engine/core/reflection.h"
-#include "support/shipped_scene.h"
+#include "support/shipped_scene_test.h"
 
 namespace {
 
@@ -47,16 +47,8 @@ std::vector<PassCase> AllPasses() {
 
 // The shipped scene at a stored level, the belt cleared of its objects and
 // her seated: only what a test places comes under her.
-class SeatedOnTheBelt : public ::testing::Test {
+class SeatedOnTheBelt : public testing_support::ShippedSceneTest<> {
 protected:
-    void TearDown() override {
-        eng_.reset();
-        testing_support::ResetFrameworkRegistries();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);
-    }
-    Brastel::GameData& Game() { return testing_support::RunRecord(); }
     void StartSeated(int level) {
         eng_ = testing_support::StartShippedScene("scenes/game.json", 0, 0,
                                                   R"({"ConveyorGame":true,"Level":)" + std::to_string(level) + "}");
@@ -89,7 +81,6 @@ protected:
     }
     bool Passed(GameObject* g) const { return g->transform()->position().z > hipsZ_ + 1; }
 
-    std::unique_ptr<engine::Engine> eng_;
     Plates* plates_ = nullptr;
     PlayerControls* controls_ = nullptr;
     float hipsZ_ = 0;

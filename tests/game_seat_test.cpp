@@ -26,7 +26,7 @@
 #include "game/player_controls.h"
 #include "game/scene_contract.h"
 #include "engine/core/reflection.h"
-#include "support/shipped_scene.h"
+#include "support/shipped_scene_test.h"
 
 namespace {
 
@@ -42,20 +42,9 @@ struct SeatCase {
     friend void PrintTo(const SeatCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class GameSeat : public ::testing::TestWithParam<SeatCase> {
+class GameSeat : public testing_support::ShippedSceneTest<::testing::TestWithParam<SeatCase>> {
 protected:
-    void SetUp() override {
-        eng_ = testing_support::StartShippedScene("scenes/game.json");
-    }
-    void TearDown() override {
-        eng_.reset();
-        testing_support::ResetFrameworkRegistries();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);
-    }
-    Brastel::GameData& Game() { return testing_support::RunRecord(); }
-    std::unique_ptr<engine::Engine> eng_;
+    void SetUp() override { eng_ = testing_support::StartShippedScene("scenes/game.json"); }
 };
 
 TEST_P(GameSeat, OnlyWhatIsUnderHerSeatCounts) {
