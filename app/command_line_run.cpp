@@ -104,8 +104,9 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         opt_.seed = h.seed;
         opt_.frames = replay_->frames();
         opt_.dt.reset();
-        opt_.width = h.width;
-        opt_.height = h.height;
+        // A window of a longer run starts with the screen its level started on.
+        opt_.width = replay_->start() ? replay_->start()->width : h.width;
+        opt_.height = replay_->start() ? replay_->start()->height : h.height;
         opt_.headless = !opt_.window;
         // Found in the asset folders like any asset, not beside the replay
         // nor as a path of its own: a replay is a file that travels (saved
@@ -151,7 +152,10 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
-    if (replay_) {
+    if (replay_ && replay_->start()) {
+        // From the level start's state, as its scene load found it.
+        replay_->start()->Apply(runner_->engine());
+    } else if (replay_) {
         engine::EngineScope scope(runner_->engine());
         for (const auto& [key, value] : replay_->header().prefs) engine::Prefs::SetString(key, value);
     }
@@ -232,7 +236,7 @@ int CommandLineRun::LoadScene() {
                 engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
             eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
-        StartGame(*runner_, std::move(scenes));
+        StartGame(*runner_, std::move(scenes), replay_ && replay_->start() ? replay_->start()->scene : 0);
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
         return 2;

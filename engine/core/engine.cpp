@@ -112,6 +112,7 @@ void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed)
     EngineScope scope(*this);
     for (auto& m : modules_) m->SceneUnloading();
     world_->UnloadScene();
+    if (sceneLoadObserver_) sceneLoadObserver_(index);
     if (parsed)
         SceneLoader::LoadScene(*world_, path, *parsed);
     else

@@ -63,6 +63,12 @@ struct Hash {
 // Objects read ahead of the one being hashed.
 constexpr size_t kAhead = 8;
 
+// One step of a lane: a whole field hash at once.
+uint64_t Mix(uint64_t lane, uint64_t v) {
+    lane = (lane ^ v) * 0x9e3779b97f4a7c15ull;
+    return lane ^ (lane >> 29);
+}
+
 uint16_t Fold(uint64_t h) { return static_cast<uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)); }
 
 std::string Path(const GameObject& g) {
@@ -116,31 +122,39 @@ std::vector<uint16_t> ParseHex16(const std::string& s, const char* what) {
 
 }  // namespace
 
-StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, bool paths) {
+StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, bool paths, int version) {
     const World& world = engine.world();
     StateSnapshot s;
     s.objects.reserve(world.objects().size());
-    // Each object's first body in the bodies' index, rather than a search of
-    // every object's components: the index sorted by object, then by place
-    // in the index (so the first of an object's bodies comes first), one
-    // allocation instead of a node per body.
+    // Each object's first body, found by one walk along the objects: the
+    // bodies sorted by their object's instance id (the objects' own order,
+    // creation order), then by place in the index, so the first of an
+    // object's bodies comes first.
     struct BodyAt {
-        const GameObject* object;
+        int64_t id;
         size_t place;
         const Rigidbody* body;
-        bool operator<(const BodyAt& o) const { return object != o.object ? object < o.object : place < o.place; }
+        bool operator<(const BodyAt& o) const { return id != o.id ? id < o.id : place < o.place; }
     };
     std::vector<BodyAt> bodies;
-    bodies.reserve(world.Components<Rigidbody>().size());
+    bodies.reserve(world.Components<Rigidbody>().size() + 1);
     for (const Rigidbody* b : world.Components<Rigidbody>())
-        if (b->IsAlive()) bodies.push_back({b->gameObject(), bodies.size(), b});
+        if (b->IsAlive()) bodies.push_back({b->gameObject()->GetInstanceID(), bodies.size(), b});
     std::sort(bodies.begin(), bodies.end());
+    bodies.push_back({INT64_MAX, 0, nullptr});  // the walk's end
+    size_t nextBody = 0;
     Hash all;
+    // Version 2: one lane a field, the objects' hashes of one field chained
+    // there, the eight chains side by side (a multiply each waits only on
+    // its own lane's last), joined at the end. Version 1 chains them all in
+    // `all`, each waiting on the one before.
+    const bool oneChain = version == 1;
+    uint64_t lanes[kObjectFieldCount];
+    for (int f = 0; f < kObjectFieldCount; ++f) lanes[f] = 0x9e3779b97f4a7c15ull * static_cast<uint64_t>(f + 1);
     const std::vector<GameObject*>& live = world.objects();
     for (size_t at = 0; at < live.size(); ++at) {
-        // After a frame of play little of the scene is in cache, and the
-        // hash's one chain leaves the reads of the next objects waiting:
-        // ask for them ahead.
+        // After a frame of play little of the scene is in cache: ask for the
+        // next objects ahead.
         if (at + kAhead < live.size()) __builtin_prefetch(live[at + kAhead]);
         if (at + kAhead / 2 < live.size()) {
             const GameObject* next = live[at + kAhead / 2];
@@ -149,37 +163,35 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
         }
         const GameObject* g = live[at];
         if (!g->IsAlive()) continue;
-        Object o;
+        Object& o = s.objects.emplace_back();
         if (paths) o.path = Path(*g);
         o.id = g->GetInstanceID();
         const Transform* t = g->transform();
-        auto found = std::lower_bound(bodies.begin(), bodies.end(), g,
-                                      [](const BodyAt& entry, const GameObject* key) { return entry.object < key; });
-        const Rigidbody* body = found == bodies.end() || found->object != g ? nullptr : found->body;
+        while (bodies[nextBody].id < o.id) ++nextBody;
+        const Rigidbody* body = bodies[nextBody].id == o.id ? bodies[nextBody].body : nullptr;
+        Hash h[kObjectFieldCount];
+        h[0].Bytes(g->name().data(), g->name().size());
+        h[1].U64(g->activeSelf());
+        h[2].V(t->localPosition());
+        const Quat q = t->localRotation();
+        h[3].F(q.x);
+        h[3].F(q.y);
+        h[3].F(q.z);
+        h[3].F(q.w);
+        h[4].V(t->localScale());
+        h[5].V(body ? body->velocity : Vec3{});
+        h[6].V(body ? body->angularVelocity : Vec3{});
+        h[7].U64(body ? 1 + body->isKinematic : 0);
         for (int f = 0; f < kObjectFieldCount; ++f) {
-            Hash h;
-            switch (f) {
-                case 0: h.Bytes(g->name().data(), g->name().size()); break;
-                case 1: h.U64(g->activeSelf()); break;
-                case 2: h.V(t->localPosition()); break;
-                case 3: {
-                    Quat q = t->localRotation();
-                    h.F(q.x);
-                    h.F(q.y);
-                    h.F(q.z);
-                    h.F(q.w);
-                    break;
-                }
-                case 4: h.V(t->localScale()); break;
-                case 5: h.V(body ? body->velocity : Vec3{}); break;
-                case 6: h.V(body ? body->angularVelocity : Vec3{}); break;
-                case 7: h.U64(body ? 1 + body->isKinematic : 0); break;
-            }
-            all.U64(h.h);
-            o.fields[f] = Fold(h.h);
+            if (oneChain)
+                all.U64(h[f].h);
+            else
+                lanes[f] = Mix(lanes[f], h[f].h);
+            o.fields[f] = Fold(h[f].h);
         }
-        s.objects.push_back(std::move(o));
     }
+    if (!oneChain)
+        for (uint64_t lane : lanes) all.U64(lane);
     all.U64(s.objects.size());
     if (records)
         for (auto& [name, json] : records()) {
@@ -419,6 +431,63 @@ const std::string& BuildIdentity() {
     return id;
 }
 
+std::optional<LevelStart> LevelStart::Take(Engine& engine, long long frame, int scene) {
+    for (const GameObject* g : engine.world().objects())
+        if (g->IsAlive()) return std::nullopt;
+    if (engine.tasks().PendingCount() > 0) return std::nullopt;
+    EngineScope scope(engine);
+    LevelStart s;
+    s.frame = frame;
+    s.scene = scene;
+    s.random = engine.random().StateWords();
+    s.prefs = Prefs::All();
+    s.clock = engine.clock().state();
+    s.backlog = engine.stepBacklog();
+    s.engineFrames = engine.framesRun();
+    s.width = engine.screen().width();
+    s.height = engine.screen().height();
+    s.safe = engine.screen().safeInsets();
+    const Vec3 p = engine.input().mousePosition();
+    s.pointer = {p.x, p.y};
+    for (int b = 0; b < kPointerButtons; ++b)
+        if (engine.input().GetMouseButton(b)) s.held |= 1 << b;
+    return s;
+}
+
+void LevelStart::Apply(Engine& engine) const {
+    EngineScope scope(engine);
+    for (const auto& [key, value] : prefs) Prefs::SetString(key, value);
+    engine.random().SetStateWords(random);
+    engine.clock().SetState(clock);
+    engine.SetFrameState(engineFrames, backlog);
+    engine.screen().SetSize(width, height);
+    engine.screen().SetSafeInsets(safe);
+    InputState& input = engine.input();
+    input.PointerMove(pointer);
+    for (int b = 0; b < kPointerButtons; ++b)
+        if (held & (1 << b)) input.PointerDown(pointer, b);
+    // Held, not pressed in the first frame.
+    input.EndFrame();
+}
+
+std::string LevelStart::Line() const {
+    // Once a level: built as a JSON value, whose numbers read back to the same bits.
+    Json j = Json::object();
+    j["start"] = frame;
+    j["scene"] = scene;
+    j["random"] = random;
+    Json p = Json::object();
+    for (const auto& [k, v] : prefs) p[k] = v;
+    j["prefs"] = std::move(p);
+    j["clock"] = {clock.dt, clock.unscaledDt, clock.fixedDt, clock.scale, clock.time, clock.real, clock.frames};
+    j["backlog"] = backlog;
+    j["engineFrames"] = engineFrames;
+    j["size"] = {width, height};
+    j["safe"] = {safe.left, safe.top, safe.right, safe.bottom};
+    j["pointer"] = {pointer.x, pointer.y, held};
+    return j.dump();
+}
+
 ReplayRecorder::ReplayRecorder(Engine& engine, const ReplayHeader& h, StateRecords records,
                                std::function<void(const std::string&)> write, std::function<void()> flush)
     : engine_(engine),
@@ -436,11 +505,20 @@ ReplayRecorder::ReplayRecorder(Engine& engine, const ReplayHeader& h, StateRecor
     j["size"] = {h.width, h.height};
     Line(j.dump());
     engine_.input().SetObserver([this](const InputCall& c) { OnInput(c); });
+    engine_.SetSceneLoadObserver([this](int index) { OnSceneLoad(index); });
 }
 
 ReplayRecorder::~ReplayRecorder() {
-    // After End the observer is gone already (and the engine may be too).
-    if (!ended_) engine_.input().SetObserver({});
+    // After End the observers are gone already (and the engine may be too).
+    if (!ended_) {
+        engine_.input().SetObserver({});
+        engine_.SetSceneLoadObserver({});
+    }
+}
+
+void ReplayRecorder::OnSceneLoad(int buildIndex) {
+    // The load ends the frame running: the level starts before the next.
+    levelStart_ = LevelStart::Take(engine_, frame_ + 1, buildIndex);
 }
 
 void ReplayRecorder::Line(const std::string& text) {
@@ -544,13 +622,29 @@ void ReplayRecorder::FrameEnded(long long framesRun) {
     // Input made between frames (the platform's, fed before the next one) is the next frame's.
     frame_ = framesRun;
     lastScale_ = engine_.clock().timeScale();
-    if (ended_ || framesRun % kCheckpointFrames != 0) return;
-    StateSnapshot now = StateSnapshot::Take(engine_, records_);
-    line_.clear();
-    now.AppendLine(framesRun, lastCheck_ ? &*lastCheck_ : nullptr, line_);
-    EndLine();
-    lastCheck_ = std::move(now);
-    if (flush_) flush_();
+    if (ended_) return;
+    if (framesRun % kCheckpointFrames == 0) {
+        StateSnapshot now = StateSnapshot::Take(engine_, records_);
+        line_.clear();
+        now.AppendLine(framesRun, lastCheck_ ? &*lastCheck_ : nullptr, line_);
+        EndLine();
+        lastCheck_ = std::move(now);
+        if (flush_) flush_();
+    }
+    // After the checkpoint of this frame count, which closes the level
+    // before: a window that starts here compares checkpoints after its start.
+    if (levelStart_) {
+        if (levelStart_->frame == framesRun) {
+            if (onLevelStart) onLevelStart(framesRun);
+            line_ = levelStart_->Line();
+            EndLine();
+            // What follows reads without the lines before: the next
+            // checkpoint lists every object, the next frame states its time.
+            lastCheck_.reset();
+            lastDt_.reset();
+        }
+        levelStart_.reset();
+    }
 }
 
 std::string ReplayRecorder::ClosingLines(long long framesRun) const {
@@ -569,7 +663,56 @@ void ReplayRecorder::End(long long framesRun) {
     write_(ClosingLines(framesRun));
     ended_ = true;
     engine_.input().SetObserver({});
+    engine_.SetSceneLoadObserver({});
     if (flush_) flush_();
+}
+
+ReplayWindow::ReplayWindow(long long keepFrames, size_t byteLimit) : keepFrames_(keepFrames), byteLimit_(byteLimit) {}
+
+void ReplayWindow::Write(const std::string& line) {
+    if (headerBytes_ == 0) {
+        text_ = line;
+        headerBytes_ = text_.size();
+        return;
+    }
+    if (full_) return;
+    if (text_.size() + line.size() > byteLimit_) {
+        // The level runs on past what the window holds: the older levels
+        // make room first; the one that still doesn't fit is cut short.
+        Trim(LLONG_MAX);
+        if (text_.size() + line.size() > byteLimit_) {
+            full_ = true;
+            return;
+        }
+    }
+    text_ += line;
+}
+
+void ReplayWindow::LevelStarts(long long frame) {
+    // A level cut short ends where its lines stopped; the next one starts whole.
+    if (full_) {
+        DropBefore(starts_.size());
+        full_ = false;
+    }
+    starts_.emplace_back(frame, text_.size());
+    Trim(frame);
+}
+
+void ReplayWindow::Trim(long long framesRun) {
+    // The newest level start at least keepFrames_ back is where the window
+    // begins (the session's start while there is none).
+    size_t keep = 0;
+    while (keep < starts_.size() && starts_[keep].first <= framesRun - keepFrames_) ++keep;
+    if (keep > 0) DropBefore(keep - 1);
+}
+
+void ReplayWindow::DropBefore(size_t start) {
+    const size_t to = start < starts_.size() ? starts_[start].second : text_.size();
+    const size_t gone = to - headerBytes_;
+    if (gone == 0) return;
+    text_.erase(headerBytes_, gone);
+    starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(start));
+    for (auto& s : starts_) s.second -= gone;
 }
 
 namespace {
@@ -583,10 +726,10 @@ ReplayHeader ReadHeader(const Json& j) {
     ReplayHeader h;
     long long version = 0;
     if (!j["replay"].is_number_integer()) throw std::runtime_error("header: \"replay\" must be a version number");
-    if (!WholeIn(j["replay"], kReplayVersion, kReplayVersion, &version))
-        throw std::runtime_error("replay format version " + Excerpt(j["replay"].dump()) + ", this build reads version " +
+    if (!WholeIn(j["replay"], 1, kReplayVersion, &version))
+        throw std::runtime_error("replay format version " + Excerpt(j["replay"].dump()) + ", this build reads versions 1 to " +
                                  std::to_string(kReplayVersion));
-    h.version = kReplayVersion;
+    h.version = static_cast<int>(version);
     need("build", j.contains("build") && j["build"].is_string(), "a text");
     h.build = j["build"].get<std::string>();
     if (j.contains("platform") && j["platform"].is_string()) h.platform = j["platform"].get<std::string>();
@@ -644,7 +787,69 @@ long long Frame(const Json& v, const char* what) {
 // Lines are JSON values one or two levels deep.
 constexpr int kReplayNesting = 8;
 
+double Finite(const Json& v, const char* what) {
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
+        throw std::runtime_error(std::string("level start: ") + what + " must be a finite number");
+    return v.get<double>();
+}
+
 }  // namespace
+
+LevelStart LevelStart::FromJson(const Json& j) {
+    auto member = [&](const char* key, bool ok, const char* what) -> const Json& {
+        if (!j.contains(key)) throw std::runtime_error(std::string("level start: \"") + key + "\" is missing");
+        if (!ok) throw std::runtime_error(std::string("level start: \"") + key + "\" must be " + what);
+        return j[key];
+    };
+    auto array = [&](const char* key, size_t n) { return j.contains(key) && j[key].is_array() && j[key].size() == n; };
+    LevelStart s;
+    s.frame = Frame(j["start"], "\"start\"");
+    long long v = 0;
+    member("scene", WholeIn(j.value("scene", Json()), 0, INT_MAX, &v), "a build index");
+    s.scene = static_cast<int>(v);
+    const Json& random = member("random", array("random", 4), "four words of the generator's state");
+    for (size_t i = 0; i < 4; ++i) {
+        if (!WholeIn(random[i], 0, UINT32_MAX, &v))
+            throw std::runtime_error("level start: \"random\" must be four whole numbers from 0 to " +
+                                     std::to_string(UINT32_MAX));
+        s.random[i] = static_cast<uint32_t>(v);
+    }
+    const Json& prefs = member("prefs", j.contains("prefs") && j["prefs"].is_object(), "an object of texts");
+    for (auto& [k, text] : prefs.items()) {
+        if (!text.is_string()) throw std::runtime_error("level start: prefs entry \"" + Excerpt(k) + "\" must be a text");
+        s.prefs[k] = text.get<std::string>();
+    }
+    const Json& clock = member("clock", array("clock", 7), "[DT, UNSCALED DT, FIXED DT, TIME SCALE, TIME, REAL TIME, FRAMES]");
+    s.clock.dt = Float(clock[0], "level start: the frame time");
+    s.clock.unscaledDt = Float(clock[1], "level start: the unscaled frame time");
+    s.clock.fixedDt = Float(clock[2], "level start: the physics step");
+    s.clock.scale = Float(clock[3], "level start: the time scale");
+    s.clock.time = Finite(clock[4], "the time");
+    s.clock.real = Finite(clock[5], "the real time");
+    if (!WholeIn(clock[6], 0, LLONG_MAX, &v)) throw std::runtime_error("level start: the clock's frames must be a count");
+    s.clock.frames = v;
+    s.backlog = Finite(member("backlog", j.contains("backlog"), "a number"), "\"backlog\"");
+    member("engineFrames", WholeIn(j.value("engineFrames", Json()), 0, LLONG_MAX, &v), "a count of frames");
+    s.engineFrames = v;
+    long long w = 0, h = 0;
+    member("size", array("size", 2) && WholeIn(j["size"][0], 1, 16384, &w) && WholeIn(j["size"][1], 1, 16384, &h),
+           "[WIDTH, HEIGHT] in pixels (1 to 16384)");
+    s.width = static_cast<int>(w);
+    s.height = static_cast<int>(h);
+    const Json& safe = member("safe", array("safe", 4), "four insets in pixels");
+    int* insets[] = {&s.safe.left, &s.safe.top, &s.safe.right, &s.safe.bottom};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!WholeIn(safe[i], 0, 16384, &v)) throw std::runtime_error("level start: \"safe\" takes four insets in pixels (0 to 16384)");
+        *insets[i] = static_cast<int>(v);
+    }
+    const Json& pointer = member("pointer", array("pointer", 3), "[X, Y, BUTTONS HELD]");
+    s.pointer = {Float(pointer[0], "level start: the pointer's x"), Float(pointer[1], "level start: the pointer's y")};
+    if (!WholeIn(pointer[2], 0, (1 << kPointerButtons) - 1, &v))
+        throw std::runtime_error("level start: the buttons held must be a whole number from 0 to " +
+                                 std::to_string((1 << kPointerButtons) - 1));
+    s.held = static_cast<int>(v);
+    return s;
+}
 
 std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const std::string& name) {
     auto p = std::make_unique<ReplayPlayer>();
@@ -653,6 +858,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
     long long lastFrame = -1;   // of the last event line
     long long lastCheck = 0;    // frames of the last checkpoint
     size_t objects = 0;         // entries of the last checkpoint's list
+    bool afresh = false;        // a level start since the last checkpoint
     bool header = false;
     std::unordered_map<std::string, uint32_t> nameIndex;
     try {
@@ -677,6 +883,20 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 continue;
             }
             if (j.is_object()) {
+                if (j.contains("start")) {
+                    LevelStart s = LevelStart::FromJson(j);
+                    if (s.frame < lastFrame + 1 || s.frame < lastCheck)
+                        throw std::runtime_error("level start before frame " + std::to_string(s.frame) + " out of order");
+                    if (lineNo == 2) {
+                        p->first_ = s.frame;
+                        lastCheck = s.frame;
+                        p->start_ = std::move(s);
+                    }
+                    // The next checkpoint lists every object anew.
+                    objects = 0;
+                    afresh = true;
+                    continue;
+                }
                 if (j.contains("end")) {
                     end = Frame(j["end"], "\"end\"");
                     if (*end < lastFrame + 1) throw std::runtime_error("\"end\" is before the last frame given");
@@ -686,20 +906,25 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (!j.contains("check"))
                     throw std::runtime_error("expected a checkpoint {\"check\": FRAMES, ...} or {\"end\": FRAMES}");
                 const long long at = Frame(j["check"], "\"check\"");
-                if (at == 0) throw std::runtime_error("\"check\" must be a frame count of at least 1");
+                if (at <= p->first_)
+                    throw std::runtime_error("\"check\" must be a frame count of at least " + std::to_string(p->first_ + 1));
                 if (at < lastFrame + 1) throw std::runtime_error("checkpoint of frame " + std::to_string(at) + " out of order");
                 if (at <= lastCheck && !p->checkpoints_.empty())
                     throw std::runtime_error(at == lastCheck ? "a second checkpoint of frame " + std::to_string(at)
                                                              : "checkpoint of frame " + std::to_string(at) + " out of order");
                 StateSnapshot s;
                 objects = ReadCheckpoint(j, nullptr, objects, s);
-                p->checkpoints_.push_back({at, s.hash, std::string(line)});
+                p->checkpoints_.push_back({at, s.hash, std::string(line), afresh});
+                afresh = false;
                 lastCheck = at;
                 continue;
             }
             if (!j.is_array() || j.size() < 2 || !j[1].is_string())
                 throw std::runtime_error("expected [FRAME, \"KIND\", ...]");
             const long long f = Frame(j[0], "the frame");
+            if (f < p->first_)
+                throw std::runtime_error("frame " + std::to_string(f) + " before the level start the file begins at (frame " +
+                                         std::to_string(p->first_) + ")");
             if (f < lastFrame) throw std::runtime_error("frame " + std::to_string(f) + " out of order");
             if (f < lastCheck)
                 throw std::runtime_error("frame " + std::to_string(f) + " after the checkpoint of frame " +
@@ -786,15 +1011,18 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
         if (!header) throw std::runtime_error("empty file");
         if (lastFrame >= 0 && p->dts_.empty()) throw std::runtime_error("no frame time (\"dt\") is given");
         // Frames after the last line up to the end run on the last frame time.
-        p->frames_ = end ? *end : lastFrame + 1;
-        if (lastCheck > p->frames_) throw std::runtime_error("a checkpoint after the last frame");
+        const long long last = end ? *end : std::max(lastFrame + 1, p->first_);
+        if (lastCheck > last) throw std::runtime_error("a checkpoint after the last frame");
+        p->frames_ = last - p->first_;
+        p->lastEqual_ = p->first_;
     } catch (const std::exception& e) {
         throw ReplayError(name + ":" + std::to_string(lineNo) + ": " + e.what());
     }
     return p;
 }
 
-float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
+float ReplayPlayer::FrameStarts(Engine& engine, long long runFrame) {
+    const long long frame = runFrame + first_;  // as the file numbers it
     auto byFrame = [](const auto& entry, long long f) { return entry.first < f; };
     if (auto s = std::lower_bound(sizes_.begin(), sizes_.end(), frame, byFrame); s != sizes_.end() && s->first == frame)
         engine.screen().SetSize(s->second.first, s->second.second);
@@ -826,7 +1054,9 @@ float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
 
 StateSnapshot ReplayPlayer::Recorded(size_t index) const {
     StateSnapshot s;
-    for (size_t i = 0; i <= index; ++i) {
+    size_t from = index;
+    while (from > 0 && !checkpoints_[from].afresh) --from;
+    for (size_t i = from; i <= index; ++i) {
         StateSnapshot next;
         ReadCheckpoint(Json::parse(checkpoints_[i].line), &s.objects, s.objects.size(), next);
         s = std::move(next);
@@ -834,12 +1064,13 @@ StateSnapshot ReplayPlayer::Recorded(size_t index) const {
     return s;
 }
 
-bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun) {
+bool ReplayPlayer::FrameEnded(Engine& engine, long long runFrames) {
     if (!divergence_.empty()) return false;
+    const long long framesRun = runFrames + first_;  // as the file counts them
     auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), framesRun,
                                [](const Checkpoint& c, long long f) { return c.frame < f; });
     if (it == checkpoints_.end() || it->frame != framesRun) return true;
-    const StateSnapshot now = StateSnapshot::Take(engine, records);
+    const StateSnapshot now = StateSnapshot::Take(engine, records, false, header_.version);
     ++checked_;
     if (now.hash == it->hash) {
         lastEqual_ = framesRun;
@@ -847,7 +1078,7 @@ bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun) {
     }
     // Taken again, as it is, with the names to report.
     std::string diff = FirstDifference(Recorded(static_cast<size_t>(it - checkpoints_.begin())),
-                                       StateSnapshot::Take(engine, records, true));
+                                       StateSnapshot::Take(engine, records, true, header_.version));
     divergence_ = "diverged in frames " + std::to_string(lastEqual_) + " to " + std::to_string(framesRun - 1) +
                   " (the checkpoint after " + std::to_string(framesRun) + " frames): " + diff;
     return false;
