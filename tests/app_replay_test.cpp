@@ -537,6 +537,29 @@ TEST(ReplayFile, AWindowStartsFromItsLevelStartsState) {
     EXPECT_FALSE(engine::ReplayPlayer::Parse(std::string(kHeader) + "[0,\"dt\",0.02]\n" + kLevelStart, "r")->start());
 }
 
+// A level start is a place a replay can start only when the scene load
+// leaves nothing behind that a fresh run would not have.
+TEST(ReplayFile, ALevelStartIsTakenOnlyWhenNothingOutlivesTheScene) {
+    struct Case {
+        const char* name;
+        void (*leave)(engine::Engine&);
+        bool taken;
+    } cases[] = {
+        {"nothing", [](engine::Engine&) {}, true},
+        {"an object kept across loads",
+         [](engine::Engine& e) { e.world().DontDestroyOnLoad(e.world().CreateObject("Kept")); }, false},
+        {"a task waiting", [](engine::Engine& e) { e.tasks().Delay(1, [] {}); }, false},
+    };
+    for (const Case& c : cases) {
+        engine::Engine eng;
+        eng.world().CreateObject("Gone");
+        c.leave(eng);
+        eng.world().UnloadScene();
+        const auto start = engine::LevelStart::Take(eng, 10, 0);
+        EXPECT_EQ(start.has_value(), c.taken) << c.name;
+    }
+}
+
 // The page's window: the header, then whole levels from the newest level
 // start at least the kept frames back; a level past the byte limit is cut
 // short, and the next one starts whole.

@@ -241,7 +241,7 @@ void StateSnapshot::AppendLine(long long frame, const StateSnapshot* previous, s
             drop();
             ++i;
         } else if (i < old.size() && old[i].id == o.id) {
-            if (std::equal(o.fields, o.fields + kObjectFieldCount, old[i].fields)) {
+            if (std::memcmp(o.fields, old[i].fields, sizeof o.fields) == 0) {
                 keep(1);
             } else {
                 drop();

@@ -55,21 +55,66 @@ void LevelStart::Apply(Engine& engine) const {
 }
 
 std::string LevelStart::Line() const {
-    // Once a level: built as a JSON value, whose numbers read back to the same bits.
-    Json j = Json::object();
-    j["start"] = frame;
-    j["scene"] = scene;
-    j["random"] = random;
-    Json p = Json::object();
-    for (const auto& [k, v] : prefs) p[k] = v;
-    j["prefs"] = std::move(p);
-    j["clock"] = {clock.dt, clock.unscaledDt, clock.fixedDt, clock.scale, clock.time, clock.real, clock.frames};
-    j["backlog"] = backlog;
-    j["engineFrames"] = engineFrames;
-    j["size"] = {width, height};
-    j["safe"] = {safe.left, safe.top, safe.right, safe.bottom};
-    j["pointer"] = {pointer.x, pointer.y, held};
-    return j.dump();
+    // Written straight, the text a JSON value's compact dump gives (the web
+    // build then carries no code to build one), its numbers reading back to
+    // the same bits: floats with 9 digits, doubles with 17.
+    std::string out = "{\"start\":";
+    AppendInt(out, frame);
+    out += ",\"scene\":";
+    AppendInt(out, scene);
+    out += ",\"random\":[";
+    for (size_t i = 0; i < random.size(); ++i) {
+        if (i) out += ',';
+        AppendInt(out, random[i]);
+    }
+    out += "],\"prefs\":{";
+    bool first = true;
+    for (const auto& [k, v] : prefs) {
+        if (!first) out += ',';
+        first = false;
+        out += Json(k).dump();
+        out += ':';
+        out += Json(v).dump();
+    }
+    auto number = [&out](double v) {
+        char b[32];
+        const int n = std::snprintf(b, sizeof b, "%.17g", v);
+        out.append(b, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    out += "},\"clock\":[";
+    for (float f : {clock.dt, clock.unscaledDt, clock.fixedDt, clock.scale}) {
+        AppendNum(out, f);
+        out += ',';
+    }
+    number(clock.time);
+    out += ',';
+    number(clock.real);
+    out += ',';
+    AppendInt(out, clock.frames);
+    out += "],\"backlog\":";
+    number(backlog);
+    out += ",\"engineFrames\":";
+    AppendInt(out, engineFrames);
+    out += ",\"size\":[";
+    AppendInt(out, width);
+    out += ',';
+    AppendInt(out, height);
+    out += "],\"safe\":[";
+    AppendInt(out, safe.left);
+    out += ',';
+    AppendInt(out, safe.top);
+    out += ',';
+    AppendInt(out, safe.right);
+    out += ',';
+    AppendInt(out, safe.bottom);
+    out += "],\"pointer\":[";
+    AppendNum(out, pointer.x);
+    out += ',';
+    AppendNum(out, pointer.y);
+    out += ',';
+    AppendInt(out, held);
+    out += "]}";
+    return out;
 }
 
 ReplayRecorder::ReplayRecorder(Engine& engine, const ReplayHeader& h, StateRecords records,
