@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/shipped_scene.h"
 #include "engine/core/reflection.h"
+#include "framework/registries.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class AppCallbackFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AppCallbackFailure, ExitStatusAndOneLinePerDistinctFailure) {
     const FailureCase& c = GetParam();
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     const fs::path dir = fs::temp_directory_path() / ("crush-failure-" + std::string(c.component) + "-" +
                                                       std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -76,7 +77,7 @@ TEST_P(AppCallbackFailure, ExitStatusAndOneLinePerDistinctFailure) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppCallbackFailure,

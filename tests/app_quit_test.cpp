@@ -21,6 +21,7 @@
 #include "engine/platform/runner.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "support/files.h"
 #include "support/shipped_scene.h"
@@ -33,7 +34,7 @@ using test_support::ReadAll;
 
 
 TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     fs::path dir = fs::temp_directory_path() / ("crush-quit-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -69,7 +70,7 @@ TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
     EXPECT_NE(ReadAll(dir / "prefs.json").find(R"(\"Level\":2)"), std::string::npos) << ReadAll(dir / "prefs.json");
     std::error_code ec;
     fs::remove_all(dir, ec);
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "framework/ui/ui_screen.h"
 #include "game/cilinders.h"
@@ -61,7 +62,7 @@ protected:
     }
     void TearDown() override {
         eng_.reset();
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
     }
 
     void Frames(int n) {
@@ -355,7 +356,7 @@ TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
          {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText", "Mind the spikes and the bombs!"},
           Case{"scenes/cylinders.json", "LevelFailedText", "LevelCompleteText", "The red stripes took all three hearts!"}}) {
         SCOPED_TRACE(c.scene);
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         engine::LogCapture log;
         {
             engine::Engine eng;
@@ -377,7 +378,7 @@ TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
         }
         for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
     }
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
 }
 
 }  // namespace
@@ -395,7 +396,7 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
     };
     for (const Case& c : {Case{"scenes/game.json", 0.016f}, Case{"scenes/cylinders.json", 0.03f}}) {
         SCOPED_TRACE(c.scene);
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         {
             engine::Engine eng;
             engine::Random::Seed(1);
@@ -423,7 +424,7 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
             eng.Shutdown();
         }
     }
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
 }
 
 }  // namespace
@@ -443,7 +444,7 @@ class ContentCylinderHold : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
     const HoldCase& c = GetParam();
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     engine::LogCapture log;
     {
         engine::Engine eng;
@@ -475,7 +476,7 @@ TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
         EXPECT_LT(game->progress, 1.0f);
         eng.Shutdown();
     }
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsAndSeeds, ContentCylinderHold,

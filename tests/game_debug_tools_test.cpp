@@ -21,6 +21,7 @@
 #include "game/debug_tools.h"
 #include "support/files.h"
 #include "support/shipped_scene.h"
+#include "framework/registries.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     }
 
     engine::Runner& Start(const std::string& script, bool offscreen = false) {
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         Write(dir_ / "keys.txt", script);
         Options opt = testing_support::HeadlessAutoplay((dir_ / "prefs").string());
         opt.autoplay = false;
@@ -171,7 +172,7 @@ protected:
         shipped_ = std::string(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(shipped_.empty());
         Edit("First", "Marker");
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         eng_ = std::make_unique<engine::Engine>();
         engine::Random::Seed(1);
         engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
