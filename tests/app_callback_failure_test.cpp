@@ -51,11 +51,9 @@ class AppCallbackFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AppCallbackFailure, ExitStatusAndOneLinePerDistinctFailure) {
     const FailureCase& c = GetParam();
-    Brastel::ResetRegistries();
-    const fs::path dir = fs::temp_directory_path() / ("crush-failure-" + std::string(c.component) + "-" +
-                                                      std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing_support::FreshRegistries fresh;
+    const test_support::TempFolder folder("failure");
+    const fs::path& dir = folder.dir();
     nlohmann::json scene = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/scenes/game.json"));
     scene["objects"].push_back({{"name", "Faulty"}, {"components", {{{"class", c.component}}}}});
     std::ofstream(dir / "scene.json") << scene.dump();
@@ -75,9 +73,6 @@ TEST_P(AppCallbackFailure, ExitStatusAndOneLinePerDistinctFailure) {
     if (*c.summary) {
         EXPECT_TRUE(log.Contains(c.summary, engine::LogLevel::Error));
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    Brastel::ResetRegistries();
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppCallbackFailure,

@@ -41,7 +41,8 @@ SeedOutcome PlaySeed(const fs::path& dir, int seed) {
 }
 
 TEST(AppDeterminism, SameSeedRepeatsByteForByteAndAnotherSeedDiffers) {
-    fs::path root = fs::temp_directory_path() / ("crush-determinism-" + std::to_string(::getpid()));
+    const test_support::TempFolder folder("determinism");
+    const fs::path& root = folder.dir();
     // Three processes at once: the runs share nothing but the executable.
     auto a = std::async(std::launch::async, PlaySeed, root / "a", 7);
     auto b = std::async(std::launch::async, PlaySeed, root / "b", 7);
@@ -59,8 +60,6 @@ TEST(AppDeterminism, SameSeedRepeatsByteForByteAndAnotherSeedDiffers) {
     EXPECT_EQ(first.analytics, again.analytics);
     EXPECT_NE(first.dump, other.dump);
     EXPECT_NE(first.analytics, other.analytics);
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace

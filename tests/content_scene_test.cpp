@@ -343,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ContentPlay,
 
 // A loss keeps only the failure message, worded for the variant.
 TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
+    const testing_support::FreshRegistries fresh;
     struct Case {
         const char* scene;
         const char* shown;
@@ -378,7 +379,6 @@ TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
         }
         for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
     }
-    Brastel::ResetRegistries();
 }
 
 }  // namespace
@@ -390,6 +390,7 @@ namespace {
 // turning faster. Each cylinder of the stack has one harmful segment among
 // its unmarked ones.
 TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
+    const testing_support::FreshRegistries fresh;
     struct Case {
         const char* scene;
         float speed;
@@ -424,7 +425,6 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
             eng.Shutdown();
         }
     }
-    Brastel::ResetRegistries();
 }
 
 }  // namespace
@@ -444,7 +444,7 @@ class ContentCylinderHold : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
     const HoldCase& c = GetParam();
-    Brastel::ResetRegistries();
+    const testing_support::FreshRegistries fresh;
     engine::LogCapture log;
     {
         engine::Engine eng;
@@ -476,7 +476,6 @@ TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
         EXPECT_LT(game->progress, 1.0f);
         eng.Shutdown();
     }
-    Brastel::ResetRegistries();
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsAndSeeds, ContentCylinderHold,

@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
 // The platform reports the new size in its input snapshot; the frame that
 // follows draws with the camera fitted to it.
 TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
-    Brastel::ResetRegistries();
+    const testing_support::FreshRegistries fresh;
     engine::RunConfig config;
     config.assetRoot = CRUSH_SOURCE_DIR "/assets";
     config.frameTime = 1.0f / 60.0f;
@@ -314,7 +314,6 @@ TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
                     1e-3f)
             << "and back";
     }
-    Brastel::ResetRegistries();
 }
 
 }  // namespace

@@ -46,10 +46,13 @@ bool Drawn(const engine::DrawList& list, const std::string& part) {
 // CPU (headless draws nothing by itself).
 class DebugKeys : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = TempDir("debug-keys"); }
+    void SetUp() override {
+        dir_ = TempDir("debug-keys");
+        startedIn_ = fs::current_path();
+    }
     void TearDown() override {
         run_.reset();
-        fs::current_path(CRUSH_SOURCE_DIR);
+        fs::current_path(startedIn_);  // the F12 tests work in folders of their own
         fs::remove_all(dir_);
     }
 
@@ -73,6 +76,7 @@ protected:
     }
 
     fs::path dir_;
+    fs::path startedIn_;
     std::unique_ptr<CommandLineRun> run_;
 };
 

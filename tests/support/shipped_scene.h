@@ -19,6 +19,15 @@
 
 namespace testing_support {
 
+// The framework's registries fresh for a test that plays scenes of its own,
+// and reset again when it ends, however it ends (an ASSERT that returns early too).
+struct FreshRegistries {
+    FreshRegistries() { Brastel::ResetRegistries(); }
+    ~FreshRegistries() { Brastel::ResetRegistries(); }
+    FreshRegistries(const FreshRegistries&) = delete;
+    FreshRegistries& operator=(const FreshRegistries&) = delete;
+};
+
 // The current scene's run record: the newest in the hub's injection list,
 // which only grows across scenes.
 inline Brastel::GameData& RunRecord() {
