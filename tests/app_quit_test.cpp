@@ -18,7 +18,7 @@
 #include "engine/core/input.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
 #include "framework/ui/ui_manager.h"

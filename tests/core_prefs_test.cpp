@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
+#include "engine/platform/desktop_prefs.h"
 #include "framework/records.h"
 #include "support/case_names.h"
 

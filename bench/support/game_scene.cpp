@@ -10,7 +10,7 @@
 #include "engine/core/tasks.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_module.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
 

@@ -25,20 +25,6 @@ bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
 
 }  // namespace
 
-void ComponentIndex::Compact() {
-    if (holes_ == 0) return;
-    size_t n = 0;
-    for (Component* c : items_) {
-        if (!c) continue;
-        const auto& ids = c->ClassInfo().worldIndices;
-        for (size_t k = 0; k < ids.size(); ++k)
-            if (ids[k] == id_) c->indexSlots_[k] = static_cast<uint32_t>(n);
-        items_[n++] = c;
-    }
-    items_.resize(n);
-    holes_ = 0;
-}
-
 World::World() = default;
 
 World::~World() { DestroyEverything(); }

@@ -1,4 +1,4 @@
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
-#include "engine/platform/input_bridge.h"
+#include "engine/host/input_bridge.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 

@@ -10,8 +10,8 @@
 #include "engine/core/haptics.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/runner.h"
+#include "engine/host/replay.h"
+#include "engine/host/runner.h"
 #include "engine/render/render_module.h"
 #include "support/device_platform.h"
 
