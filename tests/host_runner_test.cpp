@@ -177,8 +177,11 @@ TEST_F(PlatformRunnerTest, InstallsThePlatformsServices) {
     EXPECT_TRUE(r.Step());
 
     runner_.reset();
+    Engine next;
     Haptics::Play(HapticType::Success);
+    Analytics::DesignEvent("game start");
     EXPECT_EQ(played.size(), 1u) << "the backend goes with the runner";
+    EXPECT_EQ(lines.size(), 1u) << "the sink goes with the runner";
 }
 
 // Away (hidden, or the graphics context lost): no frames, so game time

@@ -35,11 +35,9 @@ Runner::~Runner() {
     // The engine takes its assets and then its render device with it: the GPU
     // objects go before the context that holds them.
     engine_.reset();
-    if (platform_) {
-        platform_->SetLeaveHandler({});
-        Haptics::SetBackend({});
-        Analytics::SetSink(nullptr);
-    }
+    // The haptics backend and the analytics sink, which may call into the
+    // platform, went with the engine.
+    if (platform_) platform_->SetLeaveHandler({});
     platform_.reset();
 }
 
