@@ -1,15 +1,16 @@
 // crush in a web page: the program the page's script (web/page.js) starts.
 // The browser's animation frame runs one engine frame at a time; the page
 // reads the game's state through crush_status and crush_button_rect. Every
-// session is recorded as a replay (engine/platform/replay.h) that the page
+// session is recorded as a replay (engine/host/replay.h) that the page
 // can save (crush_replay).
 //
 // The browser draws nothing and takes no input while the program runs, so
 // the start is cut into pieces: main makes the engine and the platform, and
 // the animation frames that follow start the render device and the modules,
-// then load the first scene's files one at a time (engine/core/scene_preload.h), a stretch of about kLoadSliceSeconds
-// each, with the page's loading bar moving, before the scene is built and
-// the game's first frame runs.
+// then load the first scene's files one at a time
+// (engine/core/scene_preload.h), a stretch of about kLoadSliceSeconds each,
+// with the page's loading bar moving, before the scene is built and the
+// game's first frame runs.
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten/emscripten.h>
@@ -26,7 +27,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_preload.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "engine/platform/web_platform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
