@@ -10,7 +10,13 @@ the check when it
   - includes engine/X/internal/ from outside engine/X (the tests and
     benchmarks of a module may reach its internals);
   - is in engine/X and includes engine/Y while X's library does not link Y.
-Every failing include is printed as file:line: problem.
+Inside the engine the links make the layers: core at the bottom, the
+modules (physics, render, ui, anim, audio) on it, the platform backends on
+those, and the host (the runner, replays) above the backends. Every failing
+include is printed as file:line: problem.
+
+The includes in REFUSED must fail with the links given, so a link added
+upwards (the backends on the host, the core on a module) fails the check too.
 """
 
 import os
@@ -29,6 +35,16 @@ MAY_INCLUDE = {
     "app": {"engine", "framework", "utils", "extras", "game", "app"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Includes upwards that the layers must refuse: (file, include).
+REFUSED = (
+    ("engine/platform/headless_platform.cpp", "engine/host/runner.h"),
+    ("engine/platform/web_platform.cpp", "engine/host/replay.h"),
+    ("engine/render/render_scale.cpp", "engine/platform/platform.h"),
+    ("engine/core/state_snapshot.cpp", "engine/physics/rigidbody.h"),
+    ("engine/core/prefs.cpp", "engine/platform/desktop_prefs.h"),
+    ("engine/host/runner.cpp", "framework/bootstrap.h"),
+    ("engine/host/runner.cpp", "engine/platform/internal/egl_context.h"),
+)
 
 
 def problems(rel, line, target, links):
@@ -59,6 +75,9 @@ def main(argv):
             return 2
         links[name] = set(filter(None, linked.split(",")))
     failures = []
+    for rel, target in REFUSED:
+        if not list(problems(rel, 0, target, links)):
+            failures.append(f"check_includes.py: {rel} may include {target}, which is a layer above it")
     for top in FOLDERS:
         for folder, _, files in os.walk(os.path.join(SOURCE, top)):
             for f in sorted(files):
