@@ -16,6 +16,7 @@
 #include "engine/core/scene_preload.h"
 #include "engine/core/world.h"
 #include "framework/pooling/pool.h"
+#include "framework/registries.h"
 #include "support/case_names.h"
 #include "support/engine_fixture.h"
 #include "support/shipped_scene.h"
@@ -146,11 +147,11 @@ TEST_F(CoreScenePreload, AMissingSceneIsNothingToDo) {
 // pools, which the pool installer lists from its folder.
 class CoreScenePreloadShipped : public testing::TestWithParam<std::string> {
 protected:
-    void TearDown() override { testing_support::ResetFrameworkRegistries(); }
+    void TearDown() override { Brastel::ResetRegistries(); }
 };
 
 TEST_P(CoreScenePreloadShipped, LeavesTheSceneNoDataFileToLoad) {
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     Engine eng;
     EngineScope scope(eng);
     Random::Seed(1);
