@@ -480,15 +480,19 @@ void ExpectSameRead(const MeshRead& quick, const MeshRead& general) {
 // files the quick reader declines or that are faulty, come out as the
 // general reader makes them, bit for bit, errors word for word.
 TEST_F(RenderSceneTest, MeshFilesReadAsTheGeneralReaderReadsThem) {
-    for (const char* shipped : {"meshes/girl_body.json", "meshes/cilinder_segment.json"}) {
+    int meshes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CRUSH_SOURCE_DIR "/assets/meshes")) {
+        const std::string shipped = "meshes/" + entry.path().filename().string();
         SCOPED_TRACE(shipped);
-        const std::string text = test_support::ReadAll(std::string(CRUSH_SOURCE_DIR "/assets/") + shipped);
+        ++meshes;
+        const std::string text = test_support::ReadAll(entry.path());
         WriteAsset(shipped, text);
         MeshRead general = ReadMeshTheGeneralWay(shipped, text);
         ASSERT_NE(general.mesh, nullptr) << general.error;
         ASSERT_FALSE(general.mesh->positions.empty());
         ExpectSameRead(ReadMeshThroughTheAssets(shipped), general);
     }
+    EXPECT_GT(meshes, 0);
     const std::string tri = R"("positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]])";
     const std::pair<const char*, std::string> cases[] = {
         {"spaced and in another order",
