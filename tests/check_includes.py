@@ -9,7 +9,11 @@ the check when it
   - includes upwards: engine <- framework <- (utils, extras, game) <- app;
   - includes engine/X/internal/ from outside engine/X (the tests and
     benchmarks of a module may reach its internals);
-  - is in engine/X and includes engine/Y while X's library does not link Y.
+  - is in engine/X and includes engine/Y while X's library does not link Y;
+  - includes a module that the web page's build leaves out (engine/physics2d)
+    from outside it, the tests and benchmarks, without being named for it
+    (NAME2d.h, NAME2d.cpp): the other layers leave out of the web build just
+    the files so named.
 Every failing include is printed as file:line: problem.
 """
 
@@ -29,6 +33,9 @@ MAY_INCLUDE = {
     "app": {"engine", "framework", "utils", "extras", "game", "app"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Engine modules only the desktop builds have.
+DESKTOP_ONLY = {"physics2d"}
+DESKTOP_ONLY_FILE = re.compile(r"2d\.(h|cpp)$")
 
 
 def problems(rel, line, target, links):
@@ -44,6 +51,9 @@ def problems(rel, line, target, links):
     inside = rel.startswith(f"engine/{module}/")
     if parts[2] == "internal" and not inside and top not in ("tests", "bench"):
         yield f"includes a private header of engine/{module}"
+    if module in DESKTOP_ONLY and not inside and top not in ("tests", "bench") \
+            and not DESKTOP_ONLY_FILE.search(rel):
+        yield f"includes engine/{module}, which the web build leaves out, from a file not named NAME2d"
     if top == "engine" and not inside:
         own = rel.split("/")[1]
         if own in links and module not in links[own]:
