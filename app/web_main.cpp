@@ -1,7 +1,7 @@
 // crush in a web page: the program the page's script (web/page.js) starts.
 // The browser's animation frame runs one engine frame at a time; the page
 // reads the game's state through crush_status and crush_button_rect. Every
-// session is recorded as a replay (engine/platform/replay.h) that the page
+// session is recorded as a replay (engine/host/replay.h) that the page
 // can save (crush_replay).
 #ifdef __EMSCRIPTEN__
 
@@ -18,7 +18,7 @@
 #include "app/web_status.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/log.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "engine/platform/web_platform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"

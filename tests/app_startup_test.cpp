@@ -10,11 +10,12 @@
 #include "engine/render/texture.h"
 #include "support/crush_run.h"
 #include "support/shipped_scene.h"
+#include "framework/registries.h"
 
 namespace {
 
 TEST(AppStartup, AHeadlessRunWithoutAScreenshotDecodesNoPicture) {
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     const test_support::ScratchFolder dir("startup");
     Options opt = testing_support::HeadlessAutoplay((dir.dir() / "prefs").string());
     {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_module.h"
@@ -279,14 +281,21 @@ TEST(AudioDevice, EnvironmentSwitches) {
         {"", "", false, false},
         {nullptr, "/tmp/rec.conf", false, true},
     };
+    // What the run was started with (CI may silence it) comes back afterwards.
+    struct KeptVariable {
+        const char* name;
+        std::optional<std::string> value;
+        explicit KeptVariable(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) value = v;
+        }
+        ~KeptVariable() { value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name); }
+    } keptNoAudio("CRUSH_NO_AUDIO"), keptConf("ALSOFT_CONF");
     for (const Case& c : cases) {
         c.noAudio ? ::setenv("CRUSH_NO_AUDIO", c.noAudio, 1) : ::unsetenv("CRUSH_NO_AUDIO");
         c.conf ? ::setenv("ALSOFT_CONF", c.conf, 1) : ::unsetenv("ALSOFT_CONF");
         EXPECT_EQ(AudioModule::Disabled(), c.disabled) << (c.noAudio ? c.noAudio : "(unset)");
         EXPECT_EQ(AudioModule::RecordingRequested(), c.recording) << (c.conf ? c.conf : "(unset)");
     }
-    ::unsetenv("CRUSH_NO_AUDIO");
-    ::unsetenv("ALSOFT_CONF");
 }
 
 }  // namespace

@@ -10,8 +10,13 @@
 // reload or load).
 //
 // The engine owns all the state the game reaches through the static facades
-// (Time, Input, Screen, Tasks, Assets, Prefs, Random): they work on
+// (Time, Input, Screen, Tasks, Assets, Prefs, Random, Haptics, Analytics, and
+// those of its modules and services: Physics, RenderService...): they work on
 // Engine::Current(), so several engines can live side by side in a process.
+//
+// Threads: every engine of a process, with its facades and whatever the
+// layers above keep for the whole process, is used only from the one thread
+// that drives the frames, and nothing is locked.
 #pragma once
 
 #include <functional>
@@ -20,7 +25,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/analytics.h"
 #include "engine/core/assets.h"
+#include "engine/core/haptics.h"
 #include "engine/core/json_fwd.h"
 #include "engine/core/input.h"
 #include "engine/core/prefs.h"
@@ -115,6 +122,8 @@ public:
     TaskQueue& tasks() { return tasks_; }
     RandomGenerator& random() { return random_; }
     PrefsStore& prefs() { return prefs_; }
+    HapticsState& haptics() { return haptics_; }
+    AnalyticsState& analytics() { return analytics_; }
     AssetStore& assets() { return assets_; }
 
     // This engine's one T (an EngineService made from the engine, or
@@ -207,6 +216,8 @@ private:
     TaskQueue tasks_{clock_};
     RandomGenerator random_;
     PrefsStore prefs_;
+    HapticsState haptics_;
+    AnalyticsState analytics_;
     std::vector<std::unique_ptr<EngineService>> services_;  // by service id
     std::vector<size_t> serviceOrder_;                      // ids, oldest first
     AssetStore assets_;

@@ -73,6 +73,10 @@ public:
 
     PhysicsWorld& world() { return world_; }
 
+    // What QueryTriggerInteraction::UseGlobal means for this engine's casts
+    // (Physics::queriesHitTriggers()).
+    bool queriesHitTriggers = true;
+
     // Brings the worlds up to date with the scene. Without `poses`, transforms
     // moved by code are left for the next step (what queries do).
     void Sync(bool poses);

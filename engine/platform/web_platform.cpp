@@ -26,7 +26,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/platform/render_scale.h"
+#include "engine/render/render_scale.h"
 #include "engine/platform/web_platform.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/render_service.h"
 #include "engine/core/reflection.h"
@@ -121,15 +122,24 @@ MeshHandle Mesh::GpuHandle() {
     return gpu_.handle;
 }
 
+namespace {
+// One engine's primitive meshes, each made when first asked for. The service
+// makes sure of the engine's render state first, so it goes before the
+// device and the meshes can give their GPU copies back to it.
+struct PrimitiveMeshes final : EngineService {
+    explicit PrimitiveMeshes(Engine& engine) { RenderService::Generation(engine); }
+    std::unique_ptr<Mesh> meshes[static_cast<int>(PrimitiveType::Quad) + 1];
+};
+}  // namespace
+
 Mesh* Mesh::Primitive(PrimitiveType type) {
-    // Never freed, like the asset cache: renderers may outlive everything else.
-    static Mesh** meshes = new Mesh*[7]{};
-    Mesh*& m = meshes[static_cast<int>(type)];
+    std::unique_ptr<Mesh>& m =
+        Engine::CurrentFor("Mesh::Primitive").Service<PrimitiveMeshes>().meshes[static_cast<int>(type)];
     if (!m) {
-        m = new Mesh(MakePrimitive(type));
+        m = std::make_unique<Mesh>(MakePrimitive(type));
         m->name = PrimitiveName(type);
     }
-    return m;
+    return m.get();
 }
 
 Mesh* Mesh::Find(const std::string& nameOrPath, std::string* error) {

@@ -1,4 +1,4 @@
-#include "engine/platform/input_bridge.h"
+#include "engine/host/input_bridge.h"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 #include "engine/core/haptics.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/runner.h"
+#include "engine/host/replay.h"
+#include "engine/host/runner.h"
 #include "engine/render/render_module.h"
 #include "support/device_platform.h"
 
@@ -177,8 +177,11 @@ TEST_F(PlatformRunnerTest, InstallsThePlatformsServices) {
     EXPECT_TRUE(r.Step());
 
     runner_.reset();
+    Engine next;
     Haptics::Play(HapticType::Success);
+    Analytics::DesignEvent("game start");
     EXPECT_EQ(played.size(), 1u) << "the backend goes with the runner";
+    EXPECT_EQ(lines.size(), 1u) << "the sink goes with the runner";
 }
 
 // Away (hidden, or the graphics context lost): no frames, so game time

@@ -17,7 +17,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 
 namespace engine {
 

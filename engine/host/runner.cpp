@@ -1,4 +1,4 @@
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
-#include "engine/platform/input_bridge.h"
+#include "engine/host/input_bridge.h"
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 
@@ -35,11 +35,9 @@ Runner::~Runner() {
     // The engine takes its assets and then its render device with it: the GPU
     // objects go before the context that holds them.
     engine_.reset();
-    if (platform_) {
-        platform_->SetLeaveHandler({});
-        Haptics::SetBackend({});
-        Analytics::SetSink(nullptr);
-    }
+    // The haptics backend and the analytics sink, which may call into the
+    // platform, went with the engine.
+    if (platform_) platform_->SetLeaveHandler({});
     platform_.reset();
 }
 

@@ -1,4 +1,4 @@
-#include "engine/platform/render_scale.h"
+#include "engine/render/render_scale.h"
 
 #include <algorithm>
 #include <cmath>

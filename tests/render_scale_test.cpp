@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/platform/render_scale.h"
+#include "engine/render/render_scale.h"
 
 namespace engine {
 namespace {

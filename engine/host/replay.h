@@ -31,15 +31,7 @@
 //   Floats are written with 9 significant digits, so they read back to the
 //   same bits.
 //
-// A checkpoint holds a 64-bit hash of the whole simulation state ("hash",
-// 16 hex digits) and, to find the first difference, a 16-bit hash of each
-// field. Each live scene object, in creation order, has one hex text of 4
-// digits for each of kObjectFields; "objects" gives that list as its
-// changes since the previous checkpoint (most of a scene stands still):
-// read in order, a number N > 0 keeps the next N entries of the previous
-// list, -N drops the next N, a text is the next entry of the new list; the
-// previous entries left at the end are kept. "records" has one hex text per
-// game record, 4 digits per member; "random" the generator's state.
+// A checkpoint's fields are StateSnapshot's (engine/core/state_snapshot.h).
 //
 // Main thread only.
 #pragma once
@@ -57,6 +49,8 @@
 #include "engine/core/input.h"
 #include "engine/core/input_file.h"
 #include "engine/core/reflection.h"
+#include "engine/core/state_snapshot.h"
+#include "engine/host/build_identity.h"
 
 namespace engine {
 
@@ -76,51 +70,6 @@ inline constexpr uint64_t kReplayFileLimit = 64 * kMiB;
 inline constexpr size_t kReplayLineLimit = kMiB;
 constexpr long long kReplayFrameLimit = 24LL * 3600 * 60;
 
-// The fields compared for each scene object, in the order of a checkpoint's
-// digits. Transforms are local; the body fields read zero without a body.
-inline constexpr const char* kObjectFields[] = {"name",  "active",   "position",        "rotation",
-                                                "scale", "velocity", "angularVelocity", "kinematic"};
-constexpr int kObjectFieldCount = 8;
-
-// The game's own records for the state hash, by name (members compared one by one).
-using StateRecords = std::function<std::vector<std::pair<std::string, Json>>()>;
-
-// The simulation state at one moment, as hashes.
-struct StateSnapshot {
-    uint64_t hash = 0;
-    struct Object {
-        std::string path;  // names from the root, "/" between (empty in a snapshot read from a file)
-        int64_t id = 0;    // the object's instance id (0 in a snapshot read from a file)
-        uint16_t fields[kObjectFieldCount] = {};
-    };
-    std::vector<Object> objects;
-    struct Record {
-        std::string name;
-        std::vector<std::string> members;  // member names (empty in a snapshot read from a file)
-        std::vector<uint16_t> fields;
-    };
-    std::vector<Record> records;
-    uint16_t random = 0;
-
-    // Hashes the live scene objects of `engine`'s world (transforms, rigid
-    // bodies), `records` and its random generator; with `paths`, also keeps
-    // each object's path, to name it (a recording needs none).
-    static StateSnapshot Take(Engine& engine, const StateRecords& records, bool paths = false);
-    // As a checkpoint line's value; the objects as changes since `previous`
-    // (null: since an empty list).
-    Json ToJson(long long frame, const StateSnapshot* previous) const;
-    // The same as that value's compact text (no newline), appended to `out`.
-    void AppendLine(long long frame, const StateSnapshot* previous, std::string& out) const;
-    // Throws std::runtime_error naming the problem.
-    static StateSnapshot FromJson(const Json& checkpoint, const StateSnapshot* previous);
-};
-
-// Where `replayed` first differs from `recorded` (read from a file): "object
-// 12 'Plates/Plate (3)': position", "GameData.progress", "random generator",
-// or, when only the whole hash tells them apart, "the state". Empty when
-// they agree.
-std::string FirstDifference(const StateSnapshot& recorded, const StateSnapshot& replayed);
-
 struct ReplayHeader {
     int version = kReplayVersion;
     std::string build;
@@ -131,9 +80,6 @@ struct ReplayHeader {
     std::map<std::string, std::string> prefs;
     int width = 0, height = 0;
 };
-
-// The identity of this build: version control revision, compiler, target.
-const std::string& BuildIdentity();
 
 // Writes a replay of `engine`'s run as it goes. The runner calls FrameStarts
 // before each frame and FrameEnded after it; input comes through the
