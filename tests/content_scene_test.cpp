@@ -277,9 +277,9 @@ TEST_P(ContentScene, SittingDownReachesWhatStandingClears) {
     } else {
         auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
         ASSERT_GE(stack->AllCilinders.size(), 2u);
-        auto topOf = [](GameObject* cilinder) {
+        auto topOf = [](GameObject* cylinder) {
             float top = -1e9f;
-            for (engine::Transform* seg : cilinder->transform()->children())
+            for (engine::Transform* seg : cylinder->transform()->children())
                 if (auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>())
                     top = std::max(top, seg->position().y + box->center.y + box->size.y / 2);
             return top;

@@ -13,6 +13,10 @@
 //   ENGINE_REGISTER(Spinner) { t.Field("speed", &Spinner::speed); }
 //
 // Plain records (no engine::Object base) use ENGINE_RECORD(Name) in the body.
+//
+// This header builds the tables (ClassBuilder, ENGINE_REGISTER); what they
+// hold is type_table.h, how each field type is read, written and copied is
+// field_codecs.h, and the map from a cloned tree to its copy clone_remap.h.
 #pragma once
 
 #include <functional>

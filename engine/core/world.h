@@ -135,6 +135,10 @@ private:
     // Keeps a released object's lists and name for the objects to come.
     void KeepStorage(GameObject& g);
     void DestroyComponentNow(Component* c);
+    // A live component's end, alone or with its object: OnDisable if it was
+    // told it is enabled, OnDestroy if it woke, then dead and out of the
+    // indices (its memory goes at the end of the frame).
+    void TearDown(Component* c);
     void Unindex(Component* c);
     ComponentIndex& IndexById(int id) const;
     GameObject* CloneTree(const GameObject& src, Transform* parent, RemapContext& remap, std::vector<std::pair<const Component*, Component*>>& comps);
