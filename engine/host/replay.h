@@ -153,8 +153,9 @@ public:
     // nothing after.
     void End(long long framesRun);
     // What closes a recording after `framesRun` frames: a checkpoint of the
-    // state it ends on, unless one was written there, so that a run shorter
-    // than kCheckpointFrames still has one to compare, then the end line.
+    // state it ends on, unless one or a level start was written there, so
+    // that a run shorter than kCheckpointFrames still has one to compare,
+    // then the end line.
     // The recording itself goes on (a session's replay taken while it plays).
     std::string ClosingLines(long long framesRun) const;
 
@@ -182,6 +183,7 @@ private:
     ScreenInsets safe_;
     std::optional<StateSnapshot> lastCheck_;
     std::optional<LevelStart> levelStart_;  // taken at a load in the frame running
+    long long lastLevelStart_ = -1;         // the frame of the last level start line
     std::string line_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;

@@ -267,6 +267,7 @@ void ReplayRecorder::FrameEnded(long long framesRun) {
             if (onLevelStart) onLevelStart(framesRun);
             line_ = levelStart_->Line();
             EndLine();
+            lastLevelStart_ = framesRun;
             // What follows reads without the lines before: the next
             // checkpoint lists every object, the next frame states its time.
             lastCheck_.reset();
@@ -278,7 +279,9 @@ void ReplayRecorder::FrameEnded(long long framesRun) {
 
 std::string ReplayRecorder::ClosingLines(long long framesRun) const {
     std::string out;
-    if (framesRun > 0 && framesRun % kCheckpointFrames != 0) {
+    // Not where a level start was just written: a window from it would
+    // hold a checkpoint before its first frame, which nothing compares.
+    if (framesRun > 0 && framesRun % kCheckpointFrames != 0 && framesRun != lastLevelStart_) {
         StateSnapshot now = StateSnapshot::Take(engine_, records_);
         now.AppendLine(framesRun, lastCheck_ ? &*lastCheck_ : nullptr, out);
         out += '\n';
