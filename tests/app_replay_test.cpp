@@ -549,6 +549,8 @@ TEST(ReplayFile, ALevelStartIsTakenOnlyWhenNothingOutlivesTheScene) {
         {"an object kept across loads",
          [](engine::Engine& e) { e.world().DontDestroyOnLoad(e.world().CreateObject("Kept")); }, false},
         {"a task waiting", [](engine::Engine& e) { e.tasks().Delay(1, [] {}); }, false},
+        {"a key held", [](engine::Engine& e) { e.input().KeyDown("Space"); }, false},
+        {"the pointer held", [](engine::Engine& e) { e.input().PointerDown({3, 4}); }, true},
     };
     for (const Case& c : cases) {
         engine::Engine eng;

@@ -117,8 +117,9 @@ struct LevelStart {
     int held = 0;  // pointer buttons held, a bit each
 
     // The state of `engine` now, as a load of `scene` before frame `frame`
-    // finds it; empty when something outlives the old scene (an object kept
-    // across loads, a task waiting), which a run from here could not make.
+    // finds it; empty when something outlives the old scene that a run from
+    // here could not make (an object kept across loads, a task waiting, a
+    // key, pad button or axis held: only the pointer is carried).
     static std::optional<LevelStart> Take(Engine& engine, long long frame, int scene);
     // Puts it into `engine` before the scene is loaded (its store, random
     // generator, clock, screen and pointer).

@@ -18,7 +18,7 @@ using line_numbers::AppendNum;
 std::optional<LevelStart> LevelStart::Take(Engine& engine, long long frame, int scene) {
     for (const GameObject* g : engine.world().objects())
         if (g->IsAlive()) return std::nullopt;
-    if (engine.tasks().PendingCount() > 0) return std::nullopt;
+    if (engine.tasks().PendingCount() > 0 || engine.input().KeysButtonsOrAxesHeld()) return std::nullopt;
     EngineScope scope(engine);
     LevelStart s;
     s.frame = frame;
