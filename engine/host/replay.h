@@ -107,11 +107,11 @@ struct LevelStart {
     long long frame = 0;  // the new level's first frame
     int scene = 0;        // the build index loaded
     std::array<uint32_t, 4> random{};
-    std::map<std::string, std::string> prefs;
+    std::map<std::string, std::string> prefs;  // the whole store
     Clock::State clock;
-    double backlog = 0;
-    int64_t engineFrames = 0;
-    int width = 0, height = 0;
+    double backlog = 0;        // scaled seconds of physics steps not yet run
+    int64_t engineFrames = 0;  // Engine::framesRun
+    int width = 0, height = 0;  // the screen, pixels
     ScreenInsets safe;
     Vec2 pointer;
     int held = 0;  // pointer buttons held, a bit each
@@ -124,7 +124,8 @@ struct LevelStart {
     // Puts it into `engine` before the scene is loaded (its store, random
     // generator, clock, screen and pointer).
     void Apply(Engine& engine) const;
-    // Its line (no newline); throws std::runtime_error naming the problem.
+    // Its line (no newline), and that line read back; FromJson throws
+    // std::runtime_error naming the problem.
     std::string Line() const;
     static LevelStart FromJson(const Json& line);
 };
