@@ -236,7 +236,12 @@ int CommandLineRun::LoadScene() {
                 engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
             eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
-        StartGame(*runner_, std::move(scenes), replay_ && replay_->start() ? replay_->start()->scene : 0);
+        const int first = replay_ && replay_->start() ? replay_->start()->scene : 0;
+        if (first >= static_cast<int>(scenes.scenes.size()))
+            throw engine::LoadError(opt_.replay + ":2: the level start loads scene " + std::to_string(first) +
+                                    ", and the scene list has " + std::to_string(scenes.scenes.size()) +
+                                    " (give the run's scene list with --scene)");
+        StartGame(*runner_, std::move(scenes), first);
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
         return 2;

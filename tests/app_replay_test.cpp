@@ -208,6 +208,14 @@ TEST_F(ReplayRun, AWindowFromALaterLevelStartReplaysEqual) {
     ASSERT_TRUE(std::regex_search(log, m, std::regex("(\\d+) frames replayed, (\\d+) checkpoints equal"))) << log;
     EXPECT_EQ(std::stoll(m[1]), end - starts[1]);
     EXPECT_GE(std::stoll(m[2]), 2);
+    // A level start in a scene the list doesn't have is said with its line.
+    std::string bad = text;
+    bad.replace(bad.find("\"scene\":0", lines[0].size()), 9, "\"scene\":7");
+    WriteAll(dir_ / "window-scene.replay", bad);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "window-scene.replay").string() + "'", dir_ / "window-scene.log"), 2);
+    EXPECT_NE(ReadAll(dir_ / "window-scene.log").find("window-scene.replay:2: the level start loads scene 7, and the scene list has 1"),
+              std::string::npos)
+        << ReadAll(dir_ / "window-scene.log");
     // It ends where the whole run did.
     const std::string recorded = ReadAll(dir_ / "recorded.json");
     const std::string replayed = ReadAll(dir_ / "window.json");
