@@ -270,6 +270,21 @@ TEST_F(AudioTest, SourcePlaysOnAwakeAndStopsItsLoopWhenItGoesButNotItsOneShots) 
     EXPECT_EQ(audio->playingVoices(), 1);
 }
 
+// Played, asked and stopped through the module of its own scene, whichever
+// engine is current.
+TEST_F(AudioTest, ASourceUsesItsOwnEnginesModule) {
+    auto* src = world().CreateObject("Speaker")->AddComponent<AudioSource>();
+    src->clip = Clip(0.5f);
+    engine::Engine other;
+    AudioModule* elsewhere = AudioModule::Install(other);
+    src->Play();
+    EXPECT_EQ(audio->played().size(), 1u);
+    EXPECT_TRUE(elsewhere->played().empty());
+    EXPECT_TRUE(src->isPlaying());
+    src->Stop();
+    EXPECT_EQ(audio->playingVoices(), 0);
+}
+
 TEST(AudioDevice, EnvironmentSwitches) {
     struct Case {
         const char* noAudio;
