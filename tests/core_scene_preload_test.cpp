@@ -16,6 +16,7 @@
 #include "engine/core/scene_preload.h"
 #include "engine/core/world.h"
 #include "framework/pooling/pool.h"
+#include "framework/registries.h"
 #include "support/case_names.h"
 #include "support/engine_fixture.h"
 #include "support/shipped_scene.h"
