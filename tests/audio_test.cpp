@@ -207,6 +207,7 @@ TEST_F(AudioTest, AVoiceOutlivesItsClip) {
 
 TEST_F(AudioTest, VoicesKeepTimeWhileTheGameIsPaused) {
     uint32_t once = audio->PlayOneShot(Clip(0.1f));
+    ASSERT_TRUE(audio->IsPlaying(once));
     engine::Time::SetTimeScale(0);
     Frames(10, 0.02f);
     EXPECT_FALSE(audio->IsPlaying(once));
