@@ -221,7 +221,7 @@ void PhysicsModule::SyncStatics2D(bool poses) {
 
 void PhysicsModule::Pull2D() {
     for (Rigidbody2D* rb : engine().world().Components<Rigidbody2D>()) {
-        if (rb->module_ != this || !world2d_.IsValid(rb->body_)) continue;
+        if (!world2d_.IsValid(rb->body_)) continue;
         if (world2d_.GetBodyType(rb->body_) != BodyType::Dynamic || !world2d_.IsAwake(rb->body_)) continue;
         Vec2 p;
         float a;

@@ -85,7 +85,8 @@ void KeptWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
-PhysicsWorld::PhysicsWorld() : impl_((UseKeptMemoryForBullet(), std::make_unique<Impl>())) {}
+PhysicsWorld::PhysicsWorld()
+    : impl_((UseKeptMemoryForBullet(), std::make_unique<Impl>())), bodyOwner_(impl_->bodies.Owner()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(Vec3 g) {
@@ -113,7 +114,7 @@ BodyHandle PhysicsWorld::AddBody(const BodyDesc& desc) {
 }
 
 bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
-    BodyRec* b = impl_->bodies.Get(h);
+    BodyRec* b = impl_->bodies.Find(h);
     if (!b) return false;
     impl_->LiveChanged();
     impl_->DropVehicle(*b);
@@ -126,7 +127,7 @@ bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld::IsValid(BodyHandle h) const { return impl_->bodies.Get(h) != nullptr; }
+bool PhysicsWorld::IsValid(BodyHandle h) const { return impl_->bodies.Contains(h); }
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.Count(); }
 
 void PhysicsWorld::ReserveStorage() {

@@ -102,7 +102,7 @@ Aabb Mesh::bounds() const {
 
 MeshHandle Mesh::GpuHandle() {
     RenderDevice& device = RenderService::Device();
-    bool have = gpu_.Current() && device.GetMeshInfo(gpu_.handle);
+    const bool have = device.Contains(gpu_.handle);
     if (have && uploadedVersion_ == version_) return gpu_.handle;
     std::string error;
     MeshData d = ToData(&error);

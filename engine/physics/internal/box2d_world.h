@@ -39,8 +39,8 @@ struct Pair2D : ContactPairKey {
 
 struct PhysicsWorld2D::Impl {
     b2World world{b2Vec2(0, -9.81f)};
-    PhysicsPool<Body2DRec, Body2DTag> bodies;
-    PhysicsPool<FixtureRec, Fixture2DTag> fixtures;
+    PhysicsPool<Body2DRec, Body2DTag> bodies{"2D body"};
+    PhysicsPool<FixtureRec, Fixture2DTag> fixtures{"2D fixture"};
     uint64_t nextSerial = 1;
     uint64_t* libraryClock = nullptr;  // see MeasureLibraryStep
     ContactDiff<Pair2D, Contact2DEvent> contacts;
