@@ -117,6 +117,8 @@ TEST(HandlePools, AHandleComparesAndHashesByAllItsParts) {
     EXPECT_NE(fromA, fromB);
     EXPECT_NE(std::hash<H>()(fromA), std::hash<H>()(fromB));
     EXPECT_EQ(sizeof(H), 8u);
+    const H h = H::Make(5, 7, 9);
+    EXPECT_EQ(h.Key(), uint64_t{9} << 32 | 7u << 20 | 5u);
 }
 
 }  // namespace

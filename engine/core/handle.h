@@ -16,7 +16,9 @@
 // and so reads null once the object is destroyed.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace engine {
@@ -47,12 +49,17 @@ struct Handle {
 
     constexpr bool IsNull() const { return generation == 0; }
     constexpr explicit operator bool() const { return !IsNull(); }
-    constexpr bool operator==(const Handle& o) const { return Key() == o.Key(); }
-    // The whole handle as one number: equal keys, equal handles.
-    constexpr uint64_t Key() const {
-        return (uint64_t(generation) << 32) | (uint64_t(owner) << kIndexBits) | index;
+    bool operator==(const Handle& o) const { return Key() == o.Key(); }
+    // The whole handle as one number, generation << 32 | owner << 20 | index:
+    // equal keys, equal handles; within one pool, keys order by generation,
+    // then index. Read as the eight bytes it is (draw sorting compares keys).
+    uint64_t Key() const {
+        uint64_t k;
+        std::memcpy(&k, this, sizeof k);
+        return k;
     }
 };
+static_assert(std::endian::native == std::endian::little, "Handle::Key reads the handle's bytes as one number");
 
 }  // namespace engine
 

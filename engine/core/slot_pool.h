@@ -74,8 +74,11 @@ public:
 
     // As Get, but never logs: for callers to whom a stale handle is a normal case.
     T* Find(H h) {
-        if (h.owner != owner_ || h.index >= slots_.size()) return nullptr;
-        Slot& s = slots_[h.index];
+        // The handle's index when this pool made it; 2^20 or more (past every
+        // slot) when another did: one test for both.
+        const uint32_t at = static_cast<uint32_t>(h.Key()) ^ (owner_ << H::kIndexBits);
+        if (at >= slots_.size()) return nullptr;
+        Slot& s = slots_[at];
         return s.value && s.generation == h.generation ? &*s.value : nullptr;
     }
     const T* Find(H h) const { return const_cast<SlotPool*>(this)->Find(h); }
