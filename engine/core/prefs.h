@@ -1,9 +1,9 @@
 // The preference store: text keys to text values that persist between runs.
 //
-// On the desktop the store is DIR/prefs.json (engine/platform/desktop_prefs.h), one JSON object mapping each key
-// to its text. It is written whenever it changes, atomically (temporary file,
-// flush to disk, rename), so a crash at any moment leaves the old or the new
-// content, never a torn file.
+// On the desktop the store is DIR/prefs.json (engine/platform/desktop_prefs.h),
+// one JSON object mapping each key to its text. It is written whenever it
+// changes, atomically (temporary file, flush to disk, rename), so a crash at
+// any moment leaves the old or the new content, never a torn file.
 //
 // Nothing stored is ever lost to a bad start:
 // - only a missing file is a first run; a file that exists but can't be

@@ -25,7 +25,7 @@ bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
 
 }  // namespace
 
-World::World() = default;
+World::World(Engine& engine) : engine_(engine) {}
 
 World::~World() { DestroyEverything(); }
 
@@ -287,8 +287,7 @@ void World::Destroy(Object* o, float delaySeconds) {
     }
 }
 
-void World::DestroyComponentNow(Component* c) {
-    if (!c->IsAlive()) return;
+void World::TearDown(Component* c) {
     if (c->enabledNotified_) {
         c->enabledNotified_ = false;
         GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
@@ -296,6 +295,11 @@ void World::DestroyComponentNow(Component* c) {
     if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDead();
     Unindex(c);
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (!c->IsAlive()) return;
+    TearDown(c);
     dirty_ = true;
 }
 
@@ -338,14 +342,7 @@ void World::DestroyObjectNow(GameObject* g) {
     for (GameObject* x : tree) {
         for (size_t i = 0; i < x->components_.size(); ++i) {
             Component* c = x->components_[i].get();
-            if (!c->IsAlive()) continue;
-            if (c->enabledNotified_) {
-                c->enabledNotified_ = false;
-                GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
-            }
-            if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
-            c->MarkDead();
-            Unindex(c);
+            if (c->IsAlive()) TearDown(c);
         }
     }
     dirty_ = true;

@@ -37,7 +37,9 @@ void RenderService::Shutdown() {
 
 RenderDevice* RenderService::Existing() {
     Engine* e = Engine::Current();
-    return e ? e->Service<RenderState>().device.get() : nullptr;
+    return e ? Existing(*e) : nullptr;
 }
+
+RenderDevice* RenderService::Existing(Engine& engine) { return engine.Service<RenderState>().device.get(); }
 
 }  // namespace engine

@@ -33,6 +33,10 @@ public:
     // Handles of a replaced device, or of another engine's, are foreign to
     // this one (engine/core/slot_pool.h): its Contains says no.
     static RenderDevice* Existing();
+    // `engine`'s device if it has made one, else null. Makes the engine's
+    // render state (not a device) if need be: a service made after it goes
+    // before it, while the device is still there.
+    static RenderDevice* Existing(Engine& engine);
 };
 
 }  // namespace engine
