@@ -31,7 +31,7 @@ namespace slot_pool_detail {
 // A pool id no live pool has; throws std::runtime_error when all 4095 are taken.
 uint32_t AcquireOwner();
 void ReleaseOwner(uint32_t owner);
-// Logs why `handle` reads null in the pool `owner` of `kind` objects.
+// Logs (a warning) why a handle reads null in the pool `owner` of `kind` objects.
 [[gnu::cold]] void ReportMiss(const char* kind, uint32_t owner, uint32_t handleOwner, uint32_t index,
                               uint32_t handleGeneration, bool slotLive, uint32_t slotGeneration);
 }  // namespace slot_pool_detail
@@ -83,8 +83,6 @@ public:
     }
     const T* Find(H h) const { return const_cast<SlotPool*>(this)->Find(h); }
     bool Contains(H h) const { return Find(h) != nullptr; }
-    // Whether this pool made `h`, live or not (a foreign or null handle: false).
-    bool Made(H h) const { return !h.IsNull() && h.owner == owner_; }
 
     // The live object in a slot, whatever its generation; null for a free slot.
     T* At(uint32_t index) {
