@@ -4,7 +4,8 @@
 // Each pool has an id of its own among the pools alive in the process, and
 // stamps it on the handles it makes, so a handle read by a pool that did
 // not make it reads as null, like a stale one. A freed id is taken again
-// only after every other one has been handed out since (4095 pools later).
+// only once every other free one has been handed out since (there are 4095),
+// so a destroyed pool's handles stay foreign for as long as can be.
 //
 // Removing an object moves its slot's generation on, so every handle to it
 // reads as stale from then on, even after the slot is reused. Slots are reused
