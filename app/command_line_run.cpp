@@ -249,7 +249,7 @@ int CommandLineRun::LoadScene() {
 
 std::string CommandLineRun::OutputError() const {
     if (std::string e = engine::Log::FileError(); !e.empty()) return e;
-    return engine::Analytics::FileError();
+    return runner_->engine().analytics().fileError();
 }
 
 int CommandLineRun::Run() {

@@ -9,7 +9,7 @@
 
 #include "app/level_tracker.h"
 #include "app/options.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 
 // The assets folder: $CRUSH_ASSETS; else share/crush/assets beside the
 // executable's folder (an installed game: <prefix>/bin/crush); else, for a

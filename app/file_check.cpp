@@ -11,7 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/scene_schema.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 
 int WriteSceneSchema(std::ostream& out) {
     try {

@@ -4,7 +4,7 @@
 #include "app/allocation_count.h"
 #include "app/command_line_run.h"
 #include "app/file_check.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "game/debug_tools.h"
 
 int main(int argc, char** argv) {

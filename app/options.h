@@ -16,7 +16,7 @@ struct Options {
     bool seedGiven = false;
     int width = 0, height = 0;  // 0: the platform's default
     std::string input, prefs, log, dump, scene, screenshot, analytics;
-    std::string record, replay;  // replay files (engine/platform/replay.h)
+    std::string record, replay;  // replay files (engine/host/replay.h)
     bool window = false;         // a replay is shown in a window
     bool autoplay = false;
     std::optional<int> levels;

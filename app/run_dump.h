@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/reflection.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 
 // Current and last state, the newest run and player records, the frame count.
 engine::Json BuildRunDump(long long frames);

@@ -2,7 +2,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/scene_loader.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "framework/bootstrap.h"
 
 SceneList ReadSceneList(const std::string& assetPath) {

@@ -18,12 +18,13 @@
 #include "support/alloc_counter.h"
 #include "support/shipped_scene.h"
 #include "support/steady_frames.h"
+#include "framework/registries.h"
 
 namespace {
 
 void PlayHeadlessFrames(benchmark::State& st, bool drawing) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
     if (!mkdtemp(dir)) {
         st.SkipWithError("no temporary folder for the preferences");

@@ -4,6 +4,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 
 namespace {
 
@@ -13,14 +14,14 @@ void BM_PoolHandOutAndReturn(benchmark::State& state) {
     engine::Engine eng;
     engine::Prefab prefab;
     prefab.NewObject("Bullet");
-    PoolingSystem::ResetRegistry();
+    Brastel::ResetRegistries();
     PoolingSystem::InitPool(&prefab, static_cast<int>(state.range(0)), false);
     for (auto _ : state) {
         engine::GameObject* g = PoolingSystem::GetObject(prefab);
         benchmark::DoNotOptimize(g);
         PoolingSystem::Pool(*g);
     }
-    PoolingSystem::ResetRegistry();
+    Brastel::ResetRegistries();
 }
 BENCHMARK(BM_PoolHandOutAndReturn)->Arg(16)->Arg(1024);
 
@@ -29,13 +30,13 @@ void BM_PoolWaveOf64(benchmark::State& state) {
     engine::Engine eng;
     engine::Prefab prefab;
     prefab.NewObject("Enemy");
-    PoolingSystem::ResetRegistry();
+    Brastel::ResetRegistries();
     PoolingSystem::InitPool(&prefab, 64, false);
     for (auto _ : state) {
         for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(PoolingSystem::GetObject(prefab));
         PoolingSystem::PoolEverything(prefab);
     }
-    PoolingSystem::ResetRegistry();
+    Brastel::ResetRegistries();
 }
 BENCHMARK(BM_PoolWaveOf64);
 

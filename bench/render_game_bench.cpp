@@ -26,12 +26,13 @@
 #include "engine/render/render_module.h"
 #include "engine/render/render_service.h"
 #include "support/shipped_scene.h"
+#include "framework/registries.h"
 
 namespace {
 
 void BM_RenderGameFrame(benchmark::State& st) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     char dir[] = "/tmp/crush_bench_prefs_XXXXXX";
     if (!mkdtemp(dir)) {
         st.SkipWithError("no temporary folder for the preferences");
@@ -127,7 +128,7 @@ void BM_RenderGamePlayDrawCalls(benchmark::State& st) {
             st.SkipWithError("no temporary folder for the preferences");
             break;
         }
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         {
             CommandLineRun run(testing_support::HeadlessAutoplay(dir));
             if (run.Build(CRUSH_SOURCE_DIR "/assets") != 0) {

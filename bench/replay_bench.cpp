@@ -9,7 +9,7 @@
 
 #include "app/run_dump.h"
 #include "engine/core/engine.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "support/game_scene.h"
 
 namespace {

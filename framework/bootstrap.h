@@ -80,7 +80,9 @@ public:
     // nothing reaches its destroyed systems (the restart into a scene whose
     // installation fails finds no current state instead).
     static void DropSceneStates();
-    // Back to the state of a new process (tests).
+
+private:
+    friend void ResetRegistries();
     static void ResetRegistry();
 };
 

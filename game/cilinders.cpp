@@ -25,16 +25,16 @@ ENGINE_REGISTER(Cilinders) {
     t.Method("DestroyCilinder", &Cilinders::DestroyCilinder);
 }
 
-ENGINE_REGISTER(CilinderGoal) {
-    t.Field("ProgressPerCilinder", &CilinderGoal::ProgressPerCilinder);
-    t.Field("ButtPower", &CilinderGoal::ButtPower);
-    t.Field("HarmMat", &CilinderGoal::HarmMat);
+ENGINE_REGISTER(CylinderGoal) {
+    t.Field("ProgressPerCylinder", &CylinderGoal::ProgressPerCylinder);
+    t.Field("ButtPower", &CylinderGoal::ButtPower);
+    t.Field("HarmMat", &CylinderGoal::HarmMat);
 }
 
-void Cilinders::Mark(engine::GameObject* cilinder) {
+void Cilinders::Mark(engine::GameObject* cylinder) {
     for (int i = 0; i < kMarkDraws; ++i) {
         int s = engine::Random::Range(0, kSegments);
-        engine::Transform* seg = cilinder->transform()->GetChild(s);
+        engine::Transform* seg = cylinder->transform()->GetChild(s);
         if (!seg) throw SceneError("a cylinder needs eight segment children");
         seg->gameObject()->SetTag(scene_names::kCylinderTag);
         if (auto* r = seg->gameObject()->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(GoodMat);
@@ -68,10 +68,10 @@ void Cilinders::DestroyCilinder() {
     Mark(fresh);
 }
 
-void CilinderGoal::MarkHarmful(engine::GameObject* cilinder) {
-    if (!cilinder) return;
+void CylinderGoal::MarkHarmful(engine::GameObject* cylinder) {
+    if (!cylinder) return;
     std::vector<engine::Transform*> bare;
-    for (engine::Transform* seg : cilinder->transform()->children())
+    for (engine::Transform* seg : cylinder->transform()->children())
         if (!seg->gameObject()->CompareTag(scene_names::kCylinderTag)) bare.push_back(seg);
     if (bare.empty()) return;
     engine::GameObject* seg = bare[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(bare.size())))]->gameObject();
@@ -80,7 +80,7 @@ void CilinderGoal::MarkHarmful(engine::GameObject* cilinder) {
         if (auto* r = seg->GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(HarmMat);
 }
 
-void CilinderGoal::OnInit() {
+void CylinderGoal::OnInit() {
     if (player->ConveyorGame) return;
     underHips_.reserve(16);  // more than ever fit under her: no growth in play
     // The variant has no checklist, so nothing else names the level.
@@ -88,8 +88,8 @@ void CilinderGoal::OnInit() {
         if (auto* text = label->GetComponent<engine::ui::Text>()) text->text = LevelLabel(player->Level);
     for (auto& c : Brastel::Bootstrap::GetSystem<Cilinders>()->AllCilinders) MarkHarmful(c.get());
     auto* hips = FindComponentInScene<TriggerListenerComponent>(scene_names::kHips);
-    hips->TriggerEnterEvent.Add(this, &CilinderGoal::Entered);
-    hips->TriggerExitEvent.Add(this, &CilinderGoal::Left);
+    hips->TriggerEnterEvent.Add(this, &CylinderGoal::Entered);
+    hips->TriggerExitEvent.Add(this, &CylinderGoal::Left);
 }
 
 namespace {
@@ -100,20 +100,20 @@ bool IsSegment(const engine::Transform* t) {
 }
 }  // namespace
 
-void CilinderGoal::Entered(engine::Transform* other) {
+void CylinderGoal::Entered(engine::Transform* other) {
     if (!IsSegment(other)) return;
     engine::GameObject* g = other->gameObject();
     std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
     underHips_.emplace_back(g);
 }
 
-void CilinderGoal::Left(engine::Transform* other) {
+void CylinderGoal::Left(engine::Transform* other) {
     if (!other) return;
     engine::GameObject* g = other->gameObject();
     std::erase_if(underHips_, [g](const engine::Ref<engine::GameObject>& r) { return !r || r.get() == g; });
 }
 
-void CilinderGoal::OnUpdate() {
+void CylinderGoal::OnUpdate() {
     if (player->ConveyorGame) return;
     // A lost level wears nothing and costs nothing more during its beat.
     auto* controls = Brastel::Bootstrap::GetSystem<PlayerControls>();
@@ -140,7 +140,7 @@ void CilinderGoal::OnUpdate() {
     if (c->Durability <= 0) Worn();
 }
 
-void CilinderGoal::Worn() {
+void CylinderGoal::Worn() {
     auto* controls = Brastel::Bootstrap::GetSystem<PlayerControls>();
     controls->ShakeTimer = PlayerControls::kCrushShakeSeconds;
     My::Vibro(engine::HapticType::Success);
@@ -148,7 +148,7 @@ void CilinderGoal::Worn() {
     auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
     stack->DestroyCilinder();
     if (!stack->AllCilinders.empty()) MarkHarmful(stack->AllCilinders.back().get());
-    game->progress += ProgressPerCilinder;
+    game->progress += ProgressPerCylinder;
     if (auto* bar = engine::Find(scene_names::kProgressBar))
         if (auto* img = bar->GetComponent<engine::ui::Image>()) img->fillAmount = game->progress;
     if (game->progress >= 0.999f) {

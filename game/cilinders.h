@@ -36,7 +36,7 @@ public:
     static constexpr int kMarkDraws = 4;
 
 private:
-    void Mark(engine::GameObject* cilinder);
+    void Mark(engine::GameObject* cylinder);
 };
 
 // The goal of the cylinder variant: sitting on a marked segment of the top
@@ -47,10 +47,10 @@ private:
 // it, or letting it turn under her seat, costs a life as a harmful item does,
 // so she must stand up while it passes. Only the top cylinder counts: the
 // hips reach a little into the one below, whose segments she can't see.
-class CilinderGoal : public Brastel::GameSystem, public Brastel::IIniting, public Brastel::IUpdating {
-    ENGINE_OBJECT(CilinderGoal, Brastel::GameSystem)
+class CylinderGoal : public Brastel::GameSystem, public Brastel::IIniting, public Brastel::IUpdating {
+    ENGINE_OBJECT(CylinderGoal, Brastel::GameSystem)
 public:
-    float ProgressPerCilinder = 0.25f;
+    float ProgressPerCylinder = 0.25f;
     float ButtPower = 1;
     // Look of a harmful segment; none keeps the segment's own.
     engine::Material* HarmMat = nullptr;
@@ -61,7 +61,7 @@ public:
     void Left(engine::Transform* other);
 
 private:
-    void MarkHarmful(engine::GameObject* cilinder);
+    void MarkHarmful(engine::GameObject* cylinder);
     void Worn();
 
     // Marked and harmful segments inside the hips trigger, of any cylinder;

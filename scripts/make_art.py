@@ -1178,7 +1178,7 @@ def wedge_mesh(radius=0.19, height=0.13, inner=0.0, steps=6):
     for a, sgn in ((-half, -1), (half, 1)):
         n = (sgn * math.cos(a), 0, -sgn * math.sin(a))
         quad(at(a, inner, -h), at(a, radius, -h), at(a, radius, h), at(a, inner, h), n)
-    return {"class": "Mesh", "name": "cilinder_segment", "positions": pos, "normals": nrm, "uvs": uvs,
+    return {"class": "Mesh", "name": "cylinder_segment", "positions": pos, "normals": nrm, "uvs": uvs,
             "indices": idx}
 
 
@@ -1431,7 +1431,7 @@ def pictures():
 
 def models():
     write_json("meshes/girl_body.json", r4(body_mesh()))
-    write_json("meshes/cilinder_segment.json", wedge_mesh())
+    write_json("meshes/cylinder_segment.json", wedge_mesh())
     for name, fields in GIRL_MATERIALS.items():
         m = {"class": "Material", "name": name}
         m.update(fields)

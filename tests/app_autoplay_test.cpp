@@ -77,7 +77,8 @@ const std::vector<AutoplayCase>& Cases() {
 }
 
 TEST(AppAutoplay, StoredLevelsAreWonWithinABoundAndAShortRunFails) {
-    fs::path root = fs::temp_directory_path() / ("crush-autoplay-" + std::to_string(::getpid()));
+    const test_support::TempFolder folder("autoplay");
+    const fs::path& root = folder.dir();
     std::vector<std::future<Outcome>> runs;
     for (const AutoplayCase& c : Cases()) runs.push_back(std::async(std::launch::async, Play, root / c.name, c));
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -92,8 +93,6 @@ TEST(AppAutoplay, StoredLevelsAreWonWithinABoundAndAShortRunFails) {
         EXPECT_NE(o.dump.find("\"level\": " + std::to_string(c.level)), std::string::npos) << o.dump;
         EXPECT_NE(o.dump.find(c.won ? "\"won\": true" : "\"won\": false"), std::string::npos) << o.dump;
     }
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/shipped_scene.h"
 #include "engine/core/reflection.h"
+#include "framework/registries.h"
 
 namespace {
 
@@ -50,11 +51,9 @@ class AppCallbackFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AppCallbackFailure, ExitStatusAndOneLinePerDistinctFailure) {
     const FailureCase& c = GetParam();
-    testing_support::ResetFrameworkRegistries();
-    const fs::path dir = fs::temp_directory_path() / ("crush-failure-" + std::string(c.component) + "-" +
-                                                      std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing_support::FreshRegistries fresh;
+    const test_support::TempFolder folder("failure");
+    const fs::path& dir = folder.dir();
     nlohmann::json scene = nlohmann::json::parse(test_support::ReadAll(CRUSH_SOURCE_DIR "/assets/scenes/game.json"));
     scene["objects"].push_back({{"name", "Faulty"}, {"components", {{{"class", c.component}}}}});
     std::ofstream(dir / "scene.json") << scene.dump();
@@ -74,9 +73,6 @@ TEST_P(AppCallbackFailure, ExitStatusAndOneLinePerDistinctFailure) {
     if (*c.summary) {
         EXPECT_TRUE(log.Contains(c.summary, engine::LogLevel::Error));
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    testing_support::ResetFrameworkRegistries();
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppCallbackFailure,

@@ -1,6 +1,6 @@
 // The game's executable end to end: headless autoplay runs of three levels
-// repeat byte for byte with the same seed and frame time, and another seed
-// plays a different game.
+// repeat byte for byte with the same seed and frame time, another seed plays
+// a different game, and a fixed run still ends on the state it was pinned to.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +11,12 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/crush_run.h"
 #include "support/files.h"
 
 namespace {
@@ -41,7 +47,8 @@ SeedOutcome PlaySeed(const fs::path& dir, int seed) {
 }
 
 TEST(AppDeterminism, SameSeedRepeatsByteForByteAndAnotherSeedDiffers) {
-    fs::path root = fs::temp_directory_path() / ("crush-determinism-" + std::to_string(::getpid()));
+    const test_support::TempFolder folder("determinism");
+    const fs::path& root = folder.dir();
     // Three processes at once: the runs share nothing but the executable.
     auto a = std::async(std::launch::async, PlaySeed, root / "a", 7);
     auto b = std::async(std::launch::async, PlaySeed, root / "b", 7);
@@ -59,8 +66,42 @@ TEST(AppDeterminism, SameSeedRepeatsByteForByteAndAnotherSeedDiffers) {
     EXPECT_EQ(first.analytics, again.analytics);
     EXPECT_NE(first.dump, other.dump);
     EXPECT_NE(first.analytics, other.analytics);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+}
+
+// The checkpoints of one fixed run of the shipped game, taken as a replay
+// recording takes them: a run compared only with itself misses a drift that
+// moves every run alike (a compiler, a flag, the physics library), which
+// still breaks every replay recorded before it.
+//
+// The run: the built-in scene list (the conveyor level from a fresh store),
+// headless at the default 1080x1920, the built-in player, seed 7, a fixed
+// frame time, 1800 frames. Pinned on the test build (-O1); the release
+// build (-O3) and the sanitizer build end on the same hashes.
+//
+// When a change moves them on purpose (gameplay, physics, the shipped
+// scene, the random draws, what a checkpoint hashes), put the new hashes
+// here, from
+//   crush --headless --autoplay --seed 7 --dt 0.0166667 --frames 1800 --prefs DIR --record run.replay
+// (its {"check": N, "hash": ...} lines), and say so in the commit message:
+// replays recorded by earlier builds then diverge at their first checkpoint
+// after the change and are played back with the build their header names.
+// When nothing was meant to change the simulation, a new hash is a
+// determinism fault to find, not a figure to update.
+TEST(AppDeterminism, AFixedRunEndsOnItsPinnedCheckpoints) {
+    const std::vector<std::pair<long long, std::string>> pinned = {
+        {600, "bc298d8a5726ce11"}, {1200, "e194f9a208b8ce3e"}, {1800, "a9a8bc50b8ac7bfa"}};
+    const test_support::ScratchFolder folder("golden");
+    const test_support::CrushResult run =
+        folder.Run("--headless --autoplay --seed 7 --dt 0.0166667 --frames 1800 --prefs prefs --record run.replay");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::pair<long long, std::string>> checkpoints;
+    std::istringstream lines(ReadAll(folder.dir() / "run.replay"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("{\"check\":", 0) == 0) {
+            const nlohmann::json check = nlohmann::json::parse(line);
+            checkpoints.emplace_back(check.at("check").get<long long>(), check.at("hash").get<std::string>());
+        }
+    EXPECT_EQ(checkpoints, pinned);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "app/command_line_run.h"
 #include "engine/core/input_script.h"
 #include "engine/core/log.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "support/crush_run.h"
 #include "support/files.h"
 #include "support/case_names.h"

@@ -18,9 +18,10 @@
 #include "engine/core/input.h"
 #include "engine/core/prefs.h"
 #include "engine/core/time.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "support/files.h"
 #include "support/shipped_scene.h"
@@ -33,10 +34,9 @@ using test_support::ReadAll;
 
 
 TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
-    testing_support::ResetFrameworkRegistries();
-    fs::path dir = fs::temp_directory_path() / ("crush-quit-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing_support::FreshRegistries fresh;
+    const test_support::TempFolder folder("quit");
+    const fs::path& dir = folder.dir();
     std::ofstream(dir / "prefs.json") << R"({"saveKey":"{\"ConveyorGame\":true,\"Level\":1}"})";
     {
         engine::RunConfig rc;
@@ -67,9 +67,6 @@ TEST(AppQuit, ClosingTheWindowOnTheFinishScreenKeepsTheWin) {
         EXPECT_NE(storedAtTheWin.find(R"(\"Level\":2)"), std::string::npos) << storedAtTheWin;
     }
     EXPECT_NE(ReadAll(dir / "prefs.json").find(R"(\"Level\":2)"), std::string::npos) << ReadAll(dir / "prefs.json");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/one_line.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "support/alloc_counter.h"
 #include "support/files.h"
 

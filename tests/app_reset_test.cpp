@@ -29,8 +29,8 @@ int CrushIn(const fs::path& dir, const std::string& args) {
 }
 
 TEST(AppReset, ATappedResetSticksAcrossTheNextLaunch) {
-    const fs::path dir = fs::temp_directory_path() / ("crush-reset-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const test_support::TempFolder folder("reset");
+    const fs::path& dir = folder.dir();
     fs::create_directories(dir / "prefs");
     std::ofstream(dir / "prefs" / "prefs.json") << R"({"saveKey":"{\"ConveyorGame\":true,\"Level\":4}"})";
 
@@ -61,8 +61,6 @@ TEST(AppReset, ATappedResetSticksAcrossTheNextLaunch) {
     ASSERT_EQ(CrushIn(dir, "--frames 5 --dump next_run.json"), 0) << ReadAll(dir / "out.txt");
     const auto next = nlohmann::json::parse(ReadAll(dir / "next_run.json"));
     EXPECT_EQ(next["player"]["Level"], 0) << next.dump();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

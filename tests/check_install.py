@@ -101,7 +101,11 @@ def check_deb(build):
         for lib in ("libglfw3", "libopenal1", "libbox2d", "libc6"):
             if lib not in depends:
                 return fail("Depends lacks %s: %s" % (lib, depends))
-        r = run(["lintian", "--fail-on", "error", deb])
+        # lintian leaves a file of its own in the temporary folder: it goes
+        # with ours.
+        scratch = os.path.join(tmp, "lintian")
+        os.mkdir(scratch)
+        r = run(["lintian", "--fail-on", "error", deb], env=dict(os.environ, TMPDIR=scratch))
         errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
         if r.returncode or errors:
             return fail("lintian reports errors on %s" % debs[0], r.stdout)

@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/files.h"
+
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
@@ -202,9 +204,8 @@ class SceneCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SceneCorpus, ExitsTwoWithTheLineOrPlaysCleanly) {
     const Json change = Json::parse(ReadText(kSource / "tests" / "scene_corpus" / (GetParam() + ".json")));
-    const fs::path work = fs::temp_directory_path() / ("crush-corpus-" + std::to_string(::getpid()) + "-" + GetParam());
-    fs::remove_all(work);
-    fs::create_directories(work);
+    const test_support::TempFolder folder("corpus");
+    const fs::path& work = folder.dir();
     Mutated m = Mutate(change, work);
     const fs::path scene = work / "game.json";
     std::ofstream(scene, std::ios::binary) << m.text;
@@ -236,7 +237,6 @@ TEST_P(SceneCorpus, ExitsTwoWithTheLineOrPlaysCleanly) {
             EXPECT_TRUE(Matches(errors[i], want)) << errors[i] << "\n  expected: " << want;
         }
     }
-    fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SceneCorpus, ::testing::ValuesIn(CorpusFiles()),

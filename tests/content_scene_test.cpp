@@ -29,6 +29,7 @@
 #include "engine/ui/text.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "framework/ui/ui_screen.h"
 #include "game/cilinders.h"
@@ -61,7 +62,7 @@ protected:
     }
     void TearDown() override {
         eng_.reset();
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
     }
 
     void Frames(int n) {
@@ -276,9 +277,9 @@ TEST_P(ContentScene, SittingDownReachesWhatStandingClears) {
     } else {
         auto* stack = Brastel::Bootstrap::GetSystem<Cilinders>();
         ASSERT_GE(stack->AllCilinders.size(), 2u);
-        auto topOf = [](GameObject* cilinder) {
+        auto topOf = [](GameObject* cylinder) {
             float top = -1e9f;
-            for (engine::Transform* seg : cilinder->transform()->children())
+            for (engine::Transform* seg : cylinder->transform()->children())
                 if (auto* box = seg->gameObject()->GetComponent<engine::BoxCollider>())
                     top = std::max(top, seg->position().y + box->center.y + box->size.y / 2);
             return top;
@@ -342,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ContentPlay,
 
 // A loss keeps only the failure message, worded for the variant.
 TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
+    const testing_support::FreshRegistries fresh;
     struct Case {
         const char* scene;
         const char* shown;
@@ -355,7 +357,7 @@ TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
          {Case{"scenes/game.json", "LevelFailedText", "LevelCompleteText", "Mind the spikes and the bombs!"},
           Case{"scenes/cylinders.json", "LevelFailedText", "LevelCompleteText", "The red stripes took all three hearts!"}}) {
         SCOPED_TRACE(c.scene);
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         engine::LogCapture log;
         {
             engine::Engine eng;
@@ -377,7 +379,6 @@ TEST(ContentFinish, HoldingLosesWithTheVariantsOwnMessage) {
         }
         for (auto& l : log.lines()) EXPECT_LT(l.level, engine::LogLevel::Warning) << l.text;
     }
-    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace
@@ -389,13 +390,14 @@ namespace {
 // turning faster. Each cylinder of the stack has one harmful segment among
 // its unmarked ones.
 TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
+    const testing_support::FreshRegistries fresh;
     struct Case {
         const char* scene;
         float speed;
     };
     for (const Case& c : {Case{"scenes/game.json", 0.016f}, Case{"scenes/cylinders.json", 0.03f}}) {
         SCOPED_TRACE(c.scene);
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         {
             engine::Engine eng;
             engine::Random::Seed(1);
@@ -423,7 +425,6 @@ TEST(ContentLevels, AStoredLevelIsNamedAndSetsTheSpeed) {
             eng.Shutdown();
         }
     }
-    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace
@@ -443,7 +444,7 @@ class ContentCylinderHold : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
     const HoldCase& c = GetParam();
-    testing_support::ResetFrameworkRegistries();
+    const testing_support::FreshRegistries fresh;
     engine::LogCapture log;
     {
         engine::Engine eng;
@@ -475,7 +476,6 @@ TEST_P(ContentCylinderHold, HoldingFromTheStartLoses) {
         EXPECT_LT(game->progress, 1.0f);
         eng.Shutdown();
     }
-    testing_support::ResetFrameworkRegistries();
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsAndSeeds, ContentCylinderHold,

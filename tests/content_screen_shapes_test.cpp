@@ -15,7 +15,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -25,6 +25,7 @@
 #include "engine/ui/rect_transform.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/camera_fit.h"
 #include "framework/ui/ui_manager.h"
 #include "game/cilinders.h"
@@ -55,7 +56,7 @@ protected:
     }
     void TearDown() override {
         eng_.reset();
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) eng_->Frame(1.0f / 60.0f);
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
 // The platform reports the new size in its input snapshot; the frame that
 // follows draws with the camera fitted to it.
 TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
-    testing_support::ResetFrameworkRegistries();
+    const testing_support::FreshRegistries fresh;
     engine::RunConfig config;
     config.assetRoot = CRUSH_SOURCE_DIR "/assets";
     config.frameTime = 1.0f / 60.0f;
@@ -313,7 +314,6 @@ TEST(ScreenRotation, TurningThePhoneMidRunFitsTheCameraAgain) {
                     1e-3f)
             << "and back";
     }
-    testing_support::ResetFrameworkRegistries();
 }
 
 }  // namespace

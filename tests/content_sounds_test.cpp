@@ -30,15 +30,14 @@ TEST(ContentSounds, CommittedFilesComeOutOfTheirScript) {
     for (const char* tool : {"python3", "sox", "oggenc"})
         if (!Have(tool)) GTEST_SKIP() << tool << " is missing (scripts/deps.sh installs it)";
     const fs::path committed = fs::path(CRUSH_SOURCE_DIR) / "assets/sounds";
-    const fs::path fresh = fs::temp_directory_path() / ("crush-sounds-" + std::to_string(::getpid()));
-    fs::remove_all(fresh);
+    const test_support::TempFolder folder("sounds");
+    const fs::path fresh = folder.dir() / "sounds";
     std::string cmd = "python3 '" CRUSH_SOURCE_DIR "/scripts/make_sounds.py' '" + fresh.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     ASSERT_EQ(Names(fresh), Names(committed));
     for (const std::string& name : Names(committed))
         EXPECT_TRUE(ReadAll(fresh / name) == ReadAll(committed / name))
             << name << " differs from what scripts/make_sounds.py makes now; run it and commit the result";
-    fs::remove_all(fresh);
 }
 
 TEST(ContentSounds, AllSoundsTogetherStayUnder300KB) {

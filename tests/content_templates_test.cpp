@@ -134,8 +134,8 @@ TEST_F(ContentTemplates, SpikesAndPlateAndEffectsKeepTheirContract) {
 }
 
 TEST_F(ContentTemplates, CylinderHasEightTouchableSegments) {
-    engine::Json cilinders = ComponentIn("scenes/cylinders.json", "Cilinders");
-    GameObject* root = engine::Assets::Load<Prefab>(cilinders["CilinderPrefab"].get<std::string>())->root();
+    engine::Json cylinders = ComponentIn("scenes/cylinders.json", "Cilinders");
+    GameObject* root = engine::Assets::Load<Prefab>(cylinders["CilinderPrefab"].get<std::string>())->root();
     EXPECT_NE(root->GetComponent<CilinderComponent>(), nullptr);
     ASSERT_GE(root->transform()->childCount(), 8);
     for (int s = 0; s < 8; ++s) {
@@ -145,8 +145,8 @@ TEST_F(ContentTemplates, CylinderHasEightTouchableSegments) {
         ASSERT_NE(c, nullptr) << seg->name();
         EXPECT_FALSE(c->isTrigger);
     }
-    EXPECT_EQ(cilinders["AllCilinders"].size(), 6u);
-    EXPECT_FLOAT_EQ(cilinders["Step"].get<float>(), 0.14f);
+    EXPECT_EQ(cylinders["AllCilinders"].size(), 6u);
+    EXPECT_FLOAT_EQ(cylinders["Step"].get<float>(), 0.14f);
 }
 
 }  // namespace

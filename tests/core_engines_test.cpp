@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/analytics.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/haptics.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_module.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_filter.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_module.h"
@@ -26,8 +31,15 @@ public:
     std::vector<uint32_t> draws;
     std::vector<bool> held;
     std::vector<std::string> prefs;
+    std::vector<bool> queriesHitTriggers;
+    std::vector<Mesh*> boxes;
+    HapticType feedback = HapticType::None;
     int otherFound = 0, selfFound = 0, cameras = 0;
     void Update() override {
+        queriesHitTriggers.push_back(Physics::queriesHitTriggers());
+        boxes.push_back(Mesh::Primitive(PrimitiveType::Box));
+        Haptics::Play(feedback);
+        Analytics::DesignEvent(gameObject()->name());
         deltas.push_back(Time::deltaTime());
         draws.push_back(Random::Next());
         held.push_back(Input::GetMouseButton(0));
@@ -43,15 +55,21 @@ struct Side {
     std::unique_ptr<Engine> eng = std::make_unique<Engine>();
     Witness* witness = nullptr;
     int tasksRun = 0;
+    std::vector<std::string> analytics;
 
-    // A scene of its own: a camera, a box and the witness; seed, preferences
-    // and time scale of its own.
-    void Build(const std::string& name, const std::string& other, uint64_t seed, float scale) {
+    // A scene of its own: a camera, a box and the witness; seed, preferences,
+    // time scale, trigger rule of queries, haptic feedback and analytics sink
+    // of its own.
+    void Build(const std::string& name, const std::string& other, uint64_t seed, float scale, bool hitTriggers,
+               HapticType feedback) {
         RenderModule::Install(*eng);
+        PhysicsModule::Install(*eng);
         EngineScope scope(*eng);
         Random::Seed(seed);
         Prefs::SetString("who", name);
         Time::SetTimeScale(scale);
+        Physics::SetQueriesHitTriggers(hitTriggers);
+        Analytics::SetSink([this](const std::string& line) { analytics.push_back(line); });
         World& w = eng->world();
         w.CreateObject(name + " camera")->AddComponent<Camera>();
         GameObject* box = w.CreateObject(name + " box");
@@ -59,6 +77,7 @@ struct Side {
         box->AddComponent<MeshRenderer>();
         witness = w.CreateObject(name)->AddComponent<Witness>();
         witness->other = other;
+        witness->feedback = feedback;
         Tasks::Post([this] { ++tasksRun; });
     }
 };
@@ -73,8 +92,8 @@ std::vector<uint32_t> Sequence(uint64_t seed, int n) {
 
 TEST(CoreEngines, TwoEnginesRunInterleavedWithoutSeeingEachOther) {
     Side a, b;  // b is the newest: current between frames
-    a.Build("A", "B", 11, 0.5f);
-    b.Build("B", "A", 22, 1.0f);
+    a.Build("A", "B", 11, 0.5f, false, HapticType::Success);
+    b.Build("B", "A", 22, 1.0f, true, HapticType::Failure);
     a.eng->input().PointerDown({10, 10});  // only A's finger is down
 
     constexpr int kFrames = 4;
@@ -95,6 +114,21 @@ TEST(CoreEngines, TwoEnginesRunInterleavedWithoutSeeingEachOther) {
     EXPECT_EQ(b.witness->held, std::vector<bool>(kFrames, false));
     EXPECT_EQ(a.witness->prefs, std::vector<std::string>(kFrames, "A"));
     EXPECT_EQ(b.witness->prefs, std::vector<std::string>(kFrames, "B"));
+    EXPECT_EQ(a.witness->queriesHitTriggers, std::vector<bool>(kFrames, false));
+    EXPECT_EQ(b.witness->queriesHitTriggers, std::vector<bool>(kFrames, true));
+    EXPECT_EQ(a.eng->haptics().played(), std::vector<HapticType>(kFrames, HapticType::Success));
+    EXPECT_EQ(b.eng->haptics().played(), std::vector<HapticType>(kFrames, HapticType::Failure));
+    ASSERT_EQ(a.analytics.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(b.analytics.size(), static_cast<size_t>(kFrames));
+    EXPECT_NE(a.analytics[0].find(R"("name":"A")"), std::string::npos) << a.analytics[0];
+    EXPECT_NE(b.analytics[0].find(R"("name":"B")"), std::string::npos) << b.analytics[0];
+    // Each scene's box is drawn with its own engine's mesh, the same every frame.
+    EXPECT_NE(a.witness->boxes[0], b.witness->boxes[0]);
+    for (Side* s : {&a, &b}) {
+        EXPECT_EQ(s->witness->boxes, std::vector<Mesh*>(kFrames, s->witness->boxes[0]));
+        EngineScope scope(*s->eng);
+        for (Renderer* r : s->eng->world().Components<Renderer>()) EXPECT_EQ(r->drawnMesh(), s->witness->boxes[0]);
+    }
     for (Side* s : {&a, &b}) {
         EXPECT_EQ(s->witness->selfFound, kFrames);
         EXPECT_EQ(s->witness->otherFound, 0);
@@ -109,6 +143,23 @@ TEST(CoreEngines, TwoEnginesRunInterleavedWithoutSeeingEachOther) {
     }
     EXPECT_NEAR(a.eng->clock().time(), kFrames * 0.05, 1e-6);
     EXPECT_NEAR(b.eng->clock().time(), kFrames * 0.25, 1e-6);
+}
+
+TEST(CoreEngines, AComponentReachesTheEngineOfItsOwnSceneWhicheverIsCurrent) {
+    Engine a;
+    Component* mine = a.world().CreateObject("A")->AddComponent<Witness>();
+    Engine b;  // the current one from here on
+    ASSERT_EQ(Engine::Current(), &b);
+    EXPECT_EQ(&a.world().engine(), &a);
+    EXPECT_EQ(&mine->engine(), &a);
+    Prefab prefab;
+    Component* proto = prefab.NewObject("Proto")->AddComponent<Witness>();
+    try {
+        proto->engine();
+        FAIL() << "a template's component has no engine";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("'Proto'"), std::string::npos) << e.what();
+    }
 }
 
 TEST(CoreEngines, CurrentIsTheNewestLiveEngineWhateverOrderTheyGo) {
@@ -153,6 +204,10 @@ TEST(CoreEngines, FacadesWithoutAnEngineSaySo) {
     EXPECT_THROW(Random::Value(), std::logic_error);
     EXPECT_THROW(Prefs::GetString("k"), std::logic_error);
     EXPECT_THROW(Assets::root(), std::logic_error);
+    EXPECT_THROW(Haptics::Play(HapticType::Success), std::logic_error);
+    EXPECT_THROW(Analytics::DesignEvent("game start"), std::logic_error);
+    EXPECT_THROW(Mesh::Primitive(PrimitiveType::Box), std::logic_error);
+    EXPECT_TRUE(Physics::queriesHitTriggers());  // like gravity: the default without physics
     EXPECT_EQ(Camera::main(), nullptr);  // finders find nothing
 }
 

@@ -60,6 +60,16 @@ public:
     void FixedUpdate() override { journal->push_back("fixed loud"); }
 };
 
+// Journals how its end is told.
+class Ending : public Component {
+    ENGINE_OBJECT(Ending, Component)
+public:
+    void OnEnable() override { journal->push_back("enable"); }
+    void OnDisable() override { journal->push_back("disable"); }
+    void OnDestroy() override { journal->push_back("destroy"); }
+};
+ENGINE_REGISTER(Ending) {}
+
 class CoreLifecycle : public testing_support::EngineTest {
 protected:
     void SetUp() override {
@@ -171,6 +181,40 @@ TEST_F(CoreLifecycle, DestroyedObjectReadsAbsentAtOnceAndIsFreedAtEndOfFrame) {
     EXPECT_EQ(log_.back(), "destroy r");
     Frames(1);
     EXPECT_EQ(world().ObjectCount(), 0u);
+}
+
+TEST_F(CoreLifecycle, EveryWayToDestroyAComponentEndsItTheSameWayOnce) {
+    const struct Case {
+        const char* what;
+        bool active;  // its object's, when the component is added
+        // What is destroyed: the component, its object or its parent.
+        Object* (*target)(Ending& c, GameObject& object, GameObject& parent);
+        std::vector<std::string> told;
+    } cases[] = {
+        {"the component alone", true, [](Ending& c, GameObject&, GameObject&) -> Object* { return &c; },
+         {"disable", "destroy"}},
+        {"its object", true, [](Ending&, GameObject& g, GameObject&) -> Object* { return &g; }, {"disable", "destroy"}},
+        {"its parent", true, [](Ending&, GameObject&, GameObject& p) -> Object* { return &p; }, {"disable", "destroy"}},
+        // Never woken nor enabled: nothing to tell.
+        {"alone, never woken", false, [](Ending& c, GameObject&, GameObject&) -> Object* { return &c; }, {}},
+        {"with its object, never woken", false, [](Ending&, GameObject& g, GameObject&) -> Object* { return &g; }, {}},
+    };
+    for (const Case& c : cases) {
+        GameObject* parent = world().CreateObject("P");
+        GameObject* g = world().CreateObject("G", parent->transform());
+        g->SetActive(c.active);
+        Ending* e = g->AddComponent<Ending>();
+        Ref<Ending> ref(e);
+        log_.clear();
+        world().Destroy(c.target(*e, *g, *parent));
+        EXPECT_EQ(log_, c.told) << c.what;
+        EXPECT_FALSE(ref) << c.what;
+        // A second destroy of what is already gone tells nothing more.
+        world().Destroy(parent);
+        EXPECT_EQ(log_, c.told) << c.what;
+        Frames(1);
+        EXPECT_EQ(world().ObjectCount(), 0u) << c.what;
+    }
 }
 
 TEST_F(CoreLifecycle, DelayedDestroyHappensAtEndOfTheFrameItFallsDue) {

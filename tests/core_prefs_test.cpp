@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -17,8 +18,10 @@
 #include "engine/core/log.h"
 #include "engine/core/one_line.h"
 #include "engine/core/prefs.h"
+#include "engine/platform/desktop_prefs.h"
 #include "framework/records.h"
 #include "support/case_names.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using engine::Prefs;
@@ -39,12 +42,10 @@ std::string Dump(const engine::LogCapture& log) {
 class PrefsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("crush-prefs-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        scratch_.emplace("prefs");
+        dir_ = scratch_->dir();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { scratch_.reset(); }
     std::string ReadFile(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream ss;
@@ -53,6 +54,7 @@ protected:
     }
     void Open() { Prefs::Open(engine::MakeFilePrefsBackend(dir_.string())); }
     engine::Engine eng_;  // its own store
+    std::optional<test_support::TempFolder> scratch_;
     fs::path dir_;
 };
 

@@ -8,18 +8,8 @@
 
 namespace {
 
-class ExtrasSmall : public testing_support::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        engine::Haptics::ClearRecord();
-    }
-    void TearDown() override {
-        engine::Haptics::SetBackend({});
-        engine::Haptics::ClearRecord();
-        EngineTest::TearDown();
-    }
-};
+// The haptics (backend and record) go with each test's engine.
+class ExtrasSmall : public testing_support::EngineTest {};
 
 TEST_F(ExtrasSmall, TapVibrateVibratesOnceAlsoWhenCalledByName) {
     int device = 0;

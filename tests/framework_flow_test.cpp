@@ -523,6 +523,20 @@ TEST_F(SaveStore, UnknownMembersOfTheStoredRecordSurviveTheNextSave) {
     EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":false,"Level":1})");
 }
 
+// What was kept came from one engine's store and goes back only there.
+TEST_F(SaveStore, UnknownMembersStayWithTheEngineWhoseStoreHeldThem) {
+    engine::Prefs::SetString("saveKey", R"({"Level":1,"Coins":9})");
+    PlayerData p;
+    SaveExtension::Override("saveKey", p);
+    {
+        engine::Engine other;  // current while it lives
+        SaveExtension::Save(p, "saveKey");
+        EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":false,"Level":1})");
+    }
+    SaveExtension::Save(p, "saveKey");
+    EXPECT_EQ(engine::Prefs::GetString("saveKey"), R"({"ConveyorGame":false,"Level":1,"Coins":9})");
+}
+
 TEST_F(SaveStore, FirstRunWritesNothingUntilTheRestart) {
     Load(Scene("[" + State("Game", "[]", "[" + Sys("SysA", "a") + "]") + "]", R"(["Game"])"));
     auto* a = Bootstrap::GetSystem<SysA>();

@@ -8,6 +8,7 @@
 #include "engine/render/sprite.h"
 #include "engine/ui/image.h"
 #include "framework/errors.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "framework/ui/ui_screen.h"
 #include "support/engine_fixture.h"
@@ -68,11 +69,11 @@ class UiScreens : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        UIManager::ResetRegistry();
+        Brastel::ResetRegistries();
         ScreenJournal().clear();
     }
     void TearDown() override {
-        UIManager::ResetRegistry();
+        Brastel::ResetRegistries();
         EngineTest::TearDown();
     }
     void Load(const std::vector<std::string>& objects, const std::string& file = "scene.json") {
@@ -330,7 +331,7 @@ TEST_F(UiScreens, PreviewShowsOneScreenAndTouchesNeitherRegistryNorBackground) {
     manager->previewScreen = EGamestate::TapToStart;
     Background()->color = Color{0, 1, 0, 1};
     Obj("Background")->SetActive(false);
-    UIManager::ResetRegistry();
+    Brastel::ResetRegistries();
     manager->ShowPreview();
     EXPECT_TRUE(Shown("Menu view"));
     EXPECT_FALSE(Shown("Play view"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/bootstrap.h"
+#include "framework/registries.h"
 #include "framework/ui/game_system_with_screen.h"
 #include "framework/ui/ui_manager.h"
 #include "support/framework_fixture.h"
@@ -92,12 +93,12 @@ class UiStates : public testing_support::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        UIManager::ResetRegistry();
+        Brastel::ResetRegistries();
         Seen().clear();
     }
     void TearDown() override {
         FrameworkTest::TearDown();
-        UIManager::ResetRegistry();
+        Brastel::ResetRegistries();
     }
     // The hub scene with a screen manager and `ui` objects in front of it.
     void LoadWithUi(const std::string& ui, const std::string& states, const std::string& order) {

@@ -21,6 +21,7 @@
 #include "game/debug_tools.h"
 #include "support/files.h"
 #include "support/shipped_scene.h"
+#include "framework/registries.h"
 
 namespace {
 
@@ -45,15 +46,18 @@ bool Drawn(const engine::DrawList& list, const std::string& part) {
 // CPU (headless draws nothing by itself).
 class DebugKeys : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = TempDir("debug-keys"); }
+    void SetUp() override {
+        dir_ = TempDir("debug-keys");
+        startedIn_ = fs::current_path();
+    }
     void TearDown() override {
         run_.reset();
-        fs::current_path(CRUSH_SOURCE_DIR);
+        fs::current_path(startedIn_);  // the F12 tests work in folders of their own
         fs::remove_all(dir_);
     }
 
     engine::Runner& Start(const std::string& script, bool offscreen = false) {
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         Write(dir_ / "keys.txt", script);
         Options opt = testing_support::HeadlessAutoplay((dir_ / "prefs").string());
         opt.autoplay = false;
@@ -72,6 +76,7 @@ protected:
     }
 
     fs::path dir_;
+    fs::path startedIn_;
     std::unique_ptr<CommandLineRun> run_;
 };
 
@@ -171,7 +176,7 @@ protected:
         shipped_ = std::string(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(shipped_.empty());
         Edit("First", "Marker");
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
         eng_ = std::make_unique<engine::Engine>();
         engine::Random::Seed(1);
         engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");

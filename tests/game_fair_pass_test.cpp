@@ -17,6 +17,7 @@
 #include "engine/core/input.h"
 #include "framework/bootstrap.h"
 #include "framework/records.h"
+#include "framework/registries.h"
 #include "game/destructible.h"
 #include "game/plates.h"
 #include "game/player_controls.h"
@@ -138,7 +139,7 @@ TEST_F(SeatedOnTheBelt, CopiesDoNotStealEachOthersWear) {
         EXPECT_GE(allowed, 3);
         EXPECT_GE(crushed, allowed) << underHer << " frames under her";
         eng_.reset();
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
     }
 }
 

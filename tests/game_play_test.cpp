@@ -9,6 +9,7 @@
 #include "game/presentation.h"
 #include "support/game_fixture.h"
 #include "support/case_names.h"
+#include "framework/registries.h"
 
 using namespace engine;
 using Brastel::EGamestate;
@@ -129,7 +130,7 @@ TEST_F(GamePlay, ALossHoldsABeatBeforeTheFinishScreen) {
     };
     for (const Case& c : {Case{"spikes", 0, true}, Case{"spikes with lives lost", 1, true}, Case{"the last life", 2, false}}) {
         SCOPED_TRACE(c.how);
-        Brastel::Bootstrap::ResetRegistry();
+        Brastel::ResetRegistries();
         Start();
         for (int i = 0; i < c.bombsFirst; ++i) {
             Place(0, 0);
@@ -238,7 +239,7 @@ TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressEvenWhenLiftedByThen) {
     EXPECT_FALSE(Game().Sitting);
     EXPECT_FLOAT_EQ(Sit()->speed, -2);
 
-    Brastel::Bootstrap::ResetRegistry();
+    Brastel::ResetRegistries();
     Load(GameScene());
     Input::PointerDown({500, 500});
     Frames(1, 0.1f);
@@ -254,7 +255,7 @@ TEST_F(GamePlay, AFingerDownBeforeTheFirstUpdateIsAPressEvenWhenLiftedByThen) {
 
     // A release with no press in this scene (the finger went down before it
     // loaded) stands her up from nothing: it is left alone.
-    Brastel::Bootstrap::ResetRegistry();
+    Brastel::ResetRegistries();
     Input::PointerDown({500, 500});
     Frames(1, 0.1f);
     Load(GameScene());
@@ -450,7 +451,7 @@ TEST_F(GamePlay, CameraRigStaysPutWithoutShakeDistance) {
 TEST_F(GamePlay, SameSeedSameConveyor) {
     auto run = [this]() {
         Random::Seed(42);
-        Brastel::Bootstrap::ResetRegistry();
+        Brastel::ResetRegistries();
         Load(GameScene());
         Frames(400, 0.02f);
         std::string trace;

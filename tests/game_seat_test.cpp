@@ -22,6 +22,7 @@
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
 #include "framework/records.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "game/player_controls.h"
 #include "game/scene_contract.h"
@@ -135,7 +136,7 @@ TEST(GameTap, AOneFrameTapSitsAndStandsFromTheFirstFrameOn) {
         EXPECT_FALSE(controls->Touch);
         EXPECT_FLOAT_EQ(sit->time, 0) << "she did not stand up again";
         eng.reset();
-        testing_support::ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
     }
 }
 

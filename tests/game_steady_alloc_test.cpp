@@ -23,11 +23,12 @@
 #include "support/crush_run.h"
 #include "support/shipped_scene.h"
 #include "support/steady_frames.h"
+#include "framework/registries.h"
 
 namespace {
 
 TEST(SteadyPlay, EveryFrameOfPlayAllocatesNothing) {
-    testing_support::ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     const test_support::ScratchFolder dir("steady");
     Options opt = testing_support::HeadlessAutoplay((dir.dir() / "prefs").string());
     {

@@ -409,7 +409,8 @@ TEST_F(PhysicsScene, RaycastsFollowMasksAndTriggerRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Physics::queriesHitTriggers = c.globalHitsTriggers;
+        // The setting is this test's engine's: it goes with the fixture.
+        Physics::SetQueriesHitTriggers(c.globalHitsTriggers);
         RaycastHit hit;
         bool got = Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, Physics::kInfinity, c.mask, c.triggers);
         ASSERT_EQ(got, c.expected != nullptr);
@@ -418,7 +419,7 @@ TEST_F(PhysicsScene, RaycastsFollowMasksAndTriggerRules) {
         EXPECT_NEAR(hit.distance, c.distance, 1e-3);
         EXPECT_NEAR(hit.normal.z, -1, 1e-4);
     }
-    Physics::queriesHitTriggers = true;
+    Physics::SetQueriesHitTriggers(true);
 
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, 1u << 5));

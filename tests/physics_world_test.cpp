@@ -385,6 +385,12 @@ TEST(PhysicsWorld, PendingEndsVanishWhenThePartnerIsRemovedSilently) {
     AddBody(w, BodyType::Dynamic, {0, 0.5f, 0}, Box({1, 1, 1}), &s);
     std::vector<Logged> log;
     StepAndLog(w, 2, &log);
+    // Touching, so there is an end to report...
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].type, ContactEventType::CollisionBegin);
+    EXPECT_EQ(log[0].a, floor);
+    EXPECT_EQ(log[0].b, s);
+    // ...which its partner's silent removal takes away.
     w.RemoveShape(s, ContactRemoval::ReportEnds);
     w.RemoveShape(floor);
     log.clear();

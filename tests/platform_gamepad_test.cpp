@@ -14,7 +14,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 #include "extras/players.h"
 #include "game/presentation.h"
 #include "support/device_platform.h"

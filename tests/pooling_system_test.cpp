@@ -13,6 +13,7 @@
 #include "framework/pooling/pooling_config.h"
 #include "framework/pooling/pooling_data.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
 #include "support/case_names.h"
@@ -49,10 +50,10 @@ class PoolingTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        PoolingSystem::ResetRegistry();
+        Brastel::ResetRegistries();
     }
     void TearDown() override {
-        PoolingSystem::ResetRegistry();
+        Brastel::ResetRegistries();
         EngineTest::TearDown();
     }
     // A template file "prefabs/<file>.json" whose root is named `name`.

@@ -7,6 +7,7 @@
 
 #include "engine/platform/platform.h"
 #include "engine/render/render_device.h"
+#include "support/files.h"
 
 namespace engine {
 namespace {
@@ -249,14 +250,14 @@ TEST_P(RenderGpuTest, CameraIntoRenderTargetAndScreenshot) {
     Image screen = Capture();
     EXPECT_EQ(screen.GetPixel(5, 5), (Color32{0, 0, 0, 255}));
 
-    std::string path = (std::filesystem::temp_directory_path() / "crush_render_shot.png").string();
+    const test_support::TempFolder folder("gpu");
+    std::string path = (folder.dir() / "shot.png").string();
     std::string error;
     ASSERT_TRUE(device_->SaveScreenshot(path, &error)) << error;
     Image back;
     ASSERT_TRUE(LoadImageFile(path, back, &error)) << error;
     EXPECT_EQ(back.width, kWidth);
     EXPECT_EQ(back.height, kHeight);
-    std::filesystem::remove(path);
 }
 
 TEST_P(RenderGpuTest, SkinnedVerticesFollowTheirBones) {

@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "engine/render/image.h"
+#include "support/files.h"
 
 namespace engine {
 namespace {
 
-std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("crush_render_") + name)).string();
-}
 
 // Four distinct pixels: red bottom-left, green bottom-right, blue top-left, white top-right.
 Image Quadrants() {
@@ -28,7 +26,8 @@ Image Quadrants() {
 
 TEST(RenderImage, PngRoundTripKeepsPixelsAndOrientation) {
     Image img = Quadrants();
-    std::string path = TempPath("roundtrip.png");
+    const test_support::TempFolder folder("image");
+    std::string path = (folder.dir() / "roundtrip.png").string();
     std::string error;
     ASSERT_TRUE(SavePng(path, img, &error)) << error;
     Image back;
@@ -36,18 +35,17 @@ TEST(RenderImage, PngRoundTripKeepsPixelsAndOrientation) {
     EXPECT_EQ(back.width, 2);
     EXPECT_EQ(back.height, 2);
     EXPECT_EQ(back.pixels, img.pixels);
-    std::filesystem::remove(path);
 }
 
 // Empty image data chunks before the first with data carry nothing: the
 // picture reads the same (the decoder would copy the first into a buffer it
 // has not made yet).
 TEST(RenderImage, PngWithEmptyImageDataFirstReadsTheSame) {
-    std::string path = TempPath("empty_idat.png"), error;
+    const test_support::TempFolder folder("image");
+    std::string path = (folder.dir() / "empty_idat.png").string(), error;
     ASSERT_TRUE(SavePng(path, Quadrants(), &error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     const uint8_t idat[] = {'I', 'D', 'A', 'T'};
     auto at = std::search(png.begin(), png.end(), idat, idat + 4) - 4;
     const uint8_t empty[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
@@ -63,7 +61,8 @@ TEST(RenderImage, BadFilesGiveErrorsNamingTheFile) {
     EXPECT_FALSE(LoadImageFile("/no/such/picture.png", img, &error));
     EXPECT_EQ(error, "/no/such/picture.png: cannot read the file: No such file or directory");
 
-    std::string path = TempPath("garbage.png");
+    const test_support::TempFolder folder("image");
+    std::string path = (folder.dir() / "garbage.png").string();
     std::ofstream(path) << "this is not a png";
     EXPECT_FALSE(LoadImageFile(path, img, &error));
     EXPECT_EQ(error.rfind(path + ": cannot decode image", 0), 0u) << error;

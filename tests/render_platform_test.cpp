@@ -7,7 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input.h"
-#include "engine/platform/input_bridge.h"
+#include "engine/host/input_bridge.h"
 #include "engine/platform/platform.h"
 #include "support/device_platform.h"
 

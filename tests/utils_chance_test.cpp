@@ -77,13 +77,10 @@ TEST(UtilsChance, RandomVector3WithRangesDrawsEachComponentInItsOwnRangeUnnormal
     }
 }
 
+// The haptics (backend and record) are the engine's: each test has its own.
 class UtilsHaptics : public ::testing::Test {
 protected:
-    void SetUp() override { Haptics::ClearRecord(); }
-    void TearDown() override {
-        Haptics::SetBackend({});
-        Haptics::ClearRecord();
-    }
+    engine::Engine eng_;
 };
 
 TEST_F(UtilsHaptics, VibroPlaysSuccessUnlessToldOtherwise) {

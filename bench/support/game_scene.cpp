@@ -10,9 +10,10 @@
 #include "engine/core/tasks.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics_module.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ constexpr float kFrameDt = 1.0f / 60.0f;
 std::unique_ptr<engine::Engine> StartGame(bool autoplay) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     // Each run starts as a new process would: a fresh engine, fresh registries.
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
+    Brastel::ResetRegistries();
     auto eng = std::make_unique<engine::Engine>();
     engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");
     engine::Random::Seed(7);

@@ -3,44 +3,73 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
-#include "engine/core/time.h"
 
 namespace engine {
-namespace {
-std::function<void(const std::string&)>& sink() {
-    static std::function<void(const std::string&)> s;
-    return s;
+
+void AnalyticsState::Begin(const char* event) {
+    line_.assign("{\"event\":");
+    json_text::AppendString(line_, event);
 }
-std::string& fileError() {
-    static std::string e;
-    return e;
+
+void AnalyticsState::Add(const char* key, std::string_view value) {
+    line_ += ',';
+    json_text::AppendString(line_, key);
+    line_ += ':';
+    json_text::AppendString(line_, value);
 }
-// The line being written: one buffer for the run, cleared and never freed,
-// so that an event allocates nothing once a line as long has been written.
-std::string& line() {
-    static std::string l;
-    return l;
-}
-void Begin(const char* event) {
-    line().assign("{\"event\":");
-    json_text::AppendString(line(), event);
-}
-void Add(const char* key, std::string_view value) {
-    line() += ',';
-    json_text::AppendString(line(), key);
-    line() += ':';
-    json_text::AppendString(line(), value);
-}
-void Emit() {
+
+void AnalyticsState::Emit(double realSeconds) {
     // Milliseconds, so the text is the same on every run with the same frame times.
-    line() += ",\"time\":";
-    json_text::AppendNumber(line(), std::round(Time::realtimeSinceStartup() * 1000.0) / 1000.0);
-    line() += '}';
-    if (sink()) sink()(line());
+    line_ += ",\"time\":";
+    json_text::AppendNumber(line_, std::round(realSeconds * 1000.0) / 1000.0);
+    line_ += '}';
+    if (sink_) sink_(line_);
 }
+
+void AnalyticsState::Initialize(double realSeconds) {
+    Begin("initialize");
+    Emit(realSeconds);
+}
+
+void AnalyticsState::DesignEvent(const std::string& name, double realSeconds) {
+    Begin("design");
+    Add("name", name);
+    Emit(realSeconds);
+}
+
+void AnalyticsState::ProgressionEvent(ProgressionStatus status, const std::string& progression,
+                                      double realSeconds) {
+    Begin("progression");
+    Add("status", Analytics::StatusName(status));
+    Add("progression", progression);
+    Emit(realSeconds);
+}
+
+bool AnalyticsState::OpenFile(const std::string& path) {
+    fileError_.clear();
+    auto out = std::make_shared<OutputStream>();
+    if (!out->Open(path)) {
+        fileError_ = out->error();
+        Log::Error("the analytics file " + out->error());
+        return false;
+    }
+    // The sink lives in this state, so the state outlives every call of it.
+    SetSink([this, out](const std::string& line) {
+        if (!out->WriteLine(line) && fileError_.empty()) {
+            fileError_ = out->error();
+            Log::Error("the analytics file " + out->error());
+        }
+    });
+    return true;
+}
+
+namespace {
+Engine& engineFor() { return Engine::CurrentFor("Analytics"); }
+double RealSeconds(Engine& e) { return e.clock().realtimeSinceStartup(); }
 }  // namespace
 
 const char* Analytics::StatusName(ProgressionStatus s) {
@@ -53,40 +82,24 @@ const char* Analytics::StatusName(ProgressionStatus s) {
 }
 
 void Analytics::Initialize() {
-    Begin("initialize");
-    Emit();
+    Engine& e = engineFor();
+    e.analytics().Initialize(RealSeconds(e));
 }
+
 void Analytics::DesignEvent(const std::string& name) {
-    Begin("design");
-    Add("name", name);
-    Emit();
+    Engine& e = engineFor();
+    e.analytics().DesignEvent(name, RealSeconds(e));
 }
+
 void Analytics::ProgressionEvent(ProgressionStatus status, const std::string& progression) {
-    Begin("progression");
-    Add("status", StatusName(status));
-    Add("progression", progression);
-    Emit();
+    Engine& e = engineFor();
+    e.analytics().ProgressionEvent(status, progression, RealSeconds(e));
 }
 
-void Analytics::SetSink(std::function<void(const std::string&)> s) { sink() = std::move(s); }
+void Analytics::SetSink(std::function<void(const std::string&)> s) { engineFor().analytics().SetSink(std::move(s)); }
 
-bool Analytics::OpenFile(const std::string& path) {
-    fileError().clear();
-    auto out = std::make_shared<OutputStream>();
-    if (!out->Open(path)) {
-        fileError() = out->error();
-        Log::Error("the analytics file " + out->error());
-        return false;
-    }
-    SetSink([out](const std::string& line) {
-        if (!out->WriteLine(line) && fileError().empty()) {
-            fileError() = out->error();
-            Log::Error("the analytics file " + out->error());
-        }
-    });
-    return true;
-}
+bool Analytics::OpenFile(const std::string& path) { return engineFor().analytics().OpenFile(path); }
 
-std::string Analytics::FileError() { return fileError(); }
+std::string Analytics::FileError() { return engineFor().analytics().fileError(); }
 
 }  // namespace engine

@@ -10,8 +10,13 @@
 // reload or load).
 //
 // The engine owns all the state the game reaches through the static facades
-// (Time, Input, Screen, Tasks, Assets, Prefs, Random): they work on
+// (Time, Input, Screen, Tasks, Assets, Prefs, Random, Haptics, Analytics, and
+// those of its modules and services: Physics, RenderService...): they work on
 // Engine::Current(), so several engines can live side by side in a process.
+//
+// Threads: every engine of a process, with its facades and whatever the
+// layers above keep for the whole process, is used only from the one thread
+// that drives the frames, and nothing is locked.
 #pragma once
 
 #include <functional>
@@ -20,7 +25,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/analytics.h"
 #include "engine/core/assets.h"
+#include "engine/core/haptics.h"
 #include "engine/core/json_fwd.h"
 #include "engine/core/input.h"
 #include "engine/core/prefs.h"
@@ -115,6 +122,8 @@ public:
     TaskQueue& tasks() { return tasks_; }
     RandomGenerator& random() { return random_; }
     PrefsStore& prefs() { return prefs_; }
+    HapticsState& haptics() { return haptics_; }
+    AnalyticsState& analytics() { return analytics_; }
     AssetStore& assets() { return assets_; }
 
     // This engine's one T (an EngineService made from the engine, or
@@ -131,11 +140,16 @@ public:
             return static_cast<T&>(AddService(id, std::make_unique<T>()));
     }
 
-    // Takes ownership; modules are kept sorted by Order().
+    // Takes ownership; modules are kept sorted by Order(). One added while
+    // the engine runs a hook of its modules (from a callback inside one)
+    // joins them once that hook is over: GetModule finds it at once, its own
+    // hooks run from the next one on.
     Module* AddModule(std::unique_ptr<Module> m);
     template <class M>
     M* GetModule() const {
         for (auto& m : modules_)
+            if (auto p = dynamic_cast<M*>(m.get())) return p;
+        for (auto& m : joining_)
             if (auto p = dynamic_cast<M*>(m.get())) return p;
         return nullptr;
     }
@@ -188,6 +202,10 @@ private:
     static size_t NewServiceId();
     EngineService& AddService(size_t id, std::unique_ptr<EngineService> s);
     void DoSceneLoad(const std::string& path, int index, const Json* parsed = nullptr);
+    // Runs `hook` on every module in order; modules added meanwhile join after.
+    template <class F>
+    void EachModule(F&& hook);
+    void Insert(std::unique_ptr<Module> m);
 
     static inline Engine* current_ = nullptr;
 
@@ -198,12 +216,16 @@ private:
     TaskQueue tasks_{clock_};
     RandomGenerator random_;
     PrefsStore prefs_;
+    HapticsState haptics_;
+    AnalyticsState analytics_;
     std::vector<std::unique_ptr<EngineService>> services_;  // by service id
     std::vector<size_t> serviceOrder_;                      // ids, oldest first
     AssetStore assets_;
     std::vector<std::unique_ptr<Object>> retiredAssets_;  // what a reload replaced
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<std::unique_ptr<Module>> joining_;  // added during a hook, oldest first
+    int hooksRunning_ = 0;
     std::vector<std::string> sceneList_;
     int activeScene_ = -1;
     std::string activeScenePath_;

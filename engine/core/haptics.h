@@ -4,12 +4,14 @@
 // phone's haptics service, the browser's vibration call) and every request
 // is also written to the log at debug level and kept in a short record that
 // tests read. Without a backend a request is only logged and recorded.
-// Main thread only.
+// The backend and the record are each engine's own (Engine::haptics()); the
+// static Haptics works on the current engine's.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -31,6 +33,8 @@ enum class HapticType : int {
 // "selection", "success", ... "none"; "unknown" for a number outside 0..9.
 const char* HapticTypeName(HapticType type);
 
+// The haptics of the current engine (Engine::Current()); each call throws
+// std::logic_error when there is no engine.
 class Haptics {
 public:
     // What a platform plugs in. Either may be empty.
@@ -58,6 +62,26 @@ public:
     // How many Vibrate() calls since the last ClearRecord().
     static int VibrateCount();
     static void ClearRecord();
+};
+
+// One engine's haptics: its backend and the record of what was asked for.
+class HapticsState {
+public:
+    // The record's room is made here, with the engine, so no feedback of
+    // play takes memory from the heap.
+    HapticsState();
+
+    void Play(HapticType type);
+    void Vibrate();
+    void SetBackend(Haptics::Backend backend) { backend_ = std::move(backend); }
+    const std::vector<HapticType>& played() const { return played_; }
+    int vibrateCount() const { return vibrations_; }
+    void ClearRecord();
+
+private:
+    Haptics::Backend backend_;
+    std::vector<HapticType> played_;
+    int vibrations_ = 0;
 };
 
 }  // namespace engine

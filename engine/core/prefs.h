@@ -1,9 +1,9 @@
 // The preference store: text keys to text values that persist between runs.
 //
-// On the desktop the store is DIR/prefs.json, one JSON object mapping each key
-// to its text. It is written whenever it changes, atomically (temporary file,
-// flush to disk, rename), so a crash at any moment leaves the old or the new
-// content, never a torn file.
+// On the desktop the store is DIR/prefs.json (engine/platform/desktop_prefs.h),
+// one JSON object mapping each key to its text. It is written whenever it
+// changes, atomically (temporary file, flush to disk, rename), so a crash at
+// any moment leaves the old or the new content, never a torn file.
 //
 // Nothing stored is ever lost to a bad start:
 // - only a missing file is a first run; a file that exists but can't be
@@ -35,10 +35,6 @@
 
 namespace engine {
 
-// Largest prefs.json read, in bytes: the store holds a few short texts, so
-// anything near this is not the game's.
-inline constexpr uint64_t kPrefsFileLimit = kMiB;
-
 // Where the store's text lives.
 class PrefsBackend {
 public:
@@ -61,10 +57,6 @@ public:
     virtual std::string WriteProblem() { return ""; }
     virtual std::string Describe() const = 0;
 };
-
-std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::string& dir);
-// The user's data directory for this game ($XDG_DATA_HOME/crush or ~/.local/share/crush).
-std::string DefaultPrefsDir();
 
 // One engine's store (Engine::prefs()): in memory until opened on a backend.
 struct PrefsStore {

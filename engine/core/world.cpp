@@ -25,21 +25,7 @@ bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
 
 }  // namespace
 
-void ComponentIndex::Compact() {
-    if (holes_ == 0) return;
-    size_t n = 0;
-    for (Component* c : items_) {
-        if (!c) continue;
-        const auto& ids = c->ClassInfo().worldIndices;
-        for (size_t k = 0; k < ids.size(); ++k)
-            if (ids[k] == id_) c->indexSlots_[k] = static_cast<uint32_t>(n);
-        items_[n++] = c;
-    }
-    items_.resize(n);
-    holes_ = 0;
-}
-
-World::World() = default;
+World::World(Engine& engine) : engine_(engine) {}
 
 World::~World() { DestroyEverything(); }
 
@@ -301,8 +287,7 @@ void World::Destroy(Object* o, float delaySeconds) {
     }
 }
 
-void World::DestroyComponentNow(Component* c) {
-    if (!c->IsAlive()) return;
+void World::TearDown(Component* c) {
     if (c->enabledNotified_) {
         c->enabledNotified_ = false;
         GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
@@ -310,6 +295,11 @@ void World::DestroyComponentNow(Component* c) {
     if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDead();
     Unindex(c);
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (!c->IsAlive()) return;
+    TearDown(c);
     dirty_ = true;
 }
 
@@ -352,14 +342,7 @@ void World::DestroyObjectNow(GameObject* g) {
     for (GameObject* x : tree) {
         for (size_t i = 0; i < x->components_.size(); ++i) {
             Component* c = x->components_[i].get();
-            if (!c->IsAlive()) continue;
-            if (c->enabledNotified_) {
-                c->enabledNotified_ = false;
-                GuardCallback(c, "OnDisable", [&] { c->OnDisable(); });
-            }
-            if (c->awoken_) GuardCallback(c, "OnDestroy", [&] { c->OnDestroy(); });
-            c->MarkDead();
-            Unindex(c);
+            if (c->IsAlive()) TearDown(c);
         }
     }
     dirty_ = true;

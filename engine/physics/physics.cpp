@@ -9,13 +9,10 @@
 
 namespace engine {
 
-bool Physics::queriesHitTriggers = true;
-
 namespace {
 
-bool HitsTriggers(QueryTriggerInteraction q) {
-    return q == QueryTriggerInteraction::UseGlobal ? Physics::queriesHitTriggers
-                                                   : q == QueryTriggerInteraction::Collide;
+bool HitsTriggers(const PhysicsModule& m, QueryTriggerInteraction q) {
+    return q == QueryTriggerInteraction::UseGlobal ? m.queriesHitTriggers : q == QueryTriggerInteraction::Collide;
 }
 
 void Fill(const CastHit& h, RaycastHit& out) {
@@ -39,7 +36,7 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
     if (!m) return false;
     m->SyncIfChanged();
     CastHit h;
-    if (!m->world().Raycast(origin, direction, maxDistance, layerMask, HitsTriggers(triggers), &h)) return false;
+    if (!m->world().Raycast(origin, direction, maxDistance, layerMask, HitsTriggers(*m, triggers), &h)) return false;
     Fill(h, hit);
     return true;
 }
@@ -55,7 +52,7 @@ bool Physics::Linecast(Vec3 from, Vec3 to, RaycastHit& hit, uint32_t layerMask, 
     if (!m) return false;
     m->SyncIfChanged();
     CastHit h;
-    if (!m->world().Linecast(from, to, layerMask, HitsTriggers(triggers), &h)) return false;
+    if (!m->world().Linecast(from, to, layerMask, HitsTriggers(*m, triggers), &h)) return false;
     Fill(h, hit);
     return true;
 }
@@ -72,6 +69,15 @@ Vec3 Physics::gravity() {
 
 void Physics::SetGravity(Vec3 g) {
     if (PhysicsModule* m = PhysicsModule::Current()) m->world().SetGravity(g);
+}
+
+bool Physics::queriesHitTriggers() {
+    PhysicsModule* m = PhysicsModule::Current();
+    return m ? m->queriesHitTriggers : true;
+}
+
+void Physics::SetQueriesHitTriggers(bool hit) {
+    if (PhysicsModule* m = PhysicsModule::Current()) m->queriesHitTriggers = hit;
 }
 
 Collision::Collision(Collider* self, Collider* other, Rigidbody* otherBody, Vec3 point, Vec3 normal,

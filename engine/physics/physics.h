@@ -26,7 +26,7 @@ class Transform;
 enum class ForceMode : uint8_t { Force, Acceleration, Impulse, VelocityChange };
 
 // Whether a query reports trigger colliders. UseGlobal means
-// Physics::queriesHitTriggers.
+// Physics::queriesHitTriggers().
 enum class QueryTriggerInteraction : uint8_t { UseGlobal, Ignore, Collide };
 
 // Layers are 0..31 (a GameObject's layer); a mask has bit (1 << layer) set
@@ -68,8 +68,11 @@ public:
     static Vec3 gravity();
     static void SetGravity(Vec3 g);
 
-    // What QueryTriggerInteraction::UseGlobal means; true until changed.
-    static bool queriesHitTriggers;
+    // What QueryTriggerInteraction::UseGlobal means for the current engine's
+    // queries; true until changed. Like gravity, the setting is the engine's
+    // physics module's: without one it reads true and a change is dropped.
+    static bool queriesHitTriggers();
+    static void SetQueriesHitTriggers(bool hit);
 };
 
 }  // namespace engine

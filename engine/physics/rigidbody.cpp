@@ -2,11 +2,25 @@
 
 #include <limits>
 
+#include "engine/core/state_snapshot.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
+
+namespace {
+
+// The bodies a state snapshot hashes, in the world's index of bodies.
+void ListSnapshotBodies(const World& world, std::vector<BodyState>& out) {
+    out.reserve(out.size() + world.Components<Rigidbody>().size());
+    for (const Rigidbody* b : world.Components<Rigidbody>())
+        if (b->IsAlive()) out.push_back({b->gameObject(), b->velocity, b->angularVelocity, b->isKinematic, 0});
+}
+// Installed beside the class's table, as the program starts.
+[[maybe_unused]] const bool kSnapshotBodiesInstalled = (SetSnapshotBodies(&ListSnapshotBodies), true);
+
+}  // namespace
 
 ENGINE_REGISTER(Rigidbody) {
     t.Indexed();

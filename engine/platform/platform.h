@@ -21,6 +21,7 @@
 #include "engine/core/input.h"
 #include "engine/core/math.h"
 #include "engine/core/prefs.h"
+#include "engine/platform/desktop_prefs.h"
 #include "engine/render/graphics_api.h"
 
 namespace engine {

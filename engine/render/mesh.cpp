@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/engine.h"
+#include "engine/core/json_quick.h"
 #include "engine/core/log.h"
 #include "engine/render/render_service.h"
 #include "engine/core/reflection.h"
@@ -37,6 +39,74 @@ ENGINE_REGISTER(Mesh) {
         return {ArrayOfProblem(why), why};
     });
 }
+
+namespace {
+
+using json_quick::Cursor;
+
+// [[x, y, z], ...] or [[u, v], ...] into `out`.
+template <size_t N, class V>
+bool ReadVectors(Cursor& c, std::vector<V>& out) {
+    out.clear();
+    if (!c.Take('[')) return false;
+    if (c.Take(']')) return true;
+    do {
+        float f[N];
+        if (!c.Take('[')) return false;
+        for (size_t i = 0; i < N; ++i)
+            if ((i > 0 && !c.Take(',')) || !c.Float(f[i])) return false;
+        if (!c.Take(']')) return false;
+        if constexpr (N == 3) out.push_back({f[0], f[1], f[2]});
+        else out.push_back({f[0], f[1]});
+    } while (c.Take(','));
+    return c.Take(']');
+}
+
+bool ReadInts(Cursor& c, std::vector<int>& out) {
+    out.clear();
+    if (!c.Take('[')) return false;
+    if (c.Take(']')) return true;
+    do {
+        int v = 0;
+        if (!c.Int(v)) return false;
+        out.push_back(v);
+    } while (c.Take(','));
+    return c.Take(']');
+}
+
+// A mesh file as its writers write it, read without a JSON document: the
+// general reader spends most of a start on the character's tens of
+// thousands of numbers. Anything else in the file leaves it to that reader.
+std::unique_ptr<Object> QuickReadMesh(std::string_view text) {
+    Cursor c(text);
+    auto m = std::make_unique<Mesh>();
+    if (!c.Take('{')) return nullptr;
+    do {
+        std::string_view key, value;
+        if (!c.Key(key)) return nullptr;
+        bool ok = false;
+        if (key == "class") ok = c.String(value) && value == "Mesh";
+        else if (key == "name") {
+            ok = c.String(value);
+            m->name = value;
+        }
+        else if (key == "positions") ok = ReadVectors<3>(c, m->positions);
+        else if (key == "normals") ok = ReadVectors<3>(c, m->normals);
+        else if (key == "uvs") ok = ReadVectors<2>(c, m->uvs);
+        else if (key == "indices") ok = ReadInts(c, m->indices);
+        else if (key == "boneIndices") ok = ReadInts(c, m->boneIndices);
+        if (!ok) return nullptr;
+    } while (c.Take(','));
+    if (!c.Take('}') || !c.AtEnd()) return nullptr;
+    return m;
+}
+
+const bool quickReaderRegistered = [] {
+    Assets::RegisterJsonReader("Mesh", QuickReadMesh);
+    return true;
+}();
+
+}  // namespace
 
 Mesh::Mesh() = default;
 Mesh::Mesh(const MeshData& data) { SetData(data); }
@@ -121,15 +191,24 @@ MeshHandle Mesh::GpuHandle() {
     return gpu_.handle;
 }
 
+namespace {
+// One engine's primitive meshes, each made when first asked for. The service
+// makes sure of the engine's render state first, so it goes before the
+// device and the meshes can give their GPU copies back to it.
+struct PrimitiveMeshes final : EngineService {
+    explicit PrimitiveMeshes(Engine& engine) { RenderService::Generation(engine); }
+    std::unique_ptr<Mesh> meshes[static_cast<int>(PrimitiveType::Quad) + 1];
+};
+}  // namespace
+
 Mesh* Mesh::Primitive(PrimitiveType type) {
-    // Never freed, like the asset cache: renderers may outlive everything else.
-    static Mesh** meshes = new Mesh*[7]{};
-    Mesh*& m = meshes[static_cast<int>(type)];
+    std::unique_ptr<Mesh>& m =
+        Engine::CurrentFor("Mesh::Primitive").Service<PrimitiveMeshes>().meshes[static_cast<int>(type)];
     if (!m) {
-        m = new Mesh(MakePrimitive(type));
+        m = std::make_unique<Mesh>(MakePrimitive(type));
         m->name = PrimitiveName(type);
     }
-    return m;
+    return m.get();
 }
 
 Mesh* Mesh::Find(const std::string& nameOrPath, std::string* error) {

@@ -43,7 +43,9 @@ public:
     // unusable (reported once to the log, naming the asset).
     MeshHandle GpuHandle();
 
-    // Shared, process-wide primitive meshes (see MakePrimitive).
+    // The current engine's mesh of a primitive (see MakePrimitive): one per
+    // engine and type, made on first use, owned by the engine and gone with
+    // it after its scene. Throws std::logic_error when there is no engine.
     static Mesh* Primitive(PrimitiveType type);
     // A primitive name ("box", "sphere"...) or a mesh asset path. Null with
     // *error set when it is neither.

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/platform/runner.h"
+#include "engine/host/runner.h"
 
 #ifndef SPINNER_ASSETS
 #define SPINNER_ASSETS "assets"

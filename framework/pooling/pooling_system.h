@@ -35,6 +35,7 @@
 #include "engine/core/game_object.h"
 #include "framework/errors.h"
 #include "framework/pooling/ipool_data.h"
+#include "framework/registries.h"
 
 namespace Brastel::Pooling {
 
@@ -105,10 +106,11 @@ public:
         std::unordered_map<std::string, std::map<int64_t, ObjectData>> busyDictionary;
     };
     static const Registry& registry();
-    // Back to the state of a new process (tests); destroys no object.
-    static void ResetRegistry();
 
 private:
+    friend void Brastel::ResetRegistries();
+    // Destroys no object.
+    static void ResetRegistry();
     static void Validate(const IPoolData& data);
     static void Record(const std::string& name, std::shared_ptr<const IPoolData> data);
     static void CreatePool(const IPoolData& data);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/core/json_record.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -99,10 +100,13 @@ private:
         return text;
     }
     // Per key, the members of the last text read there that its record
-    // doesn't know (",\"NAME\":VALUE..."), kept for the next save.
+    // doesn't know (",\"NAME\":VALUE..."), kept for the next save. They came
+    // from the current engine's store, so they are that engine's to keep.
+    struct UnknownMembers final : engine::EngineService {
+        std::map<std::string, std::string, std::less<>> byKey;
+    };
     static std::map<std::string, std::string, std::less<>>& Unknown() {
-        static std::map<std::string, std::string, std::less<>> unknown;
-        return unknown;
+        return engine::Engine::CurrentFor("SaveExtension").Service<UnknownMembers>().byKey;
     }
 };
 

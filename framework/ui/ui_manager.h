@@ -70,10 +70,10 @@ public:
         engine::Ref<engine::ui::Image> background;
     };
     static const Registry& registry();
-    // Back to the state of a new process (tests).
-    static void ResetRegistry();
 
 private:
+    friend void ResetRegistries();
+    static void ResetRegistry();
     static UIScreen* GetUIScreen(std::type_index type, const char* className);
 };
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/platform/replay.h"
+#include "engine/host/replay.h"
 #include "fuzz_contract.h"
 #include "fuzz_setup.h"
 

@@ -23,6 +23,7 @@
 #include "engine/core/world.h"
 #include "framework/bootstrap.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 #include "fuzz_contract.h"
 #include "fuzz_setup.h"
@@ -37,9 +38,7 @@ fs::path scratch;
 // Engine state is fresh with each engine; the framework's registries live for
 // the process, as in the game.
 void ResetProcessState() {
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
+    Brastel::ResetRegistries();
 }
 
 bool IsTemplate(const std::string& text) {

@@ -7,14 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "support/files.h"
 
 namespace test_support {
 
@@ -24,38 +23,19 @@ struct CrushResult {
     std::vector<std::string> errors;  // "[error] ..." and "crush: ..." lines
 };
 
-// A folder "crush-PREFIX-SUITE-TEST-PID" in the temporary folder, made empty
-// for the current test and removed with the object.
-class ScratchFolder {
+// A TempFolder to run the game's executable in.
+class ScratchFolder : public TempFolder {
 public:
-    explicit ScratchFolder(const std::string& prefix) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("crush-" + prefix + "-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& dir() const { return dir_; }
-    void Write(const std::string& path, const std::string& text) const { std::ofstream(dir_ / path) << text; }
+    explicit ScratchFolder(const std::string& prefix) : TempFolder(prefix) {}
 
     // Runs `crush ARGS` with this folder as its working folder, its output
     // (both streams) kept in out.txt.
     CrushResult Run(const std::string& args) const {
-        std::string cmd = "cd '" + dir_.string() + "' && '" + CRUSH_EXE + "' " + args + " > out.txt 2>&1";
+        std::string cmd = "cd '" + dir().string() + "' && '" + CRUSH_EXE + "' " + args + " > out.txt 2>&1";
         CrushResult r;
         int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream in(dir_ / "out.txt");
+        std::ifstream in(dir() / "out.txt");
         std::stringstream s;
         s << in.rdbuf();
         r.output = s.str();
@@ -64,9 +44,6 @@ public:
             if (line.rfind("[error]", 0) == 0 || line.rfind("crush:", 0) == 0) r.errors.push_back(line);
         return r;
     }
-
-private:
-    std::filesystem::path dir_;
 };
 
 }  // namespace test_support

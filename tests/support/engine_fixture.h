@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
+#include "support/files.h"
 
 namespace testing_support {
 
@@ -21,18 +23,13 @@ protected:
     void SetUp() override {
         eng_ = std::make_unique<engine::Engine>();
         eng_->random().Seed(1);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("crush-test-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        scratch_.emplace("test");
+        dir_ = scratch_->dir();
         eng_->assets().root = dir_.string();
     }
     void TearDown() override {
         eng_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        scratch_.reset();
     }
     // Writes an asset file under the scratch root.
     void WriteAsset(const std::string& path, const std::string& text) {
@@ -49,6 +46,7 @@ protected:
 
 private:
     std::unique_ptr<engine::Engine> eng_;
+    std::optional<test_support::TempFolder> scratch_;
 };
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "framework/bootstrap.h"
+#include "framework/registries.h"
 #include "support/engine_fixture.h"
 
 namespace testing_support {
@@ -18,13 +19,13 @@ class FrameworkTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Brastel::Bootstrap::ResetRegistry();
+        Brastel::ResetRegistries();
         Journal().clear();
         WriteAsset("configs/game.json", R"({"class":"GameConfig"})");
     }
     void TearDown() override {
         EngineTest::TearDown();
-        Brastel::Bootstrap::ResetRegistry();
+        Brastel::ResetRegistries();
     }
     // A scene with the hub, its installers and the given state descriptions
     // (a JSON list of objects), started with `order`.

@@ -14,15 +14,19 @@
 #include "framework/bootstrap.h"
 #include "framework/records.h"
 #include "framework/pooling/pooling_system.h"
+#include "framework/registries.h"
 #include "framework/ui/ui_manager.h"
 
 namespace testing_support {
 
-inline void ResetFrameworkRegistries() {
-    Brastel::Bootstrap::ResetRegistry();
-    Brastel::UIManager::ResetRegistry();
-    Brastel::Pooling::PoolingSystem::ResetRegistry();
-}
+// The framework's registries fresh for a test that plays scenes of its own,
+// and reset again when it ends, however it ends (an ASSERT that returns early too).
+struct FreshRegistries {
+    FreshRegistries() { Brastel::ResetRegistries(); }
+    ~FreshRegistries() { Brastel::ResetRegistries(); }
+    FreshRegistries(const FreshRegistries&) = delete;
+    FreshRegistries& operator=(const FreshRegistries&) = delete;
+};
 
 // The current scene's run record: the newest in the hub's injection list,
 // which only grows across scenes.
@@ -38,7 +42,7 @@ inline Brastel::GameData& RunRecord() {
 // `saveKey` (when not empty) is the stored player record the scene starts on.
 inline std::unique_ptr<engine::Engine> StartShippedScene(const std::string& assetPath, int width = 0, int height = 0,
                                                          const std::string& saveKey = "") {
-    ResetFrameworkRegistries();
+    Brastel::ResetRegistries();
     auto eng = std::make_unique<engine::Engine>();
     engine::Random::Seed(1);
     engine::Assets::SetRoot(CRUSH_SOURCE_DIR "/assets");

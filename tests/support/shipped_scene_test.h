@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/shipped_scene.h"
+#include "framework/registries.h"
 
 namespace testing_support {
 
@@ -17,7 +18,7 @@ class ShippedSceneTest : public Base {
 protected:
     void TearDown() override {
         eng_.reset();
-        ResetFrameworkRegistries();
+        Brastel::ResetRegistries();
     }
     // `n` frames of 1/60 s.
     void Frames(int n) {

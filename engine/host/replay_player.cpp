@@ -1,0 +1,304 @@
+#include "engine/host/replay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/json_nesting.h"
+#include "engine/core/line_numbers.h"
+#include "engine/core/one_line.h"
+
+namespace engine {
+
+namespace {
+using line_numbers::WholeIn;
+}  // namespace
+
+namespace {
+
+ReplayHeader ReadHeader(const Json& j) {
+    auto need = [&](const char* key, bool ok, const char* what) {
+        if (!j.contains(key)) throw std::runtime_error(std::string("header: \"") + key + "\" is missing");
+        if (!ok) throw std::runtime_error(std::string("header: \"") + key + "\" must be " + what);
+    };
+    if (!j.is_object() || !j.contains("replay")) throw std::runtime_error("not a replay (its first line has no \"replay\")");
+    ReplayHeader h;
+    long long version = 0;
+    if (!j["replay"].is_number_integer()) throw std::runtime_error("header: \"replay\" must be a version number");
+    if (!WholeIn(j["replay"], kReplayVersion, kReplayVersion, &version))
+        throw std::runtime_error("replay format version " + Excerpt(j["replay"].dump()) + ", this build reads version " +
+                                 std::to_string(kReplayVersion));
+    h.version = kReplayVersion;
+    need("build", j.contains("build") && j["build"].is_string(), "a text");
+    h.build = j["build"].get<std::string>();
+    if (j.contains("platform") && j["platform"].is_string()) h.platform = j["platform"].get<std::string>();
+    need("sceneFile", j.contains("sceneFile") && j["sceneFile"].is_string(), "a text");
+    h.sceneFile = j["sceneFile"].get<std::string>();
+    // A path the run names in its messages: short, and nothing a terminal acts on.
+    if (h.sceneFile.size() > 4096 ||
+        std::any_of(h.sceneFile.begin(), h.sceneFile.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        throw std::runtime_error("header: \"sceneFile\" must be a path of printable characters (up to 4096 bytes), not \"" +
+                                 Excerpt(h.sceneFile) + "\"");
+    need("scenes", j.contains("scenes") && j["scenes"].is_array(), "an array of texts");
+    for (const Json& s : j["scenes"]) {
+        if (!s.is_string()) throw std::runtime_error("header: \"scenes\" must be an array of texts");
+        h.scenes.push_back(s.get<std::string>());
+    }
+    need("seed", j.contains("seed") && j["seed"].is_number_unsigned(), "a whole number of at least 0");
+    h.seed = j["seed"].get<uint64_t>();
+    need("prefs", j.contains("prefs") && j["prefs"].is_object(), "an object of texts");
+    for (auto& [k, v] : j["prefs"].items()) {
+        if (!v.is_string()) throw std::runtime_error("header: prefs entry \"" + Excerpt(k) + "\" must be a text");
+        h.prefs[k] = v.get<std::string>();
+    }
+    const Json& size = j.contains("size") ? j["size"] : Json();
+    long long w = 0, hh = 0;
+    need("size", size.is_array() && size.size() == 2 && WholeIn(size[0], 1, 16384, &w) && WholeIn(size[1], 1, 16384, &hh),
+         "[WIDTH, HEIGHT] in pixels (1 to 16384)");
+    h.width = static_cast<int>(w);
+    h.height = static_cast<int>(hh);
+    return h;
+}
+
+// A coordinate or value: a finite number that fits a float.
+float Float(const Json& v, const char* what) {
+    if (!v.is_number()) throw std::runtime_error(std::string(what) + " must be a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX))
+        throw std::runtime_error(std::string(what) + " must be a finite number");
+    return static_cast<float>(d);
+}
+
+std::string Text(const Json& v, const char* what) {
+    if (!v.is_string()) throw std::runtime_error(std::string(what) + " must be a text");
+    return v.get<std::string>();
+}
+
+// A frame number or frame count of the file.
+long long Frame(const Json& v, const char* what) {
+    long long f = 0;
+    if (!WholeIn(v, 0, kReplayFrameLimit, &f))
+        throw std::runtime_error(std::string(what) + " must be a whole number from 0 to " +
+                                 std::to_string(kReplayFrameLimit) + ", not " + Excerpt(v.dump()));
+    return f;
+}
+
+// Lines are JSON values one or two levels deep.
+constexpr int kReplayNesting = 8;
+
+}  // namespace
+
+std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const std::string& name) {
+    auto p = std::make_unique<ReplayPlayer>();
+    long long lineNo = 0;
+    std::optional<long long> end;
+    long long lastFrame = -1;   // of the last event line
+    long long lastCheck = 0;    // frames of the last checkpoint
+    size_t objects = 0;         // entries of the last checkpoint's list
+    bool header = false;
+    std::unordered_map<std::string, uint32_t> nameIndex;
+    try {
+        for (size_t start = 0; start < text.size();) {
+            size_t stop = text.find('\n', start);
+            if (stop == std::string::npos) stop = text.size();
+            std::string_view line(text.data() + start, stop - start);
+            start = stop + 1;
+            ++lineNo;
+            if (line.size() > kReplayLineLimit)
+                throw std::runtime_error("the line is longer than " + std::to_string(kReplayLineLimit) + " bytes");
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty()) continue;
+            if (end) throw std::runtime_error("a line after the end line");
+            if (FirstTooDeep(line, kReplayNesting))
+                throw std::runtime_error("nested deeper than " + std::to_string(kReplayNesting) + " levels");
+            Json j = Json::parse(line, nullptr, false);
+            if (j.is_discarded()) throw std::runtime_error("not valid JSON: " + Excerpt(line));
+            if (!header) {
+                p->header_ = ReadHeader(j);
+                header = true;
+                continue;
+            }
+            if (j.is_object()) {
+                if (j.contains("end")) {
+                    end = Frame(j["end"], "\"end\"");
+                    if (*end < lastFrame + 1) throw std::runtime_error("\"end\" is before the last frame given");
+                    if (*end < lastCheck) throw std::runtime_error("\"end\" is before the last checkpoint");
+                    continue;
+                }
+                if (!j.contains("check"))
+                    throw std::runtime_error("expected a checkpoint {\"check\": FRAMES, ...} or {\"end\": FRAMES}");
+                const long long at = Frame(j["check"], "\"check\"");
+                if (at == 0) throw std::runtime_error("\"check\" must be a frame count of at least 1");
+                if (at < lastFrame + 1) throw std::runtime_error("checkpoint of frame " + std::to_string(at) + " out of order");
+                if (at <= lastCheck && !p->checkpoints_.empty())
+                    throw std::runtime_error(at == lastCheck ? "a second checkpoint of frame " + std::to_string(at)
+                                                             : "checkpoint of frame " + std::to_string(at) + " out of order");
+                StateSnapshot s;
+                objects = StateSnapshot::ReadCheckpoint(j, nullptr, objects, s);
+                p->checkpoints_.push_back({at, s.hash, std::string(line)});
+                lastCheck = at;
+                continue;
+            }
+            if (!j.is_array() || j.size() < 2 || !j[1].is_string())
+                throw std::runtime_error("expected [FRAME, \"KIND\", ...]");
+            const long long f = Frame(j[0], "the frame");
+            if (f < lastFrame) throw std::runtime_error("frame " + std::to_string(f) + " out of order");
+            if (f < lastCheck)
+                throw std::runtime_error("frame " + std::to_string(f) + " after the checkpoint of frame " +
+                                         std::to_string(lastCheck));
+            lastFrame = f;
+            const std::string& kind = j[1].get_ref<const std::string&>();
+            auto args = [&](size_t lo, size_t hi) {
+                if (j.size() < lo + 2 || j.size() > hi + 2)
+                    throw std::runtime_error("\"" + kind + "\" takes " + std::to_string(lo) +
+                                             (hi > lo ? " to " + std::to_string(hi) : "") + " values");
+            };
+            auto nameOf = [&](const Json& v, const char* what) {
+                auto [it, added] = nameIndex.emplace(Text(v, what), static_cast<uint32_t>(p->names_.size()));
+                if (added) p->names_.push_back(it->first);
+                return it->second;
+            };
+            Event e;
+            e.frame = f;
+            if (kind == "dt") {
+                args(1, 1);
+                float v = Float(j[2], "the frame time");
+                if (!(v >= 0) || v > 1) throw std::runtime_error("the frame time must be from 0 to 1 seconds");
+                if (!p->dts_.empty() && p->dts_.back().first == f) p->dts_.back().second = v;
+                else p->dts_.emplace_back(f, v);
+                continue;
+            } else if (kind == "safe") {
+                args(4, 4);
+                long long v[4];
+                for (size_t i = 0; i < 4; ++i)
+                    if (!WholeIn(j[i + 2], 0, 16384, &v[i]))
+                        throw std::runtime_error("\"safe\" takes four insets in pixels (0 to 16384)");
+                const ScreenInsets insets{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                          static_cast<int>(v[3])};
+                if (!p->insets_.empty() && p->insets_.back().first == f) p->insets_.back().second = insets;
+                else p->insets_.emplace_back(f, insets);
+                continue;
+            } else if (kind == "timeScale") {
+                args(1, 1);
+                float v = Float(j[2], "the time scale");
+                if (!(v >= 0) || v > 100) throw std::runtime_error("the time scale must be from 0 to 100");
+                if (!p->scales_.empty() && p->scales_.back().first == f) p->scales_.back().second = v;
+                else p->scales_.emplace_back(f, v);
+                continue;
+            } else if (kind == "size") {
+                args(2, 2);
+                long long w = 0, h = 0;
+                if (!WholeIn(j[2], 1, 16384, &w) || !WholeIn(j[3], 1, 16384, &h))
+                    throw std::runtime_error("\"size\" takes a width and a height in pixels (1 to 16384)");
+                const std::pair<int, int> size{static_cast<int>(w), static_cast<int>(h)};
+                if (!p->sizes_.empty() && p->sizes_.back().first == f) p->sizes_.back().second = size;
+                else p->sizes_.emplace_back(f, size);
+                continue;
+            } else if (kind == "down" || kind == "up" || kind == "move") {
+                args(2, kind == "move" ? 2 : 3);
+                e.kind = kind == "down" ? InputCall::Kind::PointerDown
+                         : kind == "up" ? InputCall::Kind::PointerUp
+                                        : InputCall::Kind::PointerMove;
+                e.x = Float(j[2], "x");
+                e.y = Float(j[3], "y");
+                if (j.size() == 5) {
+                    long long b = 0;
+                    if (!WholeIn(j[4], 0, kPointerButtons - 1, &b))
+                        throw std::runtime_error("the button must be a whole number from 0 to " +
+                                                 std::to_string(kPointerButtons - 1));
+                    e.button = static_cast<int>(b);
+                }
+            } else if (kind == "key" || kind == "keyup" || kind == "button" || kind == "buttonup") {
+                args(1, 1);
+                e.kind = kind == "key" ? InputCall::Kind::KeyDown
+                         : kind == "keyup" ? InputCall::Kind::KeyUp
+                         : kind == "button" ? InputCall::Kind::ButtonDown
+                                            : InputCall::Kind::ButtonUp;
+                e.name = nameOf(j[2], "the name");
+            } else if (kind == "axis") {
+                args(2, 2);
+                e.kind = InputCall::Kind::Axis;
+                e.name = nameOf(j[2], "the axis name");
+                e.x = Float(j[3], "the axis value");
+            } else {
+                throw std::runtime_error("unknown kind \"" + Excerpt(kind) + "\"");
+            }
+            p->input_.push_back(e);
+        }
+        if (!header) throw std::runtime_error("empty file");
+        if (lastFrame >= 0 && p->dts_.empty()) throw std::runtime_error("no frame time (\"dt\") is given");
+        // Frames after the last line up to the end run on the last frame time.
+        p->frames_ = end ? *end : lastFrame + 1;
+        if (lastCheck > p->frames_) throw std::runtime_error("a checkpoint after the last frame");
+    } catch (const std::exception& e) {
+        throw ReplayError(name + ":" + std::to_string(lineNo) + ": " + e.what());
+    }
+    return p;
+}
+
+float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
+    auto byFrame = [](const auto& entry, long long f) { return entry.first < f; };
+    if (auto s = std::lower_bound(sizes_.begin(), sizes_.end(), frame, byFrame); s != sizes_.end() && s->first == frame)
+        engine.screen().SetSize(s->second.first, s->second.second);
+    if (auto s = std::lower_bound(insets_.begin(), insets_.end(), frame, byFrame); s != insets_.end() && s->first == frame)
+        engine.screen().SetSafeInsets(s->second);
+    if (auto s = std::lower_bound(scales_.begin(), scales_.end(), frame, byFrame); s != scales_.end() && s->first == frame)
+        engine.clock().SetTimeScale(s->second);
+    auto first = std::lower_bound(input_.begin(), input_.end(), frame,
+                                  [](const Event& e, long long f) { return e.frame < f; });
+    for (auto e = first; e != input_.end() && e->frame == frame; ++e) {
+        InputCall c;
+        c.kind = e->kind;
+        if (c.kind == InputCall::Kind::Axis) {
+            c.value = e->x;
+        } else {
+            c.pos = {e->x, e->y};
+        }
+        c.button = e->button;
+        if (c.kind != InputCall::Kind::PointerDown && c.kind != InputCall::Kind::PointerUp &&
+            c.kind != InputCall::Kind::PointerMove)
+            c.name = names_[e->name];
+        engine.input().Apply(c);
+    }
+    // The frame time given last at or before this frame (0 before the first).
+    auto dt = std::upper_bound(dts_.begin(), dts_.end(), frame,
+                               [](long long f, const std::pair<long long, float>& d) { return f < d.first; });
+    return dt == dts_.begin() ? 0.0f : std::prev(dt)->second;
+}
+
+StateSnapshot ReplayPlayer::Recorded(size_t index) const {
+    StateSnapshot s;
+    for (size_t i = 0; i <= index; ++i) {
+        StateSnapshot next;
+        StateSnapshot::ReadCheckpoint(Json::parse(checkpoints_[i].line), &s.objects, s.objects.size(), next);
+        s = std::move(next);
+    }
+    return s;
+}
+
+bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun) {
+    if (!divergence_.empty()) return false;
+    auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), framesRun,
+                               [](const Checkpoint& c, long long f) { return c.frame < f; });
+    if (it == checkpoints_.end() || it->frame != framesRun) return true;
+    const StateSnapshot now = StateSnapshot::Take(engine, records);
+    ++checked_;
+    if (now.hash == it->hash) {
+        lastEqual_ = framesRun;
+        return true;
+    }
+    // Taken again, as it is, with the names to report.
+    std::string diff = FirstDifference(Recorded(static_cast<size_t>(it - checkpoints_.begin())),
+                                       StateSnapshot::Take(engine, records, true));
+    divergence_ = "diverged in frames " + std::to_string(lastEqual_) + " to " + std::to_string(framesRun - 1) +
+                  " (the checkpoint after " + std::to_string(framesRun) + " frames): " + diff;
+    return false;
+}
+
+}  // namespace engine
