@@ -94,11 +94,13 @@ print_phases() {
   for f in "$phase_dir"/[0-9][0-9]; do
     [ -f "$f" ] || continue
     IFS=$'\t' read -r name start end < "$f"
-    cpu=$(awk '{printf "%d", $1 + $2}' "$f.cpu" 2>/dev/null || echo "?")
+    cpu=$(awk 'NR == 1 { printf "%d", $1 + $2 }' "$f.cpu" 2>/dev/null || echo "?")
     printf '  %-14s %4d s %5s s   %d-%d\n' "$name" $((end - start)) "$cpu" "$start" "$end"
   done
-  # Every process this script waited for, the phases and what ran between.
-  cpu=$(times | awk 'NR == 2 { n = split($0, t, /[ms ]+/); print t[1] * 60 + t[2] + t[3] * 60 + t[4] }')
+  # Every process this script waited for, the phases and what ran between
+  # (`times` into a file: in a pipe it would count the pipe's own shell).
+  times > "$phase_dir/times"
+  cpu=$(awk 'NR == 2 { split($0, t, /[ms ]+/); print t[1] * 60 + t[2] + t[3] * 60 + t[4] }' "$phase_dir/times")
   printf '  %-14s %4d s %5d s\n' "total" "$SECONDS" "${cpu%.*}"
 }
 
