@@ -1,6 +1,6 @@
-// Floating-point std::to_chars and std::from_chars for the web
-// build's C++ library, which has only the integer ones and std::chars_format
-// (libc++ before 14). The web build includes this ahead of
+// Floating-point std::to_chars and std::from_chars for the web build's C++
+// library, which has only the integer ones and std::chars_format (libc++
+// before 14). The web build includes this ahead of
 // every source (cmake/WebDeps.cmake), so the engine's code stays standard.
 // With a library that has them this header is empty.
 #pragma once
@@ -9,7 +9,6 @@
 
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,41 +49,7 @@ inline to_chars_result Format(char* first, char* last, double value, chars_forma
     return Copy(first, last, buf, n);
 }
 
-// A decimal number at the start of [first, last), as std::from_chars reads
-// it: no leading space or '+', the value untouched when nothing is read or it
-// is out of range.
-template <class T>
-from_chars_result Read(const char* first, const char* last, T& value) {
-    char buf[400];
-    const size_t n = static_cast<size_t>(last - first);
-    if (n == 0 || n >= sizeof buf || *first == '+' || isspace(static_cast<unsigned char>(*first)))
-        return {first, errc::invalid_argument};
-    // strtod would also read hexadecimal, which the general format does not:
-    // it reads the 0 before the x.
-    const char* digits = *first == '-' ? first + 1 : first;
-    if (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        value = digits == first ? T(0) : -T(0);
-        return {digits + 1, errc{}};
-    }
-    memcpy(buf, first, n);
-    buf[n] = '\0';
-    char* end = nullptr;
-    errno = 0;
-    const T v = sizeof(T) == sizeof(float) ? static_cast<T>(strtof(buf, &end)) : static_cast<T>(strtod(buf, &end));
-    if (end == buf) return {first, errc::invalid_argument};
-    if (errno == ERANGE) return {first + (end - buf), errc::result_out_of_range};
-    value = v;
-    return {first + (end - buf), errc{}};
-}
-
 }  // namespace web_charconv
-
-inline from_chars_result from_chars(const char* first, const char* last, float& value) {
-    return web_charconv::Read(first, last, value);
-}
-inline from_chars_result from_chars(const char* first, const char* last, double& value) {
-    return web_charconv::Read(first, last, value);
-}
 
 inline to_chars_result to_chars(char* first, char* last, float value) {
     return web_charconv::Shortest(first, last, value, 9);
@@ -97,6 +62,36 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 }
 inline to_chars_result to_chars(char* first, char* last, float value, chars_format fmt, int precision) {
     return web_charconv::Format(first, last, value, fmt, precision);
+}
+
+// Reads what strtod reads in the C locale (the page never sets another), from
+// a bounded copy so the text need not end in a NUL. Unlike the standard one it
+// also takes a leading '+' or space: callers check the syntax they accept.
+namespace web_charconv {
+template <class T>
+from_chars_result Read(const char* first, const char* last, T& value) {
+    char buf[400];
+    const ptrdiff_t n = last - first;
+    if (n <= 0 || n >= static_cast<ptrdiff_t>(sizeof buf)) return {first, errc::invalid_argument};
+    memcpy(buf, first, static_cast<size_t>(n));
+    buf[n] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    const T v = sizeof(T) == sizeof(float) ? static_cast<T>(strtof(buf, &end)) : static_cast<T>(strtod(buf, &end));
+    if (end == buf) return {first, errc::invalid_argument};
+    if (errno == ERANGE) return {first + (end - buf), errc::result_out_of_range};
+    value = v;
+    return {first + (end - buf), errc{}};
+}
+}  // namespace web_charconv
+
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format = chars_format::general) {
+    return web_charconv::Read(first, last, value);
+}
+inline from_chars_result from_chars(const char* first, const char* last, float& value,
+                                    chars_format = chars_format::general) {
+    return web_charconv::Read(first, last, value);
 }
 
 }  // namespace std
