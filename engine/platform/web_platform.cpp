@@ -91,6 +91,9 @@ bool SwallowsDefault(const std::string& name) {
     return name == "Space" || name == "Up" || name == "Down" || name == "Left" || name == "Right" || name == "F3";
 }
 
+// The GL loader handed to the renderer (see WebPlatform::ProcLoader).
+void* NoEntryPointByName(const char*) { return nullptr; }
+
 // The mouse events a browser may synthesise after a touch arrive within this
 // long (milliseconds); they are the same finger and are ignored.
 constexpr double kTouchMouseGuardMs = 800;
@@ -137,9 +140,11 @@ public:
     bool SoundAllowed() const override { return crush_page_activated() != 0; }
     GraphicsApi Graphics() const override { return context_ > 0 ? GraphicsApi::GLES30 : GraphicsApi::None; }
     bool GraphicsLost() const override { return lostSinceMs_ >= 0; }
-    GlProcLoader ProcLoader() const override {
-        return context_ > 0 ? &emscripten_webgl_get_proc_address : nullptr;
-    }
+    // The renderer takes the browser's GL entry points at link time
+    // (gl_api.cpp), so the loader it is handed finds nothing by name:
+    // emscripten_webgl_get_proc_address would bring the bindings of every
+    // WebGL 2 call into the page, where it uses about seventy.
+    GlProcLoader ProcLoader() const override { return context_ > 0 ? &NoEntryPointByName : nullptr; }
     bool HasDefaultFramebuffer() const override { return true; }
     const std::string& GraphicsError() const override { return error_; }
     // The shadow map is drawn again every frame, whatever the render scale.
