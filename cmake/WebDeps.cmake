@@ -8,7 +8,8 @@
 #
 # Defines the same targets the native branch of CrushDeps.cmake finds:
 # nlohmann_json::nlohmann_json, Threads::Threads, stb, plus crush_bullet
-# (cmake/Bullet.cmake) and crush_web_box2d for engine_physics.
+# (cmake/Bullet.cmake) for engine_physics. The page has no 2D physics, so no
+# 2D physics library either (engine/CMakeLists.txt).
 
 # The engine reports unusable data files by throwing, so every object file
 # and the link catch exceptions: with WebAssembly's own exception handling
@@ -23,7 +24,7 @@ add_compile_options(-Wno-unknown-warning-option)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/engine/platform/web_charconv.h>")
 
 set(CRUSH_WEB_DEPS_DIR "${PROJECT_SOURCE_DIR}/.cache/web-deps" CACHE PATH
-    "Unpacked Debian source packages of Bullet and Box2D (scripts/build_web.sh fetches them)")
+    "Unpacked Debian source package of Bullet (scripts/build_web.sh fetches it)")
 
 function(crush_web_find_source out pattern marker)
   file(GLOB candidates LIST_DIRECTORIES true "${CRUSH_WEB_DEPS_DIR}/${pattern}")
@@ -64,10 +65,3 @@ target_include_directories(stb SYSTEM INTERFACE /usr/include/stb)
 
 crush_web_find_source(bullet_dir "bullet-*" "src/btBulletDynamicsAll.cpp")
 crush_bullet_from_source("${bullet_dir}")
-
-crush_web_find_source(box2d_dir "box2d-*" "include/box2d/box2d.h")
-file(GLOB_RECURSE box2d_sources "${box2d_dir}/src/*.cpp")
-add_library(crush_web_box2d STATIC ${box2d_sources})
-target_include_directories(crush_web_box2d SYSTEM PUBLIC "${box2d_dir}/include")
-target_include_directories(crush_web_box2d PRIVATE "${box2d_dir}/src")
-target_compile_options(crush_web_box2d PRIVATE -w)

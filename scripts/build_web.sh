@@ -8,8 +8,8 @@
 # --single-file also writes dist/crush.html: the whole game in one HTML file
 # that plays opened from disk, the playable ad, whose end card's install
 # button opens the store at URL (after the first level, or N seconds of play).
-# Needs the web toolchain (scripts/deps.sh --web, which this runs). Bullet and
-# Box2D are compiled for the browser from Debian's source packages, fetched
+# Needs the web toolchain (scripts/deps.sh --web, which this runs). Bullet is
+# compiled for the browser from Debian's source package, fetched
 # once into .cache/web-deps/ with apt-get source from the mirrors the machine's
 # apt configuration names (as deb-src of the same URIs and suites), through a
 # source list of its own; the machine's apt configuration is left as it is.
@@ -44,7 +44,7 @@ source_of() {
 
 fetch_sources() {
   local wanted=() pkg name version
-  for pkg in "$(source_of libbullet-dev bullet)" "$(source_of libbox2d-dev box2d)"; do
+  for pkg in "$(source_of libbullet-dev bullet)"; do
     name=${pkg%%=*}
     version=${pkg#*=}; version=${version#*:}
     [ "$name" = "$version" ] && version=""
@@ -64,7 +64,7 @@ fetch_sources() {
   apt_source_lines "$codename" > "$tmp/sources.list"
   if [ ! -s "$tmp/sources.list" ]; then
     echo "build_web.sh: no Debian package source for '${codename:-this release}' in /etc/apt/sources.list" \
-         "or /etc/apt/sources.list.d/ (*.list, *.sources); configure one to fetch the Bullet and Box2D sources" >&2
+         "or /etc/apt/sources.list.d/ (*.list, *.sources); configure one to fetch the Bullet sources" >&2
     exit 1
   fi
   local apt_opts=(-o "Dir::Etc::SourceList=$tmp/sources.list" -o "Dir::Etc::SourceParts=$tmp/parts"

@@ -9,11 +9,15 @@ the check when it
   - includes upwards: engine <- framework <- (utils, extras, game) <- app;
   - includes engine/X/internal/ from outside engine/X (the tests and
     benchmarks of a module may reach its internals);
-  - is in engine/X and includes engine/Y while X's library does not link Y.
+  - is in engine/X and includes engine/Y while X's library does not link Y;
+  - includes a module that the web page's build leaves out (engine/physics2d)
+    from outside it, the tests and benchmarks, without being named for it
+    (NAME2d.h, NAME2d.cpp): the other layers leave out of the web build just
+    the files so named.
 Inside the engine the links make the layers: core at the bottom, the
-modules (physics, render, ui, anim, audio) on it, the platform backends on
-those, and the host (the runner, replays) above the backends. Every failing
-include is printed as file:line: problem.
+modules (physics, render, ui, anim, audio) on it, the 2D physics on the
+physics, the platform backends on those, and the host (the runner, replays)
+above the backends. Every failing include is printed as file:line: problem.
 
 The includes in REFUSED must fail with the links given, so a link added
 upwards (the backends on the host, the core on a module) fails the check too.
@@ -35,6 +39,9 @@ MAY_INCLUDE = {
     "app": {"engine", "framework", "utils", "extras", "game", "app"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Engine modules only the desktop builds have.
+DESKTOP_ONLY = {"physics2d"}
+DESKTOP_ONLY_FILE = re.compile(r"2d\.(h|cpp)$")
 # Includes upwards that the layers must refuse: (file, include).
 REFUSED = (
     ("engine/platform/headless_platform.cpp", "engine/host/runner.h"),
@@ -44,6 +51,8 @@ REFUSED = (
     ("engine/core/prefs.cpp", "engine/platform/desktop_prefs.h"),
     ("engine/host/runner.cpp", "framework/bootstrap.h"),
     ("engine/host/runner.cpp", "engine/platform/internal/egl_context.h"),
+    ("engine/physics/physics_module.cpp", "engine/physics2d/physics2d.h"),
+    ("game/debug_tools.cpp", "engine/physics2d/physics2d.h"),
 )
 
 
@@ -60,6 +69,9 @@ def problems(rel, line, target, links):
     inside = rel.startswith(f"engine/{module}/")
     if parts[2] == "internal" and not inside and top not in ("tests", "bench"):
         yield f"includes a private header of engine/{module}"
+    if module in DESKTOP_ONLY and not inside and top not in ("tests", "bench") \
+            and not DESKTOP_ONLY_FILE.search(rel):
+        yield f"includes engine/{module}, which the web build leaves out, from a file not named NAME2d"
     if top == "engine" and not inside:
         own = rel.split("/")[1]
         if own in links and module not in links[own]:

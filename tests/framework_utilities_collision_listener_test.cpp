@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics_module.h"
 #include "framework/utilities/collision_listener.h"
+#include "framework/utilities/collision_listener2d.h"
 #include "support/engine_fixture.h"
 
 using engine::Event;

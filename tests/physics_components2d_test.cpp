@@ -8,8 +8,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/physics/physics2d.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
 #include "engine/physics/physics_module.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/physics2d/physics2d_module.h"
 #include "support/engine_fixture.h"
 #include "engine/core/reflection.h"
 
@@ -54,7 +58,6 @@ protected:
     using Lines = std::vector<std::string>;
     void SetUp() override {
         EngineTest::SetUp();
-        PhysicsModule::Install(eng());
         journal2d = &log_;
     }
     void TearDown() override {
@@ -102,26 +105,96 @@ TEST_F(Physics2DScene, FallingBoxLandsAndItsTransformFollows) {
     EXPECT_NEAR(box->GetComponent<Rigidbody2D>()->velocity.Length(), 0, 0.05f);
 }
 
+// A collider without a body, moved by code itself or carried by the object
+// above it: either move reaches its implicit body.
 TEST_F(Physics2DScene, TriggerMovedByCodeOverARestingBody) {
-    Make("Ground", {0, -0.5f, 0}, false, {40, 1});
-    Make("Crate", {0, 0.5f, 0}, true);
-    Steps(100);  // asleep by now
-    Take();
-    GameObject* sweep = world().CreateObject("Sweep");
-    sweep->transform()->SetPosition({-4, 0.5f, 0});
-    auto* c = sweep->AddComponent<CircleCollider2D>();
-    c->isTrigger = true;
-    c->radius = 0.25f;
-    sweep->AddComponent<PhysContactLog2D>();
-    Lines seen;
-    for (int i = 0; i < 80; ++i) {
-        sweep->transform()->Translate({0.1f, 0, 0});
+    for (bool byParent : {false, true}) {
+        SCOPED_TRACE(byParent ? "moved by its parent" : "moved itself");
+        GameObject* ground = Make("Ground", {0, -0.5f, 0}, false, {40, 1});
+        GameObject* crate = Make("Crate", {0, 0.5f, 0}, true);
+        Steps(100);  // asleep by now
+        EXPECT_TRUE(crate->GetComponent<Rigidbody2D>()->IsSleeping());
+        Take();
+        GameObject* carrier = world().CreateObject("Carrier");
+        carrier->transform()->SetPosition({-4, 0.5f, 0});
+        GameObject* sweep = world().CreateObject("Sweep");
+        sweep->transform()->SetParent(carrier->transform(), false);
+        auto* c = sweep->AddComponent<CircleCollider2D>();
+        c->isTrigger = true;
+        c->radius = 0.25f;
+        sweep->AddComponent<PhysContactLog2D>();
+        Transform* moved = byParent ? carrier->transform() : sweep->transform();
+        Lines seen;
+        for (int i = 0; i < 80; ++i) {
+            moved->Translate({0.1f, 0, 0});
+            Steps(1);
+            for (std::string& l : Take()) seen.push_back(l);
+        }
+        // The crate's collider is the older one, so it hears first.
+        EXPECT_EQ(seen, (Lines{"Crate trigger-enter Sweep", "Sweep trigger-enter Crate", "Crate trigger-exit Sweep",
+                               "Sweep trigger-exit Crate"}));
+        for (GameObject* g : {ground, crate, carrier}) Destroy(g);
         Steps(1);
-        for (std::string& l : Take()) seen.push_back(l);
     }
-    // The crate's collider is the older one, so it hears first.
-    EXPECT_EQ(seen, (Lines{"Crate trigger-enter Sweep", "Sweep trigger-enter Crate", "Crate trigger-exit Sweep",
-                           "Sweep trigger-exit Crate"}));
+}
+
+// Moved by code, a collider without a body becomes kinematic: it pushes what
+// it meets along with its own speed, as in 3D.
+TEST_F(Physics2DScene, ColliderMovedByCodePushesWhatItMeets) {
+    Make("Ground", {0, -0.5f, 0}, false, {40, 1});
+    GameObject* crate = Make("Crate", {0, 0.5f, 0}, true);
+    GameObject* pusher = Make("Pusher", {-2, 0.5f, 0}, false);
+    Steps(50);
+    const float step = 0.04f;
+    for (int i = 0; i < 40; ++i) {
+        pusher->transform()->Translate({step, 0, 0});
+        Steps(1);
+    }
+    EXPECT_GT(crate->transform()->position().x, 0.5f);
+    EXPECT_NEAR(crate->GetComponent<Rigidbody2D>()->velocity.x, step / Time::fixedDeltaTime(), 0.3f);
+}
+
+// Fields code changes on a body after it was made reach the world (only what
+// changed is pushed: a body left alone can sleep, as the test above shows).
+TEST_F(Physics2DScene, FieldsChangedByCodeReachTheBody) {
+    struct Case {
+        const char* name;
+        void (*start)(Rigidbody2D&);   // before the body is made
+        void (*change)(Rigidbody2D&);  // once it moves
+        // After 30 more steps; `at` is the object's pose at the change.
+        void (*check)(const Rigidbody2D&, const Transform& t, Vec3 atPosition, Vec3 atRight);
+    };
+    const Case cases[] = {
+        {"drag", [](Rigidbody2D& rb) { rb.velocity = {5, 0}; }, [](Rigidbody2D& rb) { rb.drag = 20; },
+         [](const Rigidbody2D& rb, const Transform&, Vec3, Vec3) { EXPECT_LT(rb.velocity.x, 0.5f); }},
+        {"freezeRotation", [](Rigidbody2D& rb) { rb.angularVelocity = 90; },
+         [](Rigidbody2D& rb) { rb.freezeRotation = true; },
+         [](const Rigidbody2D& rb, const Transform& t, Vec3, Vec3 right) {
+             EXPECT_EQ(rb.angularVelocity, 0);
+             EXPECT_NEAR((t.right() - right).Length(), 0, 1e-5);
+         }},
+        {"bodyType", [](Rigidbody2D& rb) { rb.gravityScale = 1; },
+         [](Rigidbody2D& rb) { rb.bodyType = RigidbodyType2D::Kinematic; },
+         [](const Rigidbody2D&, const Transform& t, Vec3 position, Vec3) {
+             EXPECT_NEAR(t.position().y, position.y, 1e-4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = world().CreateObject("Puck");
+        g->transform()->SetPosition({0, 5, 0});
+        auto* rb = g->AddComponent<Rigidbody2D>();
+        rb->gravityScale = 0;
+        g->AddComponent<CircleCollider2D>();
+        c.start(*rb);
+        Steps(2);
+        const Vec3 position = g->transform()->position(), right = g->transform()->right();
+        c.change(*rb);
+        Steps(30);
+        c.check(*rb, *g->transform(), position, right);
+        Destroy(g);
+        Steps(1);
+    }
 }
 
 TEST_F(Physics2DScene, SwitchingOffEndsContactsAndDestroyingDropsThem) {
@@ -183,4 +256,55 @@ TEST_F(Physics2DScene, ForcesAndGravityScale) {
     rb->gravityScale = 1;
     Steps(1);
     EXPECT_NEAR(rb->velocity.y, 0.2f - 9.81f * Time::fixedDeltaTime(), 1e-4);
+}
+
+// The 2D module comes with the first 2D component switched on, not before:
+// an engine without 2D physics has no 2D world stepping.
+TEST_F(Physics2DScene, TheModuleComesWithTheFirst2DComponent) {
+    EXPECT_EQ(eng().GetModule<Physics2DModule>(), nullptr);
+    EXPECT_EQ(Physics2D::gravity(), (Vec2{0, -9.81f}));
+    GameObject* g = world().CreateObject("Later");
+    g->SetActive(false);
+    g->AddComponent<BoxCollider2D>();
+    Steps(1);
+    EXPECT_EQ(eng().GetModule<Physics2DModule>(), nullptr) << "a collider switched off asks for nothing";
+    g->SetActive(true);
+    ASSERT_NE(eng().GetModule<Physics2DModule>(), nullptr);
+    Physics2D::SetGravity({0, -2});
+    EXPECT_EQ(Physics2D::gravity(), (Vec2{0, -2}));
+}
+
+namespace {
+// Makes a falling 2D body when its object first touches something in 3D:
+// the 2D module is then added from inside the 3D module's step.
+class Spawn2DOnContact : public Component {
+    ENGINE_OBJECT(Spawn2DOnContact, Component)
+public:
+    void OnCollisionEnter(const Collision&) override {
+        if (spawned) return;
+        spawned = world().CreateObject("Spawned");
+        spawned->transform()->SetPosition({0, 10, 0});
+        spawned->AddComponent<Rigidbody2D>();
+        spawned->AddComponent<CircleCollider2D>();
+    }
+    World& world() { return *gameObject()->world(); }
+    GameObject* spawned = nullptr;
+};
+ENGINE_REGISTER(Spawn2DOnContact) {}
+}  // namespace
+
+TEST_F(Physics2DScene, AModuleAddedInsideAStepStepsFromTheNextOne) {
+    PhysicsModule::Install(eng());
+    GameObject* floor = world().CreateObject("Floor");
+    floor->AddComponent<BoxCollider>()->size = {10, 1, 10};
+    GameObject* ball = world().CreateObject("Ball");
+    ball->transform()->SetPosition({0, 1.5f, 0});
+    ball->AddComponent<Rigidbody>();
+    ball->AddComponent<SphereCollider>();
+    auto* spawner = ball->AddComponent<Spawn2DOnContact>();
+    for (int i = 0; i < 200 && !spawner->spawned; ++i) Steps(1);
+    ASSERT_NE(spawner->spawned, nullptr);
+    ASSERT_NE(eng().GetModule<Physics2DModule>(), nullptr);
+    Steps(10);
+    EXPECT_LT(spawner->spawned->transform()->position().y, 10 - 0.05f);
 }

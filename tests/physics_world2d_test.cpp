@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/internal/physics_world2d.h"
+#include "engine/physics2d/internal/physics_world2d.h"
 
 using namespace engine;
 

@@ -20,7 +20,7 @@ bool IsLive(Engine* e) {
 }
 }  // namespace
 
-Engine::Engine() : world_(std::make_unique<World>()) {
+Engine::Engine() : world_(std::make_unique<World>(*this)) {
     live().push_back(this);
     current_ = this;
 }
@@ -31,6 +31,7 @@ Engine::~Engine() {
         EngineScope scope(*this);
         Shutdown();
         modules_.clear();
+        joining_.clear();
         assets_.assets.clear();
         for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_[*it].reset();
     }
@@ -80,10 +81,33 @@ void Engine::InstallModules(const std::function<bool(const std::string&)>& accep
 
 Module* Engine::AddModule(std::unique_ptr<Module> m) {
     Module* p = m.get();
-    auto pos = std::upper_bound(modules_.begin(), modules_.end(), p,
+    if (hooksRunning_ > 0)
+        joining_.push_back(std::move(m));  // the list being walked must not change under it
+    else
+        Insert(std::move(m));
+    return p;
+}
+
+void Engine::Insert(std::unique_ptr<Module> m) {
+    auto pos = std::upper_bound(modules_.begin(), modules_.end(), m.get(),
                                 [](Module* a, const std::unique_ptr<Module>& b) { return a->Order() < b->Order(); });
     modules_.insert(pos, std::move(m));
-    return p;
+}
+
+template <class F>
+void Engine::EachModule(F&& hook) {
+    struct Running {
+        Engine& e;
+        explicit Running(Engine& engine) : e(engine) { ++e.hooksRunning_; }
+        ~Running() {
+            if (--e.hooksRunning_ > 0) return;
+            // In the order they came, each to its place by Order().
+            std::vector<std::unique_ptr<Module>> joined;
+            joined.swap(e.joining_);
+            for (auto& m : joined) e.Insert(std::move(m));
+        }
+    } running(*this);
+    for (auto& m : modules_) hook(*m);
 }
 
 void Engine::LoadScene(int buildIndex) {
@@ -110,7 +134,7 @@ void Engine::LoadScenePathNow(const std::string& assetPath) { DoSceneLoad(assetP
 
 void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed) {
     EngineScope scope(*this);
-    for (auto& m : modules_) m->SceneUnloading();
+    EachModule([&](Module& m) { m.SceneUnloading(); });
     world_->UnloadScene();
     if (parsed)
         SceneLoader::LoadScene(*world_, path, *parsed);
@@ -120,7 +144,7 @@ void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed)
     activeScenePath_ = path;
     ++sceneLoads_;
     reserveDue_ = true;
-    for (auto& m : modules_) m->SceneLoaded();
+    EachModule([&](Module& m) { m.SceneLoaded(); });
 }
 
 bool Engine::ReloadSceneNow(std::string* error) {
@@ -140,7 +164,7 @@ bool Engine::ReloadSceneNow(std::string* error) {
     Json parsed;
     try {
         parsed = SceneLoader::ParseJson(Assets::ReadText(path), path);
-        World scratch;
+        World scratch(*this);
         SceneLoader::CheckScene(scratch, path, parsed);
     } catch (const std::exception& e) {
         assets_.assets = std::move(kept);
@@ -156,7 +180,7 @@ bool Engine::ReloadSceneNow(std::string* error) {
 void Engine::Frame(float unscaledDeltaTime) {
     EngineScope scope(*this);
     clock_.BeginFrame(unscaledDeltaTime);
-    for (auto& m : modules_) m->BeginFrame();
+    EachModule([&](Module& m) { m.BeginFrame(); });
     World& w = *world_;
     w.RunPendingStarts();
 
@@ -167,7 +191,7 @@ void Engine::Frame(float unscaledDeltaTime) {
         clock_.SetInFixedStep(true);
         w.RunPendingStarts();
         w.FixedUpdateAll();
-        for (auto& m : modules_) m->PhysicsStep(static_cast<float>(fixed));
+        EachModule([&](Module& m) { m.PhysicsStep(static_cast<float>(fixed)); });
         clock_.SetInFixedStep(false);
         accumulator_ -= fixed;
         ++steps;
@@ -177,18 +201,18 @@ void Engine::Frame(float unscaledDeltaTime) {
 
     w.RunPendingStarts();
     w.UpdateAll();
-    for (auto& m : modules_) m->AfterUpdate(clock_.deltaTime());
+    EachModule([&](Module& m) { m.AfterUpdate(clock_.deltaTime()); });
     tasks_.Drain();
-    for (auto& m : modules_) m->Render();
+    EachModule([&](Module& m) { m.Render(); });
     w.EndOfFrame(clock_.deltaTime());
-    for (auto& m : modules_) m->EndOfFrame();
+    EachModule([&](Module& m) { m.EndOfFrame(); });
     input_.EndFrame();
     ++frames_;
     // Once the new scene has run a physics step (its bodies exist too), the
     // memory it took is kept once more in reserve for the play to come.
     if (reserveDue_ && steps > 0) {
         reserveDue_ = false;
-        for (auto& m : modules_) m->ReserveStorage();
+        EachModule([&](Module& m) { m.ReserveStorage(); });
         w.ReserveStorage();
     }
 
@@ -225,7 +249,7 @@ void Engine::Shutdown() {
     shutdown_ = true;
     EngineScope scope(*this);
     world_->QuitAll();
-    for (auto& m : modules_) m->SceneUnloading();
+    EachModule([&](Module& m) { m.SceneUnloading(); });
     world_->DestroyEverything();
 }
 

@@ -140,11 +140,16 @@ public:
             return static_cast<T&>(AddService(id, std::make_unique<T>()));
     }
 
-    // Takes ownership; modules are kept sorted by Order().
+    // Takes ownership; modules are kept sorted by Order(). One added while
+    // the engine runs a hook of its modules (from a callback inside one)
+    // joins them once that hook is over: GetModule finds it at once, its own
+    // hooks run from the next one on.
     Module* AddModule(std::unique_ptr<Module> m);
     template <class M>
     M* GetModule() const {
         for (auto& m : modules_)
+            if (auto p = dynamic_cast<M*>(m.get())) return p;
+        for (auto& m : joining_)
             if (auto p = dynamic_cast<M*>(m.get())) return p;
         return nullptr;
     }
@@ -197,6 +202,10 @@ private:
     static size_t NewServiceId();
     EngineService& AddService(size_t id, std::unique_ptr<EngineService> s);
     void DoSceneLoad(const std::string& path, int index, const Json* parsed = nullptr);
+    // Runs `hook` on every module in order; modules added meanwhile join after.
+    template <class F>
+    void EachModule(F&& hook);
+    void Insert(std::unique_ptr<Module> m);
 
     static inline Engine* current_ = nullptr;
 
@@ -215,6 +224,8 @@ private:
     std::vector<std::unique_ptr<Object>> retiredAssets_;  // what a reload replaced
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<std::unique_ptr<Module>> joining_;  // added during a hook, oldest first
+    int hooksRunning_ = 0;
     std::vector<std::string> sceneList_;
     int activeScene_ = -1;
     std::string activeScenePath_;

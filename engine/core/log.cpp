@@ -1,7 +1,6 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "engine/core/output_file.h"
 
@@ -16,6 +15,17 @@ struct Sinks {
 Sinks& sinks() {
     static Sinks s;
     return s;
+}
+
+// One line to the console's error stream; what the program wrote to its
+// standard output before comes out first (as std::cerr, tied to std::cout,
+// has it). C's stream, not std::cerr: that one alone brought the C++
+// standard streams and their locale tables (about 30 KB with gzip) into the
+// web page.
+void ToConsole(const std::string& line) {
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
 }
 }  // namespace
 
@@ -41,11 +51,11 @@ void Log::Write(LogLevel level, const std::string& msg) {
     // than the longest before it takes nothing from the heap.
     static thread_local std::string line;
     line.assign("[").append(LevelName(level)).append("] ").append(msg);
-    if (level >= s.console) std::cerr << line << '\n';
+    if (level >= s.console) ToConsole(line);
     if (s.file.isOpen() && !s.file.WriteLine(line) && !s.fileErrorSaid) {
         // Said on the console only: the file is what failed.
         s.fileErrorSaid = true;
-        std::cerr << "[error] the log file " << s.file.error() << '\n';
+        ToConsole("[error] the log file " + s.file.error());
     }
     for (LogCapture* c : s.captures) c->lines_.push_back({level, msg});
 }
@@ -68,7 +78,7 @@ void Log::CloseFile() {
     s.file.Close();
     if (s.file.failed() && !s.fileErrorSaid) {
         s.fileErrorSaid = true;
-        std::cerr << "[error] the log file " << s.file.error() << '\n';
+        ToConsole("[error] the log file " + s.file.error());
     }
 }
 

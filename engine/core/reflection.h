@@ -19,7 +19,6 @@
 // field_codecs.h, and the map from a cloned tree to its copy clone_remap.h.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,7 +60,8 @@ public:
         f.type = TypeDescOf<F>();
         f.access = access;
         f.owner = &t_;
-        f.address = [member](void* o) -> void* { return &(static_cast<C*>(o)->*member); };
+        f.addressOf = &MemberAddress<F>;
+        f.member = MemberBytes::Of(member);
         t_.fields.push_back(std::move(f));
         return *this;
     }
@@ -82,7 +82,8 @@ public:
         f.access = access;
         f.isStatic = true;
         f.owner = &t_;
-        f.address = [variable](void*) -> void* { return variable; };
+        f.addressOf = &VariableAddress;
+        f.member = MemberBytes::Of(const_cast<void*>(static_cast<const void*>(variable)));
         t_.fields.push_back(std::move(f));
         return *this;
     }
@@ -92,16 +93,16 @@ public:
         p.name = name;
         p.type = TypeDescOf<std::decay_t<R>>();
         p.owner = &t_;
-        p.get = [getter](void* o) -> std::any { return std::any(std::decay_t<R>((static_cast<C*>(o)->*getter)())); };
+        p.getter = &GetVia<R>;
+        p.getFn = MemberBytes::Of(getter);
         t_.properties.push_back(std::move(p));
         return *this;
     }
     template <class R, class V>
     ClassBuilder& Property(const char* name, R (C::*getter)() const, void (C::*setter)(V)) {
         Property(name, getter);
-        t_.properties.back().set = [setter](void* o, const std::any& v) {
-            (static_cast<C*>(o)->*setter)(detail::AnyAs<std::decay_t<V>>(v));
-        };
+        t_.properties.back().setter = &SetVia<V>;
+        t_.properties.back().setFn = MemberBytes::Of(setter);
         return *this;
     }
     template <class R>
@@ -111,30 +112,23 @@ public:
         p.type = TypeDescOf<std::decay_t<R>>();
         p.owner = &t_;
         p.isStatic = true;
-        p.get = [getter](void*) -> std::any { return std::any(std::decay_t<R>(getter())); };
+        p.getter = &GetStatic<R>;
+        p.getFn = MemberBytes::Of(getter);
         t_.properties.push_back(std::move(p));
         return *this;
     }
 
     template <class R, class... A>
     ClassBuilder& Method(const char* name, R (C::*fn)(A...), Access access = Access::Public) {
-        return AddMethod<R, A...>(name, access, [fn](void* o, std::span<const std::any> args) -> std::any {
-            return Call<R, A...>([&](auto&&... xs) -> R { return (static_cast<C*>(o)->*fn)(xs...); }, args,
-                                 std::index_sequence_for<A...>{});
-        });
+        return AddMethod<A...>(name, access, &InvokeVia<R (C::*)(A...), R, A...>, MemberBytes::Of(fn));
     }
     template <class R, class... A>
     ClassBuilder& Method(const char* name, R (C::*fn)(A...) const, Access access = Access::Public) {
-        return AddMethod<R, A...>(name, access, [fn](void* o, std::span<const std::any> args) -> std::any {
-            return Call<R, A...>([&](auto&&... xs) -> R { return (static_cast<C*>(o)->*fn)(xs...); }, args,
-                                 std::index_sequence_for<A...>{});
-        });
+        return AddMethod<A...>(name, access, &InvokeVia<R (C::*)(A...) const, R, A...>, MemberBytes::Of(fn));
     }
     template <class R, class... A>
     ClassBuilder& StaticMethod(const char* name, R (*fn)(A...), Access access = Access::Public) {
-        AddMethod<R, A...>(name, access, [fn](void*, std::span<const std::any> args) -> std::any {
-            return Call<R, A...>([&](auto&&... xs) -> R { return fn(xs...); }, args, std::index_sequence_for<A...>{});
-        });
+        AddMethod<A...>(name, access, &InvokeStatic<R, A...>, MemberBytes::Of(fn));
         t_.methods.back().isStatic = true;
         return *this;
     }
@@ -152,7 +146,10 @@ public:
     // A check of the loaded values (limits, required entries); a problem
     // refuses the file with its path.
     ClassBuilder& Check(ValueProblem (*check)(const C&)) {
-        t_.checks.push_back([check](const void* p) { return check(*static_cast<const C*>(p)); });
+        ValueCheck c;
+        c.run = &RunCheck;
+        c.fn = MemberBytes::Of(check);
+        t_.checks.push_back(c);
         return *this;
     }
     ClassBuilder& ExecutionOrder(int order) {
@@ -168,19 +165,52 @@ public:
     }
 
 private:
-    template <class R, class... A, class F>
-    ClassBuilder& AddMethod(const char* name, Access access, F&& invoke) {
+    template <class... A>
+    ClassBuilder& AddMethod(const char* name, Access access,
+                            std::any (*invoker)(void*, std::span<const std::any>, const MemberBytes&), MemberBytes fn) {
         MethodInfo m;
         m.name = name;
         m.access = access;
         m.owner = &t_;
         (m.params.push_back(TypeDescOf<std::decay_t<A>>()), ...);
-        m.invoke = [inv = std::forward<F>(invoke)](void* o, std::span<const std::any> args) -> std::any {
-            if (args.size() != sizeof...(A)) throw std::invalid_argument("wrong number of arguments");
-            return inv(o, args);
-        };
+        m.invoker = invoker;
+        m.fn = fn;
         t_.methods.push_back(std::move(m));
         return *this;
+    }
+
+    // The functions behind the tables' entries, each taking its member back
+    // out of the entry's bytes (MemberBytes).
+    template <class F>
+    static void* MemberAddress(void* o, const MemberBytes& m) {
+        return &(static_cast<C*>(o)->*m.As<F C::*>());
+    }
+    static void* VariableAddress(void*, const MemberBytes& m) { return m.As<void*>(); }
+    template <class R>
+    static std::any GetVia(void* o, const MemberBytes& m) {
+        return std::any(std::decay_t<R>((static_cast<C*>(o)->*m.As<R (C::*)() const>())()));
+    }
+    template <class R>
+    static std::any GetStatic(void*, const MemberBytes& m) {
+        return std::any(std::decay_t<R>(m.As<R (*)()>()()));
+    }
+    template <class V>
+    static void SetVia(void* o, const std::any& v, const MemberBytes& m) {
+        (static_cast<C*>(o)->*m.As<void (C::*)(V)>())(detail::AnyAs<std::decay_t<V>>(v));
+    }
+    template <class P, class R, class... A>
+    static std::any InvokeVia(void* o, std::span<const std::any> args, const MemberBytes& m) {
+        const P fn = m.As<P>();
+        return Call<R, A...>([&](auto&&... xs) -> R { return (static_cast<C*>(o)->*fn)(xs...); }, args,
+                             std::index_sequence_for<A...>{});
+    }
+    template <class R, class... A>
+    static std::any InvokeStatic(void*, std::span<const std::any> args, const MemberBytes& m) {
+        const auto fn = m.As<R (*)(A...)>();
+        return Call<R, A...>([&](auto&&... xs) -> R { return fn(xs...); }, args, std::index_sequence_for<A...>{});
+    }
+    static ValueProblem RunCheck(const void* p, const MemberBytes& m) {
+        return m.As<ValueProblem (*)(const C&)>()(*static_cast<const C*>(p));
     }
     template <class R, class... A, class F, size_t... I>
     static std::any Call(F&& f, std::span<const std::any> args, std::index_sequence<I...>) {

@@ -78,6 +78,11 @@ const PropertyInfo* TypeInfo::FindOwnProperty(const std::string& n) const {
     return nullptr;
 }
 
+std::any MethodInfo::invoke(void* ownerPtr, std::span<const std::any> args) const {
+    if (args.size() != params.size()) throw std::invalid_argument("wrong number of arguments");
+    return invoker(ownerPtr, args, fn);
+}
+
 const MethodInfo* TypeInfo::FindOwnMethod(const std::string& n) const {
     for (auto& m : methods)
         if (m.name == n) return &m;

@@ -6,8 +6,9 @@
 
 #include <any>
 #include <cstddef>
-#include <functional>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <typeindex>
 #include <utility>
@@ -24,6 +25,30 @@ class LoadContext;
 struct RemapContext;
 
 enum class Access { Public, Protected, Private };
+
+// A member pointer, function pointer or variable address of a registration,
+// kept as bytes beside the plain function that takes it back out as its own
+// type (ClassBuilder writes both). A std::function per member brought a set
+// of functions of its own into the program for every field, property and
+// method of every class; this way there is one small function per kind of
+// member, most of them alike (which the optimiser merges).
+struct MemberBytes {
+    alignas(void*) unsigned char bytes[2 * sizeof(void*)] = {};
+
+    template <class P>
+    static MemberBytes Of(P p) {
+        static_assert(sizeof(P) <= sizeof(bytes) && std::is_trivially_copyable_v<P>);
+        MemberBytes m;
+        std::memcpy(m.bytes, &p, sizeof p);
+        return m;
+    }
+    template <class P>
+    P As() const {
+        P p;
+        std::memcpy(&p, bytes, sizeof p);
+        return p;
+    }
+};
 
 struct TypeDesc {
     enum class Kind { Bool, Int, Float, Double, String, Vec2, Vec3, Quat, Color, Enum, RawPtr, Ref, Record, List, Opaque };
@@ -55,7 +80,9 @@ struct FieldInfo {
     const TypeInfo* owner = nullptr;
     // Address of the field in an object given as a pointer to `owner`
     // (ignored for static fields).
-    std::function<void*(void*)> address;
+    void* address(void* ownerPtr) const { return addressOf(ownerPtr, member); }
+    void* (*addressOf)(void* ownerPtr, const MemberBytes& member) = nullptr;
+    MemberBytes member;  // the pointer to member, or the static variable's address
 
     // The values a data file may give a number field (ClassBuilder::Range),
     // both ends included; no limits when `ranged` is false.
@@ -75,8 +102,13 @@ struct PropertyInfo {
     Access access = Access::Public;
     bool isStatic = false;
     const TypeInfo* owner = nullptr;
-    std::function<std::any(void*)> get;
-    std::function<void(void*, const std::any&)> set;  // empty when read-only
+    std::any get(void* ownerPtr) const { return getter(ownerPtr, getFn); }
+    // Only when writable().
+    void set(void* ownerPtr, const std::any& v) const { setter(ownerPtr, v, setFn); }
+    bool writable() const { return setter != nullptr; }
+    std::any (*getter)(void* ownerPtr, const MemberBytes& fn) = nullptr;
+    void (*setter)(void* ownerPtr, const std::any& v, const MemberBytes& fn) = nullptr;  // null when read-only
+    MemberBytes getFn, setFn;
 };
 
 struct MethodInfo {
@@ -85,12 +117,15 @@ struct MethodInfo {
     bool isStatic = false;
     const TypeInfo* owner = nullptr;
     std::vector<const TypeDesc*> params;
-    std::function<std::any(void*, std::span<const std::any>)> invoke;
+    // Throws std::invalid_argument when `args` are not one per parameter.
+    std::any invoke(void* ownerPtr, std::span<const std::any> args) const;
+    std::any (*invoker)(void* ownerPtr, std::span<const std::any> args, const MemberBytes& fn) = nullptr;
+    MemberBytes fn;
 };
 
 struct ConstructorInfo {
     std::vector<const TypeDesc*> params;
-    std::function<Instance(std::span<const std::any>)> create;
+    Instance (*create)(std::span<const std::any> args) = nullptr;
 };
 
 // What is wrong with a value a data file gave: its JSON path below the object
@@ -98,6 +133,14 @@ struct ConstructorInfo {
 struct ValueProblem {
     std::string path;
     std::string problem;
+};
+
+// A check of a class's loaded values (ClassBuilder::Check): a pointer to the
+// class in, a problem out.
+struct ValueCheck {
+    ValueProblem operator()(const void* object) const { return run(object, fn); }
+    ValueProblem (*run)(const void* object, const MemberBytes& fn) = nullptr;
+    MemberBytes fn;
 };
 
 class TypeInfo {
@@ -130,11 +173,11 @@ public:
     std::vector<ConstructorInfo> constructors;
     // Checks of the values a data file gave an object of this class, run once
     // its fields are read (a pointer to this class in, a problem out).
-    std::vector<std::function<ValueProblem(const void*)>> checks;
+    std::vector<ValueCheck> checks;
 
     // Default construction: a new instance (objects are owned by the caller
     // through `owner` too; scene objects take ownership of components).
-    std::function<Instance()> createDefault;
+    Instance (*createDefault)() = nullptr;
     // A new heap object of this class (objects that can be default-constructed).
     Object* (*newObject)() = nullptr;
     // Pointer to this class -> pointer to its base class.

@@ -1,14 +1,15 @@
-// The physics service of an engine: owns the 3D and 2D physics worlds of its
-// scene and runs them in the engine's physics steps.
+// The 3D physics service of an engine: owns the physics world of its scene
+// and runs it in the engine's physics steps (2D physics is a module of its
+// own: engine/physics2d/physics2d_module.h).
 //
 // In each physics step, after the components' FixedUpdate: the scene's
-// physics components are synced into the worlds (new, removed, switched,
+// physics components are synced into the world (new, removed, switched,
 // changed and moved ones: static colliders and kinematic bodies moved by code
-// are pushed here), the worlds step, dynamic bodies write their poses and
+// are pushed here), the world steps, dynamic bodies write their poses and
 // velocities back to their transforms and fields, and then the contact
-// callbacks are delivered (3D, then 2D). Groups of bodies moved by code that
-// lie far from everything dynamic or sensing sit out of the 3D world, parked
-// (see Group below); casts bring them back first.
+// callbacks are delivered. Groups of bodies moved by code that lie far from
+// everything dynamic or sensing sit out of the world, parked (see Group
+// below); casts bring them back first.
 //
 // Registered with the engine's module list (Engine::InstallModules adds it);
 // PhysicsModule::Install adds it to one engine by hand (tests, tools).
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,14 +25,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/block_memory.h"
 #include "engine/physics/internal/physics_world.h"
-#include "engine/physics/internal/physics_world2d.h"
 
 namespace engine {
 
 class Collider;
-class Collider2D;
 class Rigidbody;
-class Rigidbody2D;
 class WheelCollider;
 
 // The body of an object whose colliders have no Rigidbody on or above them:
@@ -54,8 +51,8 @@ struct ImplicitBody {
 
 class PhysicsModule final : public Module {
 public:
-    // The most objects with a collider or a Rigidbody (3D or 2D) one scene
-    // file may describe; a file with more is refused at load. Bodies that
+    // The most objects with a collider or a Rigidbody one scene file may
+    // describe; a file with more is refused at load. Bodies that
     // all touch each other cost the library memory with the square of their
     // number (about 300 MB for 400), so the bound is on the count a file
     // can ask for at once; play may add more.
@@ -75,7 +72,6 @@ public:
     void ReserveStorage() override;
 
     PhysicsWorld& world() { return world_; }
-    PhysicsWorld2D& world2d() { return world2d_; }
 
     // What QueryTriggerInteraction::UseGlobal means for this engine's casts
     // (Physics::queriesHitTriggers()).
@@ -100,7 +96,7 @@ public:
     struct StepTimes {
         int64_t steps = 0;
         double total = 0;      // the whole of PhysicsStep
-        double library = 0;    // inside the physics libraries' own steps
+        double library = 0;    // inside the physics library's own step
         double callbacks = 0;  // inside the components' contact callbacks
         // The layer's own work: syncing, contact tracking, write-back, delivery.
         double layer() const { return total - library - callbacks; }
@@ -113,24 +109,13 @@ public:
     void Forget(Rigidbody* rb);
     void Forget(Collider* c);
     void Forget(WheelCollider* w);
-    void Forget(Rigidbody2D* rb);
-    void Forget(Collider2D* c);
 
 private:
-    struct StaticBody2D {
-        Body2DHandle body;
-        Ref<GameObject> object;
-        int users = 0;
-        Vec2 position;
-        float angle = 0;
-    };
-
     // Changes whenever a physics component of the scene appears, goes or
     // switches on or off.
     uint64_t SceneVersion() const;
     // The nearest Rigidbody on the component's object or above, if it has a body.
     Rigidbody* OwnerOf(const Component& c);
-    Rigidbody2D* OwnerOf2D(const Component& c);
     void SyncBodies(bool poses);
     void AddBody(Rigidbody& rb);
     void UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now);
@@ -143,11 +128,6 @@ private:
     void SyncImplicitBodies(bool poses);
     void SyncCentersOfMass();
     void Pull();
-    // Contact callbacks for the last step's events; `Dim` names the
-    // dimension's classes and callbacks (physics_module.cpp).
-    // With no events, only makes room for `room` contacts in its kept list.
-    template <class Dim>
-    void Deliver(const std::vector<typename Dim::Event>& events, size_t room = 0);
     void ReserveDelivery();
     // The implicit body of the collider's object, made on first use.
     ImplicitBody* ImplicitBodyOf(Collider& c);
@@ -155,31 +135,17 @@ private:
     void MarkMoved(ImplicitBody& s);
     void Unhook(Collider* c, ContactRemoval how);
 
-    void Sync2D(bool poses);
-    void SyncBodies2D(bool poses);
-    void AddBody2D(Rigidbody2D& rb);
-    void UpdateBody2D(Rigidbody2D& rb, bool poses);
-    void SyncColliders2D();
-    Fixture2DDesc DescribeFixture(const Collider2D& c, const Rigidbody2D* rb) const;
-    void SyncStatics2D(bool poses);
-    void Pull2D();
-    Body2DHandle StaticFor(Collider2D* c);
-    void ReleaseStatic2D(int64_t owner);
-    void Unhook(Collider2D* c, ContactRemoval how);
-
     PhysicsWorld world_;
-    PhysicsWorld2D world2d_;
     std::vector<std::unique_ptr<ImplicitBody>> implicit_;  // by object instance id: creation order
     std::vector<ImplicitBody*> movedImplicit_;  // of them, those marked moved
     uint64_t sweptVersion_ = 0;   // SceneVersion() when implicit bodies were last swept
     uint64_t ownersEpoch_ = 0;    // bumped when a Rigidbody gets or loses its body
     bool comStale_ = false;       // shapes changed since centres of mass were read
-    std::map<int64_t, StaticBody2D> statics2d_;
     uint64_t syncedVersion_ = 0;
     // The indices SceneVersion sums, found once per world: the world keeps
     // each index for its lifetime.
     mutable const World* versionWorld_ = nullptr;
-    mutable const ComponentIndex* versionIndices_[5] = {};  // Rigidbody, Collider, WheelCollider, Rigidbody2D, Collider2D
+    mutable const ComponentIndex* versionIndices_[3] = {};  // Rigidbody, Collider, WheelCollider
     bool measuring_ = false;
     // The totals in the measuring clock's ticks (internal/scoped_clock.h),
     // and that clock's start for turning them into seconds.

@@ -1,5 +1,6 @@
-// CollisionListener / CollisionListener2D: scene components that relay the
-// physics contacts of their object as four events, so code elsewhere can react
+// CollisionListener: a scene component that relays the 3D physics contacts
+// of its object as four events (CollisionListener2D, collision_listener2d.h,
+// does the same for 2D physics), so code elsewhere can react
 // to a collider without writing a component of its own.
 //
 //   auto* l = door->GetComponent<Brastel::CollisionListener>();
@@ -13,8 +14,8 @@
 // the scene and is only safe to use during the call; it can be null when a
 // callback destroyed the other side. Subscribers run synchronously in
 // subscription order; an event without subscribers does nothing. Callbacks
-// come from the physics step, on the main thread. The trigger-exit events are
-// spelt TriggetExitEvent(2D): stored scenes and callers use that name.
+// come from the physics step, on the main thread. The trigger-exit event is
+// spelt TriggetExitEvent: stored scenes and callers use that name.
 #pragma once
 
 #include "engine/core/component.h"
@@ -37,22 +38,6 @@ public:
     void OnCollisionExit(const engine::Collision& c) override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
-};
-
-class CollisionListener2D : public engine::Component {
-    ENGINE_OBJECT(CollisionListener2D, engine::Component)
-public:
-    using Callback = engine::Delegate<engine::Transform*>;
-
-    engine::Event<engine::Transform*> CollisionEnterEvent2D;
-    engine::Event<engine::Transform*> CollisionExitEvent2D;
-    engine::Event<engine::Transform*> TriggerEnterEvent2D;
-    engine::Event<engine::Transform*> TriggetExitEvent2D;
-
-    void OnCollisionEnter2D(const engine::Collision2D& c) override;
-    void OnCollisionExit2D(const engine::Collision2D& c) override;
-    void OnTriggerEnter2D(engine::Collider2D& other) override;
-    void OnTriggerExit2D(engine::Collider2D& other) override;
 };
 
 }  // namespace Brastel

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/block_memory.h"
-#include "engine/physics/internal/contact_diff.h"
+#include "engine/physics/contact_diff.h"
 #include "engine/physics/internal/physics_world.h"
 
 namespace engine {

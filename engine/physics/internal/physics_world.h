@@ -19,6 +19,7 @@
 #include "engine/physics/internal/handle.h"
 #include "engine/physics/internal/height_field.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/world_types.h"
 
 namespace engine {
 
@@ -28,12 +29,6 @@ struct WheelTag;
 using BodyHandle = Handle<BodyTag>;
 using ShapeHandle = Handle<ShapeTag>;
 using WheelHandle = Handle<WheelTag>;
-
-enum class BodyType : uint8_t {
-    Dynamic,    // moved by the simulation
-    Kinematic,  // moved by code; pushes dynamic bodies with the velocity of its moves
-    Static,     // moved by code rarely; never pushes
-};
 
 enum class ShapeType : uint8_t { Box, Sphere, Capsule, Terrain };
 
@@ -84,14 +79,6 @@ struct CastHit {
     ShapeHandle shape;
     uint64_t bodyUser = 0;
     uint64_t shapeUser = 0;
-};
-
-enum class ContactEventType : uint8_t { CollisionBegin, CollisionEnd, TriggerBegin, TriggerEnd };
-
-// What becomes of the contacts of a removed shape or body.
-enum class ContactRemoval : uint8_t {
-    Silent,      // they vanish: no end events (the owner was destroyed)
-    ReportEnds,  // they end with the next step's events (the owner was switched off)
 };
 
 // A change of contact between two shapes since the previous step. `a` is the

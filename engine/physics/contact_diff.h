@@ -1,6 +1,6 @@
-// Contact tracking shared by the 3D and 2D worlds: after each step the world
-// lists the shape pairs touching now; comparing them with the previous step's
-// gives the begin and end events.
+// Contact tracking shared by the 3D and 2D worlds (engine internal): after
+// each step the world lists the shape pairs touching now; comparing them with
+// the previous step's gives the begin and end events.
 //
 // Pairs are keyed by the shapes' creation serials, so the events come out in
 // the same order for the same inputs whatever order the library keeps its
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/physics/internal/physics_world.h"  // ContactEventType
+#include "engine/physics/world_types.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/physics/physics2d.h"
+#include "engine/physics2d/physics2d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "engine/physics/physics_module.h"
 #include "engine/core/reflection.h"
+#include "engine/physics2d/physics2d_module.h"
 
 namespace engine {
 
@@ -33,17 +33,27 @@ ENGINE_REGISTER(Collider2D) {
 ENGINE_REGISTER(BoxCollider2D) { t.Field("size", &BoxCollider2D::size); }
 ENGINE_REGISTER(CircleCollider2D) { t.Field("radius", &CircleCollider2D::radius); }
 
+namespace {
+// A 2D component switched on: the current engine simulates 2D from now on.
+void Want2D() {
+    if (Engine* e = Engine::Current()) Physics2DModule::Install(*e);
+}
+}  // namespace
+
 Vec2 Physics2D::gravity() {
-    PhysicsModule* m = PhysicsModule::Current();
-    return m ? m->world2d().gravity() : Vec2{0, -9.81f};
+    Physics2DModule* m = Physics2DModule::Current();
+    return m ? m->world().gravity() : Vec2{0, -9.81f};
 }
 
 void Physics2D::SetGravity(Vec2 g) {
-    if (PhysicsModule* m = PhysicsModule::Current()) m->world2d().SetGravity(g);
+    if (Engine* e = Engine::Current()) Physics2DModule::Install(*e)->world().SetGravity(g);
 }
 
 // Switching on or off changes what the physics should hold.
-void Rigidbody2D::OnEnable() { gameObject()->world()->Touch(*this); }
+void Rigidbody2D::OnEnable() {
+    Want2D();
+    gameObject()->world()->Touch(*this);
+}
 void Rigidbody2D::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void Rigidbody2D::OnDestroy() {
@@ -55,17 +65,20 @@ Rigidbody2D::~Rigidbody2D() {
 }
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode mode) {
-    if (module_ && module_->world2d().IsValid(body_))
-        module_->world2d().AddForce(body_, force, mode);
+    if (module_ && module_->world().IsValid(body_))
+        module_->world().AddForce(body_, force, mode);
     else
         pendingForces_.emplace_back(force, mode);
 }
 
 bool Rigidbody2D::IsSleeping() const {
-    return module_ && module_->world2d().IsValid(body_) && !module_->world2d().IsAwake(body_);
+    return module_ && module_->world().IsValid(body_) && !module_->world().IsAwake(body_);
 }
 
-void Collider2D::OnEnable() { gameObject()->world()->Touch(*this); }
+void Collider2D::OnEnable() {
+    Want2D();
+    gameObject()->world()->Touch(*this);
+}
 void Collider2D::OnDisable() { gameObject()->world()->Touch(*this); }
 
 void Collider2D::OnDestroy() {

@@ -1,7 +1,7 @@
 // The 2D physics service of one scene (engine internal; game code uses the 2D
 // components). Works in the x/y plane; angles in degrees, counter-clockwise.
 //
-// Same contract as PhysicsWorld: it owns every body and fixture, callers hold
+// Same contract as the 3D PhysicsWorld: it owns every body and fixture, callers hold
 // generation-checked handles, Step(dt) is one deterministic step and the
 // events after it come in a fixed order. Contacts need a dynamic body on one
 // side, triggers included (two static or kinematic bodies never touch).
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/physics/internal/handle.h"
-#include "engine/physics/internal/physics_world.h"  // BodyType, ContactEventType, ContactRemoval
-#include "engine/physics/physics.h"
+#include "engine/core/handle.h"
+#include "engine/physics/physics.h"  // ForceMode
+#include "engine/physics/world_types.h"
 
 namespace engine {
 
@@ -86,6 +86,9 @@ public:
     void SetMass(Body2DHandle b, float kg);
     float GetMass(Body2DHandle b) const;
     void SetGravityScale(Body2DHandle b, float scale);
+    // Fractions of the velocity and the turning lost per second.
+    void SetDamping(Body2DHandle b, float linear, float angular);
+    void SetFixedRotation(Body2DHandle b, bool fixed);
     void SetVelocity(Body2DHandle b, Vec2 v);
     Vec2 GetVelocity(Body2DHandle b) const;
     void SetAngularVelocity(Body2DHandle b, float degreesPerSecond);
@@ -107,9 +110,6 @@ public:
     // Ends first (those of fixtures removed with ReportEnds included), then
     // begins; each group by the fixtures' creation order.
     const std::vector<Contact2DEvent>& Events() const;
-    // As PhysicsWorld::MeasureLibraryStep.
-    void MeasureLibraryStep(uint64_t* totalTicks);
-
     struct Impl;
 
 private:

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/internal/box2d_world.h"
-#include "engine/physics/internal/scoped_clock.h"
+#include "engine/physics2d/internal/box2d_world.h"
 
 namespace engine {
 namespace {
@@ -196,6 +195,22 @@ void PhysicsWorld2D::SetGravityScale(Body2DHandle h, float scale) {
     b->body->SetAwake(true);
 }
 
+void PhysicsWorld2D::SetDamping(Body2DHandle h, float linear, float angular) {
+    Body2DRec* b = impl_->bodies.Get(h);
+    if (!b) return;
+    b->desc.linearDamping = linear;
+    b->desc.angularDamping = angular;
+    b->body->SetLinearDamping(linear);
+    b->body->SetAngularDamping(angular);
+}
+
+void PhysicsWorld2D::SetFixedRotation(Body2DHandle h, bool fixed) {
+    Body2DRec* b = impl_->bodies.Get(h);
+    if (!b || b->desc.fixedRotation == fixed) return;
+    b->desc.fixedRotation = fixed;
+    b->body->SetFixedRotation(fixed);
+}
+
 void PhysicsWorld2D::SetVelocity(Body2DHandle h, Vec2 v) {
     if (Body2DRec* b = impl_->bodies.Get(h); b && b->desc.type != BodyType::Static) b->body->SetLinearVelocity(ToB2(v));
 }
@@ -316,10 +331,7 @@ void PhysicsWorld2D::Step(float dt) {
         b->body->SetLinearVelocity((1.0f / dt) * (b->target - b->body->GetPosition()));
         b->body->SetAngularVelocity((b->targetAngle - b->body->GetAngle()) / dt);
     }
-    {
-        ScopedClock clock(w.libraryClock);
-        w.world.Step(dt, 8, 3);
-    }
+    w.world.Step(dt, 8, 3);
     for (Saved& s : moved) {
         s.b->body->SetTransform(s.b->target, s.b->targetAngle);
         s.b->body->SetLinearVelocity(s.v);
@@ -330,6 +342,5 @@ void PhysicsWorld2D::Step(float dt) {
 }
 
 const std::vector<Contact2DEvent>& PhysicsWorld2D::Events() const { return impl_->contacts.Events(); }
-void PhysicsWorld2D::MeasureLibraryStep(uint64_t* totalTicks) { impl_->libraryClock = totalTicks; }
 
 }  // namespace engine

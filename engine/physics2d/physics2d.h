@@ -1,5 +1,7 @@
 // 2D physics in the x/y plane for game code: bodies, colliders, the collision
-// handed to 2D contact callbacks, and gravity.
+// handed to 2D contact callbacks, and gravity. Simulated by the engine's
+// Physics2DModule (physics2d_module.h), which the first of these components
+// switched on adds to its engine.
 //
 // Same rules as in 3D (see collider.h and rigidbody.h): a collider belongs to
 // the nearest Rigidbody2D above it or is static; callbacks go to the
@@ -16,7 +18,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "engine/physics/internal/handle.h"
+#include "engine/core/handle.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -32,13 +34,14 @@ namespace engine {
 struct Body2DTag;
 struct Fixture2DTag;
 struct Fixture2DDesc;
-class PhysicsModule;
+class Physics2DModule;
 class Rigidbody2D;
 class Collider2D;
 
 class Physics2D {
 public:
-    // m/s^2, (0, -9.81) until set.
+    // m/s^2, (0, -9.81) until set. Setting it adds the 2D module to the
+    // current engine if it has none.
     static Vec2 gravity();
     static void SetGravity(Vec2 g);
 };
@@ -64,11 +67,19 @@ public:
     ~Rigidbody2D() override;
 
 private:
-    friend class PhysicsModule;
-    PhysicsModule* module_ = nullptr;
+    friend class Physics2DModule;
+    Physics2DModule* module_ = nullptr;
     Handle<Body2DTag> body_;
-    Vec2 pose_;
+    // The fields as the world was last given them: only what code changed
+    // since is pushed.
+    struct Synced {
+        RigidbodyType2D type = RigidbodyType2D::Dynamic;
+        float mass = 0, gravityScale = 0, drag = 0, angularDrag = 0;
+        bool freezeRotation = false;
+    } synced_;
+    Vec2 pose_;  // the pose last pushed or pulled
     float angle_ = 0;
+    uint64_t syncedAt_ = 0;  // Transform::ChangeClock() when the pose was last looked at
     Vec2 knownVelocity_;
     float knownAngularVelocity_ = 0;
     std::vector<std::pair<Vec2, ForceMode>> pendingForces_;
@@ -94,11 +105,20 @@ protected:
     virtual void Describe(Fixture2DDesc& d, Vec2 scale) const = 0;
 
 private:
-    friend class PhysicsModule;
-    PhysicsModule* module_ = nullptr;
+    friend class Physics2DModule;
+    Physics2DModule* module_ = nullptr;
     Handle<Fixture2DTag> fixture_;
     Ref<Rigidbody2D> attached_;
-    int64_t staticOwner_ = 0;
+    int64_t implicitOwner_ = 0;  // the instance id of the object whose implicit body holds the fixture
+    // Where the fixture sits on its body, worked out again only when the
+    // transform or one above it changed or the owner did.
+    struct Placement {
+        Vec2 position;
+        float angle = 0, cos = 1, sin = 0;  // degrees about z, and its rotation
+        Vec2 scale{1, 1};
+    } placement_;
+    uint64_t syncedAt_ = 0;  // Transform::ChangeClock() at the last sync
+    uint64_t ownersEpoch_ = 0;  // the module's owners epoch when the owner was last found
 };
 
 class BoxCollider2D final : public Collider2D {

@@ -1,11 +1,11 @@
 // 2D contact tracking: the touching fixture pairs after each step, handed to
 // the shared diff (contact_diff.h).
-#include "engine/physics/internal/box2d_world.h"
+#include "engine/physics2d/internal/box2d_world.h"
 
 namespace engine {
 
 namespace {
-auto EventMaker2D(const PhysicsPool<FixtureRec, Fixture2DTag>& fixtures) {
+auto EventMaker2D(const SlotPool<FixtureRec, Fixture2DHandle>& fixtures) {
     return [&fixtures](const Pair2D& p, bool begin) { return MakeContactEvent<Contact2DEvent>(p, begin, fixtures); };
 }
 }  // namespace

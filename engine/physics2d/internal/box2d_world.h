@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/physics/internal/contact_diff.h"
-#include "engine/physics/internal/physics_world2d.h"
+#include "engine/core/slot_pool.h"
+#include "engine/physics/contact_diff.h"
+#include "engine/physics2d/internal/physics_world2d.h"
 
 namespace engine {
 
@@ -39,10 +40,9 @@ struct Pair2D : ContactPairKey {
 
 struct PhysicsWorld2D::Impl {
     b2World world{b2Vec2(0, -9.81f)};
-    PhysicsPool<Body2DRec, Body2DTag> bodies;
-    PhysicsPool<FixtureRec, Fixture2DTag> fixtures;
+    SlotPool<Body2DRec, Body2DHandle> bodies;
+    SlotPool<FixtureRec, Fixture2DHandle> fixtures;
     uint64_t nextSerial = 1;
-    uint64_t* libraryClock = nullptr;  // see MeasureLibraryStep
     ContactDiff<Pair2D, Contact2DEvent> contacts;
 
     // Solid fixtures share the body's mass by area.
