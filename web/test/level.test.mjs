@@ -9,11 +9,11 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { launchBrowser, Phone } from "./phone.mjs";
+import { scratchDir } from "./scratch.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -36,7 +36,7 @@ after(async () => {
 
 // At pixel ratio 1 and four times the game's speed: a quick win that still
 // plays by touch through the page (crush.test.mjs covers the larger ratios).
-test("a level is played to a win, restarted from the finish screen, replayed natively (from the start and from the restart's level start), and its number survives a reload", async () => {
+test("a level is played to a win, restarted from the finish screen, replayed natively (from the start and from the restart's level start), and its number survives a reload", async (t) => {
   const phone = await Phone.open(browser, server.url, { dpr: 1 });
   try {
     const start = await phone.load(query);
@@ -55,7 +55,7 @@ test("a level is played to a win, restarted from the finish screen, replayed nat
     // (a second of the new level played, so it has a checkpoint of its own).
     await phone.waitFor((s) => s.frames >= restarted.frames + 60, "a second of the restarted level");
     const replay = await phone.page.evaluate(() => window.crush.replayText());
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-web-replay-"));
+    const dir = scratchDir(t, "crush-web-replay-");
     const file = path.join(dir, "level.replay");
     fs.writeFileSync(file, replay);
     const native = spawnSync(nativeExe, ["--replay", file, "--prefs", path.join(dir, "prefs")], { encoding: "utf8" });
@@ -71,7 +71,6 @@ test("a level is played to a win, restarted from the finish screen, replayed nat
     const fromStart = spawnSync(nativeExe, ["--replay", cut, "--prefs", path.join(dir, "prefs-window")], { encoding: "utf8" });
     assert.equal(fromStart.status, 0, `the native replay of ${cut}: ${fromStart.stdout}${fromStart.stderr}`);
     assert.match(fromStart.stdout + fromStart.stderr, /frames replayed, [1-9]\d* checkpoints equal/);
-    fs.rmSync(dir, { recursive: true, force: true });
 
     // Stored as the desktop's prefs.json is: a JSON object of texts.
     const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem("crush.prefs")));
