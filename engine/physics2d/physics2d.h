@@ -4,7 +4,9 @@
 // switched on adds to its engine.
 //
 // Same rules as in 3D (see collider.h and rigidbody.h): a collider belongs to
-// the nearest Rigidbody2D above it or is static; callbacks go to the
+// the nearest Rigidbody2D above it or else to its object's implicit body
+// (static until code moves the object, kinematic from then on, so a moved
+// collider pushes what it meets); callbacks go to the
 // components of both sides' objects after each physics step, exits first;
 // switching off or deactivating ends contacts at the next step with exits,
 // destroying makes them vanish. Contacts need a dynamic body on one side,
@@ -19,7 +21,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/handle.h"
-#include "engine/physics/physics.h"
+#include "engine/physics/physics.h"  // ForceMode
 
 namespace engine {
 
