@@ -150,12 +150,14 @@ EGamestate Bootstrap::GetLastGamestate() { return registry().lastState; }
 void Bootstrap::SaveGame() { registry().OnSaveEvent.Invoke(); }
 
 void Bootstrap::GameRestart(int sceneIndex) {
+    // Before anything is disposed: without an engine nothing happens but the error.
+    engine::Engine& eng = engine::Engine::CurrentFor("Bootstrap::GameRestart");
     // A copy: disposing systems must not be able to disturb the walk.
     std::vector<GameState*> states = registry().gameStates;
     for (GameState* s : states) s->Deactivate(true);
     SaveGame();
     Pooling::PoolingSystem::Clear();
-    engine::Engine::Current()->LoadScene(sceneIndex);
+    eng.LoadScene(sceneIndex);
 }
 
 void Bootstrap::Awake() {

@@ -35,7 +35,7 @@ void GameStateInstaller::InstallGameStates(std::vector<EGamestate>& order, FSMPr
 void GameStateInstaller::ProcessSceneDescriptions(FSMProcessor<EGamestate, GameState*>& machine) {
     std::vector<GameStateSetuper*> descriptions;
     if (getFromScene) {
-        descriptions = engine::Engine::Current()->world().FindObjectsOfType<GameStateSetuper>();
+        descriptions = engine().world().FindObjectsOfType<GameStateSetuper>();
     } else {
         for (auto& d : gameStateSetupers) {
             if (!d) throw NullReferenceException("an empty entry in the installer's state descriptions");

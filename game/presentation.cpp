@@ -93,20 +93,20 @@ void Cheats::Update() {
     if (engine::Input::GetKeyDown("Space")) engine::Time::SetTimeScale(engine::Time::timeScale() != 0 ? 0.0f : 1.0f);
     for (int k = 1; k <= 5; ++k)
         if (engine::Input::GetKeyDown(std::to_string(k))) engine::Time::SetTimeScale(static_cast<float>(k));
-    engine::Engine& eng = *engine::Engine::Current();
+    engine::Engine& eng = engine();
     if (engine::Input::GetKeyDown("F3")) eng.Service<DebugOverlay>().Toggle();
     if (engine::Input::GetKeyDown("F12")) TakeScreenshot(eng);
     if (engine::Input::GetKeyDown("F5")) eng.ReloadScene();
 }
 
-void Cheats::Restart() { engine::Engine::Current()->LoadScene(0); }
+void Cheats::Restart() { engine().LoadScene(0); }
 
 void Cheats::ResetGame() {
     // Quitting saves the progress of the scene it leaves; after a reset there
     // is none to keep, and the next launch starts at level 0.
     Brastel::Bootstrap::registry().OnSaveEvent.Clear();
     engine::Prefs::DeleteAll();
-    engine::Engine::Current()->Quit();
+    engine().Quit();
 }
 
 void PauseSign::Update() {

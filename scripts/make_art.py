@@ -128,44 +128,110 @@ class Canvas:
             y0 = max(0, int(math.floor(bbox[1])) - 2)
             x1 = min(self.w, int(math.ceil(bbox[2])) + 2)
             y1 = min(self.h, int(math.ceil(bbox[3])) + 2)
+        if x0 >= x1 or y0 >= y1:
+            return
+        if is_distance(sdf):
+            self._fill_blocks(sdf, color, soft, x0, y0, x1, y1)
+        else:
+            self._fill_pixels(sdf, color, soft, x0, y0, x1, y1)
+
+    def _fill_pixels(self, sdf, color, soft, x0, y0, x1, y1):
         const = not callable(color)
+        blend = self.blend
         for y in range(y0, y1):
             py = y + 0.5
             row = y * self.w
             for x in range(x0, x1):
                 px = x + 0.5
                 d = sdf(px, py)
-                cov = clamp01(0.5 - d / soft) if soft != 1.0 else clamp01(0.5 - d)
+                # The cover, clamp01(0.5 - d / soft), written out: nothing to
+                # draw at or below 0.
+                cov = 0.5 - d / soft if soft != 1.0 else 0.5 - d
                 if cov <= 0:
                     continue
-                self.blend(row + x, color if const else color(px, py), cov)
+                if cov > 1:
+                    cov = 1.0
+                blend(row + x, color if const else color(px, py), cov)
+
+    def _fill_blocks(self, sdf, color, soft, x0, y0, x1, y1):
+        """The same pixels as _fill_pixels, for a distance: one sample at a
+        block's middle bounds every pixel of the block (no pixel centre is
+        further than half its diagonal away), so a block wholly outside the
+        soft edge is skipped and one wholly inside gets full cover without a
+        sample per pixel; only blocks that the edge crosses are split, down to
+        a few pixels drawn one by one. The margin of 1e-6 pixels covers the
+        rounding of the distances, so every pixel gets the cover it would
+        get sampled alone."""
+        edge = 0.5 * soft + 1e-6
+        const = not callable(color)
+        todo = [(x0, y0, x1, y1)]
+        while todo:
+            bx0, by0, bx1, by1 = todo.pop()
+            w, h = bx1 - bx0, by1 - by0
+            if w * h <= 16:
+                self._fill_pixels(sdf, color, soft, bx0, by0, bx1, by1)
+                continue
+            d = sdf((bx0 + bx1) * 0.5, (by0 + by1) * 0.5)
+            reach = math.hypot(w - 1, h - 1) * 0.5
+            if d - reach >= edge:
+                continue
+            if d + reach <= -edge:
+                for y in range(by0, by1):
+                    py = y + 0.5
+                    row = y * self.w
+                    for x in range(bx0, bx1):
+                        self.blend(row + x, color if const else color(x + 0.5, py), 1.0)
+                continue
+            mx, my = (bx0 + bx1) // 2, (by0 + by1) // 2
+            if w > 1 and h > 1:
+                todo += [(bx0, by0, mx, my), (mx, by0, bx1, my), (bx0, my, mx, by1), (mx, my, bx1, by1)]
+            elif w > 1:
+                todo += [(bx0, by0, mx, by1), (mx, by0, bx1, by1)]
+            else:
+                todo += [(bx0, by0, bx1, my), (bx0, my, bx1, by1)]
 
     def pixels(self):
         out = bytearray(self.w * self.h * 4)
-        for i in range(self.w * self.h):
-            a = self.a[i]
-            out[i * 4] = int(clamp01(self.r[i]) * 255 + 0.5)
-            out[i * 4 + 1] = int(clamp01(self.g[i]) * 255 + 0.5)
-            out[i * 4 + 2] = int(clamp01(self.b[i]) * 255 + 0.5)
-            out[i * 4 + 3] = int(clamp01(a) * 255 + 0.5)
+        for k, channel in enumerate((self.r, self.g, self.b, self.a)):
+            # int(clamp01(v) * 255 + 0.5), one channel at a time
+            out[k::4] = bytes([0 if v < 0 else 255 if v > 1 else int(v * 255 + 0.5) for v in channel])
         return out
 
     def save(self, path):
         write_png(path, self.w, self.h, self.pixels())
 
 
-# Signed distance helpers (all in pixels).
+# Signed distance helpers (all in pixels). Each returns a distance: a function
+# that changes by at most one pixel for a step of one pixel, which lets
+# Canvas.fill settle whole blocks from one sample (is_distance). Combinations
+# of distances are distances; any other function of (x, y), such as the wavy
+# and repeating patterns below, is sampled at every pixel.
+
+def distance(f):
+    f.is_distance = True
+    return f
+
+
+def is_distance(f):
+    return getattr(f, "is_distance", False)
+
+
+def _distance_of(f, *parts):
+    return distance(f) if all(is_distance(p) for p in parts) else f
+
 
 def circle(cx, cy, r):
-    return lambda x, y: math.hypot(x - cx, y - cy) - r
+    return distance(lambda x, y: math.hypot(x - cx, y - cy) - r)
 
 
 def ellipse(cx, cy, rx, ry):
+    # Scaled by the shorter radius, so it grows no faster than a distance.
     m = min(rx, ry)
-    return lambda x, y: (math.hypot((x - cx) / rx, (y - cy) / ry) - 1.0) * m
+    return distance(lambda x, y: (math.hypot((x - cx) / rx, (y - cy) / ry) - 1.0) * m)
 
 
 def rbox(cx, cy, hw, hh, rad):
+    @distance
     def f(x, y):
         qx = abs(x - cx) - hw + rad
         qy = abs(y - cy) - hh + rad
@@ -177,6 +243,7 @@ def segment(ax, ay, bx, by, r):
     dx, dy = bx - ax, by - ay
     ll = dx * dx + dy * dy
 
+    @distance
     def f(x, y):
         t = 0.0 if ll == 0 else clamp01(((x - ax) * dx + (y - ay) * dy) / ll)
         return math.hypot(x - ax - dx * t, y - ay - dy * t) - r
@@ -184,18 +251,27 @@ def segment(ax, ay, bx, by, r):
 
 
 def polygon(pts):
-    n = len(pts)
+    # Each edge: its start, its vector, its squared length and its end's y.
+    edges = []
+    for i, (ax, ay) in enumerate(pts):
+        bx, by = pts[(i + 1) % len(pts)]
+        ex, ey = bx - ax, by - ay
+        edges.append((ax, ay, ex, ey, ex * ex + ey * ey, by))
+    hypot = math.hypot
 
+    @distance
     def f(x, y):
         d = float("inf")
         inside = False
-        for i in range(n):
-            ax, ay = pts[i]
-            bx, by = pts[(i + 1) % n]
-            ex, ey = bx - ax, by - ay
-            ll = ex * ex + ey * ey
-            t = 0.0 if ll == 0 else clamp01(((x - ax) * ex + (y - ay) * ey) / ll)
-            d = min(d, math.hypot(x - ax - ex * t, y - ay - ey * t))
+        for ax, ay, ex, ey, ll, by in edges:
+            if ll == 0:
+                t = 0.0
+            else:
+                t = ((x - ax) * ex + (y - ay) * ey) / ll
+                t = 0.0 if t < 0 else 1.0 if t > 1 else t
+            h = hypot(x - ax - ex * t, y - ay - ey * t)
+            if h < d:
+                d = h
             if (ay > y) != (by > y) and x < ax + (y - ay) * ex / (ey if ey else 1e-9):
                 inside = not inside
         return -d if inside else d
@@ -203,23 +279,33 @@ def polygon(pts):
 
 
 def union(*fs):
-    return lambda x, y: min(f(x, y) for f in fs)
+    return _distance_of(lambda x, y: min(f(x, y) for f in fs), *fs)
 
 
 def inter(*fs):
-    return lambda x, y: max(f(x, y) for f in fs)
+    return _distance_of(lambda x, y: max(f(x, y) for f in fs), *fs)
 
 
 def minus(a, b):
-    return lambda x, y: max(a(x, y), -b(x, y))
+    return _distance_of(lambda x, y: max(a(x, y), -b(x, y)), a, b)
 
 
 def grow(f, w):
-    return lambda x, y: f(x, y) - w
+    return _distance_of(lambda x, y: f(x, y) - w, f)
 
 
 def ring(f, w):
-    return lambda x, y: abs(f(x, y)) - w
+    return _distance_of(lambda x, y: abs(f(x, y)) - w, f)
+
+
+def lowered(f, dy):
+    """f moved down by dy pixels (a drop shadow)."""
+    return _distance_of(lambda x, y: f(x, y - dy), f)
+
+
+def half_plane_below(y0):
+    """Negative below the row y0 (image y grows downwards)."""
+    return distance(lambda x, y: y0 - y)
 
 
 def star_pts(cx, cy, r_out, r_in, n=5, rot=-90.0):
@@ -263,7 +349,7 @@ def sticker(cv, parts, outline=8.0, shadow=True):
     bb = (min(p[2][0] for p in parts) - outline - 8, min(p[2][1] for p in parts) - outline - 8,
           max(p[2][2] for p in parts) + outline + 8, max(p[2][3] for p in parts) + outline + 10)
     if shadow:
-        cv.fill(lambda x, y: sil(x, y - 7) - outline, (0.15, 0.05, 0.2, 0.25), bb, soft=6.0)
+        cv.fill(grow(lowered(sil, 7), outline), (0.15, 0.05, 0.2, 0.25), bb, soft=6.0)
     cv.fill(grow(sil, outline), OUTLINE, bb)
     for f, c, b in parts:
         cv.fill(f, c, b)
@@ -276,7 +362,7 @@ def shine(cv, cx, cy, rx, ry, alpha=0.55):
 def rot_ellipse(cx, cy, rx, ry, deg):
     c, s = math.cos(math.radians(deg)), math.sin(math.radians(deg))
     e = ellipse(0, 0, rx, ry)
-    return lambda x, y: e((x - cx) * c + (y - cy) * s, -(x - cx) * s + (y - cy) * c)
+    return distance(lambda x, y: e((x - cx) * c + (y - cy) * s, -(x - cx) * s + (y - cy) * c))
 
 
 def bb(cx, cy, rx, ry=None):
@@ -319,7 +405,7 @@ def icon_bomb():
 def icon_watermelon():
     cv = Canvas(256, 256)
     cx, cy = 128, 84
-    half = lambda x, y: cy - y
+    half = half_plane_below(cy)
     rind = (inter(circle(cx, cy, 104), half), hexc("#2f9e44"), (cx - 104, cy, cx + 104, cy + 104))
     sticker(cv, [rind])
     cv.fill(inter(circle(cx, cy, 92), half), hexc("#c8f2b0"), (cx - 92, cy, cx + 92, cy + 92))
@@ -485,6 +571,8 @@ class PlacedCanvas(Canvas):
 
         def placed(x, y):
             return sdf((x - o) / s, (y - o) / s) * s
+        # Scaled in both its arguments and its value: still a distance.
+        placed = _distance_of(placed, sdf)
 
         paint = color
         if callable(color):
@@ -526,7 +614,7 @@ def ui_hearts(full):
         cx = 80 + k * 160
         pts = heart_pts(cx, 84, 62)
         if full:
-            cv.fill(lambda x, y, p=polygon(pts): p(x, y - 6) - 7, (0.2, 0, 0.1, 0.25), bbox_of(pts, 12), soft=5.0)
+            cv.fill(grow(lowered(polygon(pts), 6), 7), (0.2, 0, 0.1, 0.25), bbox_of(pts, 12), soft=5.0)
             cv.fill(grow(polygon(pts), 7), WHITE, bbox_of(pts, 9))
             cv.fill(polygon(pts), vgrad(30, 150, hexc("#ff6b8a"), hexc("#e8193c")), bbox_of(pts, 2))
             shine(cv, cx - 26, 64, 14, 10, 0.6)
@@ -538,7 +626,7 @@ def ui_hearts(full):
 
 def ui_progress_frame():
     cv = Canvas(720, 96)
-    cv.fill(lambda x, y: rbox(360, 48, 352, 40, 40)(x, y - 4), (0.2, 0.05, 0.25, 0.3), (0, 0, 720, 96), soft=5.0)
+    cv.fill(lowered(rbox(360, 48, 352, 40, 40), 4), (0.2, 0.05, 0.25, 0.3), (0, 0, 720, 96), soft=5.0)
     cv.fill(rbox(360, 46, 352, 40, 40), WHITE, (0, 0, 720, 96))
     cv.fill(rbox(360, 46, 338, 27, 27), (0.28, 0.18, 0.36, 0.85), (0, 0, 720, 96))
     return cv
@@ -553,7 +641,7 @@ def ui_progress_fill():
 
 def ui_button(top, bottom, lip):
     cv = Canvas(520, 180)
-    cv.fill(lambda x, y: rbox(260, 96, 244, 72, 48)(x, y - 6), (0.15, 0.05, 0.2, 0.35), (0, 0, 520, 180), soft=6.0)
+    cv.fill(lowered(rbox(260, 96, 244, 72, 48), 6), (0.15, 0.05, 0.2, 0.35), (0, 0, 520, 180), soft=6.0)
     cv.fill(rbox(260, 96, 244, 72, 48), hexc(lip), (0, 0, 520, 180))
     cv.fill(rbox(260, 84, 244, 66, 46), vgrad(18, 150, hexc(top), hexc(bottom)), (0, 0, 520, 180))
     cv.fill(rbox(260, 48, 200, 14, 14), (1, 1, 1, 0.35), (0, 0, 520, 180))
@@ -562,7 +650,7 @@ def ui_button(top, bottom, lip):
 
 def ui_panel(w, h, rad, alpha=0.94):
     cv = Canvas(w, h)
-    cv.fill(lambda x, y: rbox(w / 2, h / 2, w / 2 - 10, h / 2 - 12, rad)(x, y - 5), (0.2, 0.05, 0.3, 0.28),
+    cv.fill(lowered(rbox(w / 2, h / 2, w / 2 - 10, h / 2 - 12, rad), 5), (0.2, 0.05, 0.3, 0.28),
             (0, 0, w, h), soft=6.0)
     cv.fill(rbox(w / 2, h / 2 - 2, w / 2 - 10, h / 2 - 12, rad), (1, 1, 1, alpha), (0, 0, w, h))
     cv.fill(ring(rbox(w / 2, h / 2 - 2, w / 2 - 18, h / 2 - 20, rad - 8), 2.5), hexc("#ffc2dc", 0.9), (0, 0, w, h))
@@ -572,7 +660,7 @@ def ui_panel(w, h, rad, alpha=0.94):
 def ui_star():
     cv = Canvas(200, 200)
     pts = star_pts(100, 106, 88, 40)
-    cv.fill(lambda x, y, p=polygon(pts): p(x, y - 6) - 8, (0.3, 0.15, 0, 0.3), bbox_of(pts, 14), soft=5.0)
+    cv.fill(grow(lowered(polygon(pts), 6), 8), (0.3, 0.15, 0, 0.3), bbox_of(pts, 14), soft=5.0)
     cv.fill(grow(polygon(pts), 8), WHITE, bbox_of(pts, 10))
     cv.fill(polygon(pts), vgrad(20, 190, hexc("#ffe45c"), hexc("#ffae00")), bbox_of(pts, 2))
     inner = star_pts(100, 106, 50, 22)
@@ -587,7 +675,7 @@ def ui_hand():
     thumb = segment(62, 170, 40, 132, 17)
     knuckles = union(segment(124, 118, 124, 136, 19), segment(160, 126, 160, 144, 17))
     shape = union(finger, palm, thumb, knuckles)
-    cv.fill(lambda x, y: shape(x, y - 6) - 8, (0.2, 0.05, 0.3, 0.3), (0, 0, 200, 240), soft=6.0)
+    cv.fill(grow(lowered(shape, 6), 8), (0.2, 0.05, 0.3, 0.3), (0, 0, 200, 240), soft=6.0)
     cv.fill(grow(shape, 8), OUTLINE, (0, 0, 200, 240))
     cv.fill(shape, vgrad(20, 230, hexc("#ffffff"), hexc("#ffe0ec")), (0, 0, 200, 240))
     cv.fill(ring(circle(92, 40, 34), 5), (1, 1, 1, 0.9), bb(92, 40, 42))

@@ -8,8 +8,9 @@ envelopes) with fixed random seeds, written as a 16-bit WAV, levelled (and
 the music resampled) with sox, and encoded with oggenc at its lowest quality
 setting, which short game sounds on a phone bear well and which keeps the
 page small, under a fixed stream serial number: a run always writes
-byte-identical files. Needs python3, sox and oggenc (vorbis-tools); OUT_DIR
-defaults to assets/sounds.
+byte-identical files. Each file's comments name its peak
+(REPLAYGAIN_TRACK_PEAK, from decoding it with oggdec). Needs python3, sox,
+oggenc and oggdec (vorbis-tools); OUT_DIR defaults to assets/sounds.
 """
 
 import math
@@ -311,9 +312,20 @@ def write_wav(path, samples):
         w.writeframes(b"".join(struct.pack("<h", int(round(s / peak * 32000))) for s in samples))
 
 
+def decoded_peak(ogg, tmp):
+    """The largest sample magnitude of an OGG file decoded to 16 bits, as a
+    fraction of full scale (exact: a multiple of 1/32768)."""
+    raw = os.path.join(tmp, "decoded.raw")
+    subprocess.run(["oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw, ogg], check=True)
+    with open(raw, "rb") as f:
+        data = f.read()
+    samples = struct.unpack("<%dh" % (len(data) // 2), data)
+    return max(abs(s) for s in samples) / 32768
+
+
 def main(argv):
     out_dir = os.path.abspath(argv[1]) if len(argv) > 1 else os.path.abspath(ROOT)
-    for tool in ("sox", "oggenc"):
+    for tool in ("sox", "oggenc", "oggdec"):
         if not shutil.which(tool):
             sys.exit(f"make_sounds.py: {tool} is missing (scripts/deps.sh installs it)")
     os.makedirs(out_dir, exist_ok=True)
@@ -327,8 +339,14 @@ def main(argv):
             if name in RATES:
                 effects += ["rate", str(RATES[name])]
             subprocess.run(["sox", "-R", "-D", raw, levelled] + effects, check=True)
-            subprocess.run(["oggenc", "-Q", "-q", "-1", "-s", str(SERIAL), "-o", os.path.join(out_dir, name + ".ogg"),
-                            levelled], check=True)
+            ogg = os.path.join(out_dir, name + ".ogg")
+            encode = ["oggenc", "-Q", "-q", "-1", "-s", str(SERIAL), "-o", ogg]
+            subprocess.run(encode + [levelled], check=True)
+            # Encoded again with the peak of what the first encoding decodes
+            # to (the comment leaves the sound's pages as they were): the game
+            # reads it instead of decoding a sound nobody hears.
+            subprocess.run(encode + ["-c", "REPLAYGAIN_TRACK_PEAK=" + repr(decoded_peak(ogg, tmp)), levelled],
+                           check=True)
     return 0
 
 

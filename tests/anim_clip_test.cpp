@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/anim/anim_module.h"
 #include "engine/anim/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "support/engine_fixture.h"
+#include "support/files.h"
 
 using namespace engine;
 
@@ -261,6 +263,82 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"class": "AnimationClip", "curves": [{"bone": "Hips", "property": "localPosition", "keys": [[0, 0, 0, 0]]}]})",
                     "clips/bad.json: /curves/0/bone: unknown key of a curve"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Clip files skip the JSON document when they can: the shipped ones, and
+// files the quick reader declines or that are faulty, come out as the
+// general reader (the document and the reflected fields) makes them.
+TEST_F(AnimClip, ClipFilesReadAsTheGeneralReaderReadsThem) {
+    struct Read {
+        std::unique_ptr<AnimationClip> owned;
+        const AnimationClip* clip = nullptr;
+        std::string error;
+    };
+    auto general = [](const std::string& path, const std::string& text) {
+        Read r;
+        try {
+            Json j = SceneLoader::ParseJson(text, path);
+            LoadContext ctx(path);
+            r.owned = std::make_unique<AnimationClip>();
+            SceneLoader::ReadFields(r.owned.get(), AnimationClip::StaticType(), j, ctx, "", {"class"});
+            r.clip = r.owned.get();
+        } catch (const LoadError& e) {
+            r.error = e.what();
+        }
+        return r;
+    };
+    auto throughAssets = [](const std::string& path) {
+        Read r;
+        try {
+            r.clip = Assets::Load<AnimationClip>(path);
+        } catch (const LoadError& e) {
+            r.error = e.what();
+        }
+        return r;
+    };
+    auto expectSame = [](const Read& quick, const Read& slow) {
+        EXPECT_EQ(quick.error, slow.error);
+        ASSERT_EQ(quick.clip != nullptr, slow.clip != nullptr);
+        if (!quick.clip) return;
+        EXPECT_EQ(quick.clip->name, slow.clip->name);
+        EXPECT_EQ(quick.clip->length, slow.clip->length);
+        EXPECT_TRUE(quick.clip->curves == slow.clip->curves);
+    };
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CRUSH_SOURCE_DIR "/assets/clips")) {
+        const std::string path = "shipped/" + entry.path().filename().string();
+        SCOPED_TRACE(path);
+        const std::string text = test_support::ReadAll(entry.path());
+        WriteAsset(path, text);
+        Read slow = general(path, text);
+        ASSERT_NE(slow.clip, nullptr) << slow.error;
+        expectSame(throughAssets(path), slow);
+        ++n;
+    }
+    EXPECT_GT(n, 0);
+    const auto clip = [](const std::string& curves) {
+        return R"({"class": "AnimationClip", "name": "C", "length": 2, "curves": [)" + curves + "]}";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"every property and interpolation",
+         clip(R"({"path": "A", "property": "localRotation", "interpolation": "smooth", "keys": [[0, 0, 0, 0, 1], [1, 0, 0.7, 0, -0.7], [2, 10, 20, 30]]},
+                 {"property": "localEulerAngles", "interpolation": "constant", "keys": [[0, 1, 2, 3]]},
+                 {"keys": [[0, 1, 1, 1]], "property": "localScale"})")},
+        {"no curves", R"({"class": "AnimationClip", "curves": []})"},
+        {"object keys", clip(R"({"property": "localPosition", "keys": [{"time": 0, "value": [1, 2, 3]}]})")},
+        {"a zero rotation", clip(R"({"property": "localRotation", "keys": [[0, 0, 0, 0, 0]]})")},
+        {"five numbers for a rotation", clip(R"({"property": "localRotation", "keys": [[0, 0, 0, 0, 1, 0]]})")},
+        {"times going down", clip(R"({"property": "localPosition", "keys": [[1, 0, 0, 0], [0.5, 1, 1, 1]]})")},
+        {"a negative time", clip(R"({"property": "localPosition", "keys": [[-1, 0, 0, 0]]})")},
+        {"a key twice", clip(R"({"property": "localPosition", "keys": [[0, 9, 9, 9]], "keys": [[0, 1, 1, 1]]})")},
+        {"an unknown interpolation", clip(R"({"property": "localPosition", "interpolation": "cubic", "keys": [[0, 0, 0, 0]]})")},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        const std::string path = "clips/case" + std::to_string(n++) + ".json";
+        WriteAsset(path, text);
+        expectSame(throughAssets(path), general(path, text));
+    }
+}
 
 TEST_F(AnimClip, CurveOfAMissingBoneIsReportedOnceAndSkipped) {
     WriteAsset("clips/tail.json", R"({"class": "AnimationClip", "name": "Tail", "curves": [

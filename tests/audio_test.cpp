@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -87,16 +88,63 @@ TEST_F(AudioTest, UnusableOggDataIsALoadErrorNamingTheFile) {
         {"vendor text past the packet", patched(comments, 0x7ffffff0u), "a malformed comment header"},
         {"two billion comments", patched(comments + 4 + vendor, 0x7fffffffu), "a malformed comment header"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        try {
-            AudioClip::Decode(c.bytes, "sounds/bad.ogg");
-            ADD_FAILURE() << "decoded";
-        } catch (const engine::LoadError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("sounds/bad.ogg: ", 0), 0u) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    for (const Case& c : cases)
+        for (bool open : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (open ? ", opened" : ", decoded"));
+            try {
+                if (open) AudioClip::Open(c.bytes, "sounds/bad.ogg");
+                else AudioClip::Decode(c.bytes, "sounds/bad.ogg");
+                ADD_FAILURE() << "read";
+            } catch (const engine::LoadError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("sounds/bad.ogg: ", 0), 0u) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            }
         }
+}
+
+// Every shipped sound names its peak, so a run that hears nothing keeps its
+// bytes: opened, it says what a voice needs (length, channels, rate, peak)
+// as decoding would, and decodes to the same samples once a device asks.
+// The peak it names is its samples' own.
+TEST_F(AudioTest, ShippedSoundsOpenWithoutDecodingAndDecodeAlikeLater) {
+    int sounds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CRUSH_SOURCE_DIR) + "/assets/sounds")) {
+        const std::string path = "sounds/" + entry.path().filename().string();
+        SCOPED_TRACE(path);
+        ++sounds;
+        const std::vector<unsigned char> bytes = ReadSourceFile("assets/" + path);
+        const std::unique_ptr<AudioClip> decoded = AudioClip::Decode(bytes, path);
+        std::unique_ptr<AudioClip> opened = AudioClip::Open(bytes, path);
+        ASSERT_TRUE(opened->waiting());
+        EXPECT_TRUE(opened->samples.empty());
+        EXPECT_EQ(opened->frames(), decoded->frames());
+        EXPECT_EQ(opened->channels, decoded->channels);
+        EXPECT_EQ(opened->sampleRate, decoded->sampleRate);
+        EXPECT_EQ(opened->peak, decoded->peak);
+        int largest = 0;
+        for (int16_t s : decoded->samples) largest = std::max(largest, std::abs(static_cast<int>(s)));
+        EXPECT_EQ(decoded->peak, static_cast<float>(largest) / 32768.0f);
+        opened->assetPath = path;
+        opened->DecodeSamples();
+        EXPECT_FALSE(opened->waiting());
+        EXPECT_EQ(opened->samples, decoded->samples);
+        EXPECT_EQ(opened->frames(), decoded->frames());
     }
+    EXPECT_GT(sounds, 0);
+}
+
+// A sound that names no peak is decoded as it opens: its peak is the samples'.
+TEST_F(AudioTest, ASoundThatNamesNoPeakIsDecodedAtOnce) {
+    std::vector<unsigned char> bytes = ReadSourceFile("assets/sounds/tap.ogg");
+    const std::string key = "REPLAYGAIN_TRACK_PEAK=";
+    auto at = std::search(bytes.begin(), bytes.end(), key.begin(), key.end());
+    ASSERT_NE(at, bytes.end());
+    const float named = AudioClip::Decode(bytes, "sounds/tap.ogg")->peak;
+    *at = 'X';  // another comment of the same length
+    std::unique_ptr<AudioClip> clip = AudioClip::Open(bytes, "sounds/tap.ogg");
+    EXPECT_FALSE(clip->waiting());
+    EXPECT_FALSE(clip->samples.empty());
+    EXPECT_EQ(clip->peak, named);
 }
 
 // A sound is decoded whole at load: one past the length limit is refused

@@ -97,7 +97,7 @@ TEST_F(CoreComponentIndex, SubclassesAreInTheirBaseIndexAndTheirOwn) {
 }
 
 TEST_F(CoreComponentIndex, EachWorldListsOnlyItsOwnAndTemplatesAreNotListed) {
-    World other;
+    World other(eng());
     Add(world(), "mine");
     Add(other, "theirs");
     Prefab prefab;

@@ -145,6 +145,23 @@ TEST(CoreEngines, TwoEnginesRunInterleavedWithoutSeeingEachOther) {
     EXPECT_NEAR(b.eng->clock().time(), kFrames * 0.25, 1e-6);
 }
 
+TEST(CoreEngines, AComponentReachesTheEngineOfItsOwnSceneWhicheverIsCurrent) {
+    Engine a;
+    Component* mine = a.world().CreateObject("A")->AddComponent<Witness>();
+    Engine b;  // the current one from here on
+    ASSERT_EQ(Engine::Current(), &b);
+    EXPECT_EQ(&a.world().engine(), &a);
+    EXPECT_EQ(&mine->engine(), &a);
+    Prefab prefab;
+    Component* proto = prefab.NewObject("Proto")->AddComponent<Witness>();
+    try {
+        proto->engine();
+        FAIL() << "a template's component has no engine";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("'Proto'"), std::string::npos) << e.what();
+    }
+}
+
 TEST(CoreEngines, CurrentIsTheNewestLiveEngineWhateverOrderTheyGo) {
     EXPECT_EQ(Engine::Current(), nullptr);
     auto a = std::make_unique<Engine>();

@@ -147,11 +147,10 @@ TEST_F(CoreScenePreload, AMissingSceneIsNothingToDo) {
 // pools, which the pool installer lists from its folder.
 class CoreScenePreloadShipped : public testing::TestWithParam<std::string> {
 protected:
-    void TearDown() override { Brastel::ResetRegistries(); }
+    const testing_support::FreshRegistries fresh_;
 };
 
 TEST_P(CoreScenePreloadShipped, LeavesTheSceneNoDataFileToLoad) {
-    Brastel::ResetRegistries();
     Engine eng;
     EngineScope scope(eng);
     Random::Seed(1);

@@ -116,6 +116,55 @@ TEST_F(PlatformRunnerTest, AFrameThatThrowsEndsTheRunWithAnError) {
     EXPECT_EQ(leaves_, 1);
 }
 
+// Load steps run before the first frame: all at once, or in stretches that
+// end with the step crossing the slice (each step here takes 0.02 s of the
+// platform's clock); a step that throws ends the run before any frame.
+TEST_F(PlatformRunnerTest, LoadStepsRunBeforeTheFirstFrameInStretchesOfTheSlice) {
+    struct Case {
+        const char* what;
+        std::optional<double> slice;
+        bool throws;
+        std::vector<std::string> expected;  // what ran at each Step
+    };
+    for (const Case& c : {Case{"all at once", {}, false, {"A B B B C", "frame"}},
+                          Case{"in slices", 0.03, false, {"A B", "B B", "C", "frame"}},
+                          Case{"a throwing step", 0.03, true, {"A B", "B B", "C"}}}) {
+        RunConfig config;
+        config.frames = 1;
+        config.loadSlice = c.slice;
+        leaves_ = 0;
+        Runner& r = Start(config);
+        std::string ran;
+        auto step = [&](const char* name) {
+            platform_->clock += 0.02;
+            ran += ran.empty() ? name : std::string(" ") + name;
+        };
+        int again = 2;
+        r.AddLoadStep([&] { return step("A"), false; });
+        r.AddLoadStep([&] { return step("B"), again-- > 0; });
+        r.AddLoadStep([&] {
+            step("C");
+            if (c.throws) throw std::runtime_error("scenes/x.json: broken");
+            return false;
+        });
+        std::string reported;
+        r.onError = [&](const std::string& m) { reported = m; };
+        r.afterFrame = [&](long long) { return ran = "frame", false; };
+        std::vector<std::string> seen;
+        for (bool more = true; more;) {
+            ran.clear();
+            more = r.Step();
+            seen.push_back(ran);
+            ASSERT_LT(seen.size(), 10u) << c.what;
+        }
+        EXPECT_EQ(seen, c.expected) << c.what;
+        EXPECT_EQ(r.framesRun(), c.throws ? 0 : 1) << c.what;
+        EXPECT_EQ(reported, c.throws ? "scenes/x.json: broken" : "") << c.what;
+        EXPECT_EQ(leaves_, 1) << c.what;
+        runner_.reset();
+    }
+}
+
 // Where nothing is shown the frame is never built: the CPU side of drawing
 // (draw list, plans, text layout) is the dearest part of a headless frame.
 TEST_F(PlatformRunnerTest, OnlyAPlatformThatPresentsBuildsFrames) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/sprite.h"
 #include "support/engine_fixture.h"
+#include "support/files.h"
 
 namespace engine {
 namespace {
@@ -427,6 +429,100 @@ TEST_F(RenderSceneTest, BadMeshesAreReportedOnce) {
     EXPECT_EQ(badMesh, 1);
     EXPECT_EQ(teapot, 1);
     EXPECT_EQ(module_->lastStats().meshDraws, 0);
+}
+
+// What the general reader (the JSON document and the reflected fields) makes
+// of a mesh file, or its error: what the quick reader must match.
+struct MeshRead {
+    std::unique_ptr<Mesh> owned;
+    const Mesh* mesh = nullptr;
+    std::string error;
+};
+MeshRead ReadMeshTheGeneralWay(const std::string& path, const std::string& text) {
+    MeshRead r;
+    try {
+        Json j = SceneLoader::ParseJson(text, path);
+        LoadContext ctx(path);
+        r.owned = std::make_unique<Mesh>();
+        SceneLoader::ReadFields(r.owned.get(), Mesh::StaticType(), j, ctx, "", {"class"});
+        r.mesh = r.owned.get();
+    } catch (const LoadError& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+MeshRead ReadMeshThroughTheAssets(const std::string& path) {
+    MeshRead r;
+    try {
+        r.mesh = Assets::Load<Mesh>(path);
+    } catch (const LoadError& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+template <class V>
+bool SameBits(const std::vector<V>& a, const std::vector<V>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0);
+}
+void ExpectSameRead(const MeshRead& quick, const MeshRead& general) {
+    EXPECT_EQ(quick.error, general.error);
+    ASSERT_EQ(quick.mesh != nullptr, general.mesh != nullptr);
+    if (!quick.mesh) return;
+    EXPECT_EQ(quick.mesh->name, general.mesh->name);
+    EXPECT_TRUE(SameBits(quick.mesh->positions, general.mesh->positions));
+    EXPECT_TRUE(SameBits(quick.mesh->normals, general.mesh->normals));
+    EXPECT_TRUE(SameBits(quick.mesh->uvs, general.mesh->uvs));
+    EXPECT_TRUE(SameBits(quick.mesh->indices, general.mesh->indices));
+    EXPECT_TRUE(SameBits(quick.mesh->boneIndices, general.mesh->boneIndices));
+}
+
+// Mesh files skip the JSON document when they can: the shipped ones, and
+// files the quick reader declines or that are faulty, come out as the
+// general reader makes them, bit for bit, errors word for word.
+TEST_F(RenderSceneTest, MeshFilesReadAsTheGeneralReaderReadsThem) {
+    int meshes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CRUSH_SOURCE_DIR "/assets/meshes")) {
+        const std::string shipped = "meshes/" + entry.path().filename().string();
+        SCOPED_TRACE(shipped);
+        ++meshes;
+        const std::string text = test_support::ReadAll(entry.path());
+        WriteAsset(shipped, text);
+        MeshRead general = ReadMeshTheGeneralWay(shipped, text);
+        ASSERT_NE(general.mesh, nullptr) << general.error;
+        ASSERT_FALSE(general.mesh->positions.empty());
+        ExpectSameRead(ReadMeshThroughTheAssets(shipped), general);
+    }
+    EXPECT_GT(meshes, 0);
+    const std::string tri = R"("positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]])";
+    const std::pair<const char*, std::string> cases[] = {
+        {"spaced and in another order",
+         " {\n\t\"class\" : \"Mesh\" ,\"indices\":[ 0,1 ,2 ], " + tri + ", \"name\": \"a\"}\n"},
+        {"numbers of every form", R"({"class": "Mesh", "positions": [[-0, -0.0, 1e-3], [1E+2, 0.1, 3.4028234e38], )"
+                                  R"([123456789012345678, -7, 0.30000000000000004]], "indices": [0, 1, 2]})"},
+        {"empty lists", R"({"class": "Mesh", "positions": [], "indices": []})"},
+        {"an escaped name", R"({"class": "Mesh", "name": "a\u0041", )" + tri + "}"},
+        {"a name past ASCII", "{\"class\": \"Mesh\", \"name\": \"\xc3\xa9\", " + tri + "}"},
+        {"a long whole number",
+         R"({"class": "Mesh", "positions": [[1234567890123456789, 0, 0], [1, 0, 0], [0, 1, 0]]})"},
+        {"a number past a float", R"({"class": "Mesh", "positions": [[1e39, 0, 0], [1, 0, 0], [0, 1, 0]]})"},
+        {"a number past a double", R"({"class": "Mesh", "positions": [[1e400, 0, 0], [1, 0, 0], [0, 1, 0]]})"},
+        {"a leading zero", R"({"class": "Mesh", "positions": [[01, 0, 0], [1, 0, 0], [0, 1, 0]]})"},
+        {"a fraction as an index", R"({"class": "Mesh", "indices": [0, 1.0, 2], )" + tri + "}"},
+        {"an index past 32 bits", R"({"class": "Mesh", "indices": [0, 1, 4294967296], )" + tri + "}"},
+        {"an index out of range", R"({"class": "Mesh", "indices": [0, 1, 3], )" + tri + "}"},
+        {"two numbers for a position", R"({"class": "Mesh", "positions": [[0, 0], [1, 0, 0], [0, 1, 0]]})"},
+        {"an unknown field", R"({"class": "Mesh", "colours": [], )" + tri + "}"},
+        {"a key twice", R"({"class": "Mesh", "indices": [5], "indices": [0, 1, 2], )" + tri + "}"},
+        {"text after the object", R"({"class": "Mesh", )" + tri + "} x"},
+        {"cut short", R"({"class": "Mesh", "positions": [[0, 0, 0], [1, 0)"},
+    };
+    int n = 0;
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        const std::string path = "meshes/case" + std::to_string(n++) + ".json";
+        WriteAsset(path, text);
+        ExpectSameRead(ReadMeshThroughTheAssets(path), ReadMeshTheGeneralWay(path, text));
+    }
 }
 
 TEST_F(RenderSceneTest, SkinnedVerticesFollowTheirBones) {

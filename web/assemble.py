@@ -62,6 +62,19 @@ def write(path, data):
         f.write(data)
 
 
+def without_comment_lines(script):
+    """A script as the page ships it: without the lines that hold only a //
+    comment (its documentation stays in web/), outside template strings."""
+    kept = []
+    in_template = False
+    for line in script.split("\n"):
+        if not in_template and line.lstrip().startswith("//"):
+            continue
+        kept.append(line)
+        in_template ^= line.count("`") % 2 == 1
+    return "\n".join(kept)
+
+
 def replace_once(text, marker, value, name):
     if text.count(marker) != 1:
         raise AssembleError("%s: expected the marker %s once" % (name, marker))
@@ -175,7 +188,7 @@ def main(argv):
             pack_web.pack_png(os.path.join(icons, name), os.path.join(out, name))
 
     sizes = {name: os.path.getsize(os.path.join(out, name)) for name in DOWNLOADS}
-    page = read(os.path.join(HERE, "page.js")).decode()
+    page = without_comment_lines(read(os.path.join(HERE, "page.js")).decode())
     page = replace_once(page, "/*@DOWNLOAD_SIZES@*/null", json.dumps(sizes, sort_keys=True), "page.js")
     write(os.path.join(out, "page.js"), page.encode())
 

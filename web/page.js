@@ -15,7 +15,9 @@
 //   crush.audioState()     "suspended", "running" or "closed": the game's
 //                          sound; null before the program has made it (at
 //                          the frame after the player's first activation)
-//   crush.load             {bytes, total, doneMs}: the download so far
+//   crush.load             {bytes, total, doneMs, contextAtMs, contextMs,
+//                          piecesDone, pieces}: the download, the WebGL
+//                          context's making and the program's start so far
 //   crush.replayText()     this session's replay so far (every session is
 //                          recorded; the desktop build plays it with --replay)
 //   crush.saveReplay()     saves it as a file; a long press on the level
@@ -144,12 +146,24 @@
   });
   crush.audioState = () => (audioContexts.length ? audioContexts[0].state : null);
 
-  const load = { bytes: 0, total: 0, doneMs: null };
+  const load = { bytes: 0, total: 0, doneMs: null, contextAtMs: null, contextMs: null, piecesDone: 0, pieces: 0 };
   crush.load = load;
 
+  // The download fills the bar to DOWNLOAD_SHARE, the program's start the rest.
+  const DOWNLOAD_SHARE = 0.8;
+  let shown = 0;
   function showProgress() {
-    if (load.total > 0) fill.style.width = Math.min(100, (100 * load.bytes) / load.total).toFixed(1) + "%";
+    let share = load.total > 0 ? DOWNLOAD_SHARE * Math.min(1, load.bytes / load.total) : 0;
+    if (load.pieces > 0) share = DOWNLOAD_SHARE + (1 - DOWNLOAD_SHARE) * (load.piecesDone / load.pieces);
+    if (share <= shown) return;
+    shown = share;
+    fill.style.width = (100 * share).toFixed(1) + "%";
   }
+  crush.startProgress = (done, total) => {
+    load.piecesDone = done;
+    load.pieces = total;
+    showProgress();
+  };
 
   async function request(name) {
     const response = await fetch(name, { credentials: "same-origin" });
@@ -223,6 +237,23 @@
     return [new TextDecoder().decode(js), wasm, data];
   }
 
+  // The WebGL context, made in a task of its own (a browser may take 100s of
+  // ms) for the program to take over; no multisampling: phone pixels are small.
+  let context = null;
+  function makeContext() {
+    const began = performance.now();
+    // At the size the program gives it: the buffer is not made twice.
+    const r = canvas.getBoundingClientRect();
+    canvas.width = Math.max(1, Math.round(r.width * devicePixelRatio));
+    canvas.height = Math.max(1, Math.round(r.height * devicePixelRatio));
+    context = canvas.getContext("webgl2", {
+      alpha: false, depth: true, stencil: false, antialias: false,
+      preserveDrawingBuffer: false, powerPreference: "high-performance",
+    });
+    load.contextAtMs = began;
+    load.contextMs = performance.now() - began;
+  }
+
   // The program's settings, and once it runs, the program itself.
   const Module = {
     canvas: canvas,
@@ -236,7 +267,6 @@
     },
     onRuntimeInitialized: () => {
       ready = true;
-      fill.style.width = "100%";
       requestAnimationFrame(waitForFirstFrame);
     },
     onAbort: (what) => showError("The game stopped: " + what),
@@ -246,9 +276,17 @@
     if (!ready) showError("The game could not start: " + (e.message || e));
   });
 
-  fetchAll().then(([program, wasm, data]) => {
-    if (failed) return;
+  // The context, the program's text, then its main: a task each.
+  const nextTask = (value) => new Promise((resolve) => setTimeout(() => resolve(value), 0));
+  fetchAll().then((files) => {
     load.doneMs = performance.now();
+    return nextTask(files);
+  }).then((files) => {
+    if (!failed) makeContext();
+    return nextTask(files);
+  }).then(([program, wasm, data]) => {
+    if (failed) return;
+    Module.preinitializedWebGLContext = context;
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
                                                   (e) => showError("The game could not start: " + e));

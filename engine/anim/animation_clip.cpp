@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/json_quick.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/reflection.h"
 
@@ -147,6 +148,28 @@ E EnumValue(const Json& j, const std::string& where) {
     throw FieldError("expected one of " + names + ", got " + Describe(j), where);
 }
 
+// Why a key's values don't fit its curve's property.
+enum class KeyFault { None, ZeroRotation, Count };
+
+// A key's `n` values as written (room for 4 in `v`) made what the curve
+// keeps: a rotation as a unit quaternion, from one or from Euler degrees.
+KeyFault StoredValues(ClipProperty property, float* v, size_t& n) {
+    const bool rotation = property == ClipProperty::LocalRotation;
+    if (rotation && n == 3) {
+        Quat q = Quat::Euler(v[0], v[1], v[2]);
+        v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
+        n = 4;
+    } else if (rotation && n == 4) {
+        Quat q = Quat{v[0], v[1], v[2], v[3]};
+        if (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w < 1e-12f) return KeyFault::ZeroRotation;
+        q = q.Normalized();
+        v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
+    } else if (rotation || n != 3) {
+        return KeyFault::Count;
+    }
+    return KeyFault::None;
+}
+
 // Appends one key's values (as written) to the curve; returns its time.
 float ReadKey(const Json& key, ClipCurve& c, const std::string& where) {
     float time = 0;
@@ -167,23 +190,19 @@ float ReadKey(const Json& key, ClipCurve& c, const std::string& where) {
     } else {
         throw FieldError("expected a keyframe [time, values...] or {\"time\", \"value\"}, got " + Describe(key), where);
     }
-    const bool rotation = c.property == ClipProperty::LocalRotation;
-    if (rotation && vals.size() == 3) {
-        Quat q = Quat::Euler(vals[0], vals[1], vals[2]);
-        vals = {q.x, q.y, q.z, q.w};
-    } else if (rotation && vals.size() == 4) {
-        Quat q = Quat{vals[0], vals[1], vals[2], vals[3]};
-        if (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w < 1e-12f)
-            throw FieldError("a rotation key can't be the zero quaternion", where);
-        q = q.Normalized();
-        vals = {q.x, q.y, q.z, q.w};
-    } else if (rotation || vals.size() != 3) {
+    float stored[4] = {};
+    size_t n = vals.size();
+    std::copy_n(vals.begin(), std::min<size_t>(n, 4), stored);
+    const KeyFault fault = n <= 4 ? StoredValues(c.property, stored, n) : KeyFault::Count;
+    if (fault == KeyFault::ZeroRotation) throw FieldError("a rotation key can't be the zero quaternion", where);
+    if (fault == KeyFault::Count) {
+        const bool rotation = c.property == ClipProperty::LocalRotation;
         std::string want = rotation ? "a quaternion (4 numbers) or Euler degrees (3 numbers)" : "3 numbers";
         throw FieldError(std::string("a ") + TypeDescOf<ClipProperty>()->EnumName(static_cast<int>(c.property)) +
                              " key needs " + want + " after its time, got " + std::to_string(vals.size()),
                          where);
     }
-    c.values.insert(c.values.end(), vals.begin(), vals.end());
+    c.values.insert(c.values.end(), stored, stored + n);
     return time;
 }
 
@@ -252,5 +271,110 @@ const TypeDesc* TypeDescOf<ClipCurve>() {
     }();
     return d;
 }
+
+// ---------------------------------------------------------------------------
+// Clip files read without a JSON document
+
+namespace {
+
+using json_quick::Cursor;
+
+template <class E>
+bool QuickEnum(Cursor& c, E& out) {
+    std::string_view name;
+    if (!c.String(name)) return false;
+    for (auto& [n, v] : TypeDescOf<E>()->enumValues)
+        if (n == name) {
+            out = static_cast<E>(v);
+            return true;
+        }
+    return false;
+}
+
+// "keys": [[time, values...], ...] of a curve whose property is known.
+bool QuickKeys(Cursor& c, ClipCurve& curve) {
+    if (!c.Take('[') || c.Take(']')) return false;
+    do {
+        double time = 0, v = 0;
+        float vals[4];
+        size_t n = 0;
+        if (!c.Take('[') || !c.Number(time)) return false;
+        while (c.Take(',')) {
+            if (n == 4 || !c.Number(v)) return false;
+            vals[n++] = static_cast<float>(v);
+        }
+        if (!c.Take(']') || StoredValues(curve.property, vals, n) != KeyFault::None) return false;
+        const float t = static_cast<float>(time);
+        if (t < 0 || (!curve.times.empty() && t < curve.times.back())) return false;
+        curve.values.insert(curve.values.end(), vals, vals + n);
+        curve.times.push_back(t);
+    } while (c.Take(','));
+    return c.Take(']');
+}
+
+bool QuickCurve(Cursor& c, ClipCurve& curve) {
+    bool path = false, property = false, interpolation = false, keys = false;
+    if (!c.Take('{')) return false;
+    do {
+        std::string_view key, text;
+        if (!c.Key(key)) return false;
+        bool ok = false;
+        if (key == "path" && !path) {
+            ok = path = c.String(text);
+            curve.path = text;
+        } else if (key == "property" && !property && !keys) {
+            ok = property = QuickEnum(c, curve.property);
+        } else if (key == "interpolation" && !interpolation) {
+            ok = interpolation = QuickEnum(c, curve.interpolation);
+        } else if (key == "keys" && property && !keys) {
+            ok = keys = QuickKeys(c, curve);
+        }
+        if (!ok) return false;
+    } while (c.Take(','));
+    if (!c.Take('}') || !keys) return false;
+    curve.Prepare();
+    return true;
+}
+
+// A clip file as its writers write it: keys as [time, values...], each
+// curve's property before its keys. Anything else leaves the file to the
+// general reader.
+std::unique_ptr<Object> QuickReadClip(std::string_view text) {
+    Cursor c(text);
+    auto clip = std::make_unique<AnimationClip>();
+    if (!c.Take('{')) return nullptr;
+    do {
+        std::string_view key, value;
+        if (!c.Key(key)) return nullptr;
+        bool ok = false;
+        if (key == "class") {
+            ok = c.String(value) && value == "AnimationClip";
+        } else if (key == "name") {
+            ok = c.String(value);
+            clip->name = value;
+        } else if (key == "length") {
+            ok = c.Float(clip->length);
+        } else if (key == "curves") {
+            clip->curves.clear();
+            ok = c.Take('[');
+            if (ok && !c.Take(']')) {
+                do {
+                    ok = QuickCurve(c, clip->curves.emplace_back());
+                } while (ok && c.Take(','));
+                ok = ok && c.Take(']');
+            }
+        }
+        if (!ok) return nullptr;
+    } while (c.Take(','));
+    if (!c.Take('}') || !c.AtEnd()) return nullptr;
+    return clip;
+}
+
+const bool quickClipReaderRegistered = [] {
+    Assets::RegisterJsonReader("AnimationClip", QuickReadClip);
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace engine

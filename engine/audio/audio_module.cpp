@@ -12,6 +12,16 @@
 
 namespace engine {
 
+namespace {
+// A clip's samples for a device. A device that came after all to a run that
+// read its clips for silence (Assets::DecodeAtFirstUse) gets them decoded
+// now: the clip is the asset cache's own object, never a const one.
+const AudioClip& SamplesForDevice(const AudioClip& clip) {
+    if (clip.waiting()) const_cast<AudioClip&>(clip).DecodeSamples();
+    return clip;
+}
+}  // namespace
+
 ENGINE_MODULE(AudioModule);
 
 namespace {
@@ -71,7 +81,8 @@ bool AudioModule::OpenDevice(const AudioDeviceOptions& options) {
     // start would put them out of step with the frames that asked for them.
     // The music (a source's looping voice) starts from its beginning.
     for (Voice& v : voices_)
-        if (v.loop && v.owner && v.clip && v.deviceVoice < 0) v.deviceVoice = device_->Start(*v.clip, GainOf(v), v.pitch, true);
+        if (v.loop && v.owner && v.clip && v.deviceVoice < 0)
+            v.deviceVoice = device_->Start(SamplesForDevice(*v.clip), GainOf(v), v.pitch, true);
     return true;
 }
 
@@ -157,7 +168,7 @@ uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bo
     v.peak = clip->peak;
     ApplyMixCeiling(&v);
     if (device_) {
-        v.deviceVoice = device_->Start(*clip, GainOf(v), pitch, loop);
+        v.deviceVoice = device_->Start(SamplesForDevice(*clip), GainOf(v), pitch, loop);
         if (v.deviceVoice < 0) {
             // Every voice busy: the oldest one-shot makes room.
             auto oldest = std::find_if(voices_.begin(), voices_.end(),
@@ -165,7 +176,7 @@ uint32_t AudioModule::Start(const AudioClip* clip, float volume, float pitch, bo
             if (oldest != voices_.end()) {
                 device_->Stop(oldest->deviceVoice);
                 oldest->deviceVoice = -1;
-                v.deviceVoice = device_->Start(*clip, GainOf(v), pitch, loop);
+                v.deviceVoice = device_->Start(SamplesForDevice(*clip), GainOf(v), pitch, loop);
             }
         }
     }

@@ -15,6 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/input_file.h"
+#include "engine/core/json_quick.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/reflection.h"
 
@@ -72,8 +73,39 @@ std::string Extension(const std::string& path) {
     return e;
 }
 
+std::unordered_map<std::string, Assets::JsonReader>& jsonReaders() {
+    static auto* r = new std::unordered_map<std::string, Assets::JsonReader>;
+    return *r;
+}
+
+// The class a file names first ({"class": "Mesh", ...}), as written; empty
+// when it does not begin so.
+std::string_view LeadingClass(std::string_view text) {
+    json_quick::Cursor c(text);
+    std::string_view key, cls;
+    if (!c.Take('{') || !c.Key(key) || key != "class" || !c.String(cls)) return {};
+    return cls;
+}
+
+// A quick reader's asset, when it takes the file and what it made passes
+// the class's checks (else the general reader names the problem).
+std::unique_ptr<Object> QuickRead(const std::string& text) {
+    if (jsonReaders().empty()) return nullptr;
+    const std::string_view cls = LeadingClass(text);
+    if (cls.empty()) return nullptr;
+    auto it = jsonReaders().find(std::string(cls));
+    if (it == jsonReaders().end()) return nullptr;
+    std::unique_ptr<Object> o = it->second(text);
+    if (!o) return nullptr;
+    const TypeInfo& t = o->ClassInfo();
+    if (!SceneLoader::FirstProblem(t.fromObject(o.get()), t).problem.empty()) return nullptr;
+    return o;
+}
+
 std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
-    Json j = SceneLoader::ParseJson(Assets::ReadText(path), path);
+    const std::string text = Assets::ReadText(path);
+    if (std::unique_ptr<Object> quick = QuickRead(text)) return quick;
+    Json j = SceneLoader::ParseJson(text, path);
     if (j.is_object() && j.contains("object")) return SceneLoader::LoadPrefab(path);
     LoadContext ctx(path);
     if (!j.is_object() || !j.contains("class") || !j["class"].is_string())
@@ -266,6 +298,10 @@ void Assets::Add(const std::string& path, std::unique_ptr<Object> asset) {
 
 void Assets::RegisterLoader(const std::string& extension, Loader loader) {
     loaders()[extension] = std::move(loader);
+}
+
+void Assets::RegisterJsonReader(const std::string& className, JsonReader reader) {
+    jsonReaders()[className] = std::move(reader);
 }
 
 void Assets::DecodeAtFirstUse(bool on) { cache().decodeAtFirstUse = on; }

@@ -19,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -147,6 +148,14 @@ public:
     // Loader for files ending in `extension` (".png"), for every engine of the
     // process. A later registration wins.
     static void RegisterLoader(const std::string& extension, Loader loader);
+    // A quick reader for ".json" asset files of the class `className` that
+    // name it first ({"class": "Mesh", ...}), for every engine of the
+    // process: it gets the file's text and returns the asset, made exactly
+    // as the general reader would make it, or null to leave the file to that
+    // reader (which then reads it or names its fault). The class's checks
+    // run on what it returns as on any asset read from a file.
+    using JsonReader = std::function<std::unique_ptr<Object>(std::string_view text)>;
+    static void RegisterJsonReader(const std::string& className, JsonReader reader);
 
     // Off (the default): a picture's pixels are decoded when it loads, so a
     // frame never decodes. On: the loader checks only what is cheap (the

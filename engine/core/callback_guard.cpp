@@ -29,7 +29,9 @@ void CallbackFailures::ReportRepeats() {
 void ReportCallbackFailure(const Component& c, const char* what, const std::exception& e) {
     std::string message = std::string(what) + " of " + c.ClassInfo().name + " on '" +
                           (c.gameObject() ? c.gameObject()->name() : std::string("?")) + "' failed: " + e.what();
-    Engine* engine = Engine::Current();
+    // The engine of the component's own scene counts it, whichever is current.
+    const World* world = c.gameObject() ? c.gameObject()->world() : nullptr;
+    Engine* engine = world ? &world->engine() : Engine::Current();
     if (!engine || engine->Service<CallbackFailures>().Count(message)) Log::Error(message);
 }
 

@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class Engine;
 class GameObject;
 class Transform;
 class Collider;
@@ -29,6 +30,10 @@ public:
 
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
+    // The engine of this component's world (not merely the current one).
+    // Throws std::logic_error for a component outside any world (one on a
+    // template's prototype).
+    Engine& engine() const;
 
     // A disabled component gets no Update or FixedUpdate.
     bool enabled = true;

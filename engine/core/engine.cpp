@@ -20,7 +20,7 @@ bool IsLive(Engine* e) {
 }
 }  // namespace
 
-Engine::Engine() : world_(std::make_unique<World>()) {
+Engine::Engine() : world_(std::make_unique<World>(*this)) {
     live().push_back(this);
     current_ = this;
 }
@@ -164,7 +164,7 @@ bool Engine::ReloadSceneNow(std::string* error) {
     Json parsed;
     try {
         parsed = SceneLoader::ParseJson(Assets::ReadText(path), path);
-        World scratch;
+        World scratch(*this);
         SceneLoader::CheckScene(scratch, path, parsed);
     } catch (const std::exception& e) {
         assets_.assets = std::move(kept);

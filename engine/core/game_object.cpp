@@ -13,6 +13,15 @@ ENGINE_REGISTER(Component) { t.Field("enabled", &Component::enabled); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
+Engine& Component::engine() const {
+    World* w = gameObject_ ? gameObject_->world() : nullptr;
+    if (!w) [[unlikely]]
+        throw std::logic_error(std::string(ClassInfo().name) + " on '" +
+                               (gameObject_ ? gameObject_->name() : std::string("?")) +
+                               "' is in no scene, so it has no engine");
+    return w->engine();
+}
+
 namespace detail {
 const TypeInfo* ExactTable(const TypeInfo& t, const std::type_info& cpp) { return t.cpp == cpp ? &t : nullptr; }
 bool ClassIsA(const Component& c, const TypeInfo& t) { return c.ClassInfo().IsA(t); }

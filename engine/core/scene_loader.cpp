@@ -176,14 +176,20 @@ void ReadFieldsAt(void* obj, const TypeInfo& type, const Json& j, LoadContext& c
         if (f->ranged)
             if (std::string why = f->RangeProblem(field); !why.empty()) ctx.Fail(jsonPath() + "/" + it.key(), why);
     }
-    for (const TypeInfo* k = &type; k; k = k->base)
-        for (auto& check : k->checks) {
-            ValueProblem p = check(type.CastTo(obj, *k));
-            if (!p.problem.empty()) ctx.Fail(jsonPath() + p.path, p.problem);
-        }
+    if (ValueProblem p = SceneLoader::FirstProblem(obj, type); !p.problem.empty())
+        ctx.Fail(jsonPath() + p.path, p.problem);
 }
 
 }  // namespace
+
+ValueProblem SceneLoader::FirstProblem(const void* obj, const TypeInfo& type) {
+    for (const TypeInfo* k = &type; k; k = k->base)
+        for (auto& check : k->checks) {
+            ValueProblem p = check(type.CastTo(const_cast<void*>(obj), *k));
+            if (!p.problem.empty()) return p;
+        }
+    return {};
+}
 
 void SceneLoader::ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
                              const std::string& jsonPath, std::initializer_list<const char*> skipKeys) {

@@ -98,6 +98,9 @@ public:
     static Json ParseJson(const std::string& text, const std::string& file);
     // Builds a template's prototype tree.
     static std::unique_ptr<Prefab> LoadPrefab(const std::string& assetPath);
+    // The first problem the checks of `type` and its bases find in `obj`, a
+    // `type` read from a file (an empty problem when there is none).
+    static ValueProblem FirstProblem(const void* obj, const TypeInfo& type);
     // Sets a reflected object's fields from a JSON object (skipping `skipKeys`).
     static void ReadFields(void* obj, const TypeInfo& type, const Json& j, LoadContext& ctx,
                            const std::string& jsonPath, std::initializer_list<const char*> skipKeys);

@@ -16,7 +16,7 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -49,9 +49,9 @@ private:
     // Files still to read or load, the next on top; a file may stand in it
     // more than once (named again later, it moves up).
     std::vector<Pending> stack_;
-    std::unordered_set<std::string> foundSet_;  // counted in found_
-    std::unordered_set<std::string> open_;      // read, waiting for what they name
-    std::unordered_set<std::string> finished_;  // loaded or given up
+    std::set<std::string> foundSet_;  // counted in found_
+    std::set<std::string> open_;      // read, waiting for what they name
+    std::set<std::string> finished_;  // loaded or given up
     std::string scene_;
     int done_ = 0;
     int found_ = 0;

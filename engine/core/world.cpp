@@ -25,7 +25,7 @@ bool Earlier(const Component* a, const Component* b, uint64_t sa, uint64_t sb) {
 
 }  // namespace
 
-World::World() = default;
+World::World(Engine& engine) : engine_(engine) {}
 
 World::~World() { DestroyEverything(); }
 

@@ -14,12 +14,19 @@
 
 namespace engine {
 
+class Engine;
+
 class World {
 public:
-    World();
+    // Made by `engine`, which owns it and outlives it.
+    explicit World(Engine& engine);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+
+    // The engine whose scene this is. Code of the scene reaches its engine
+    // through here (Component::engine()), whichever engine is current.
+    Engine& engine() const { return engine_; }
 
     // A new empty object at the origin (or under `parent`, keeping local identity).
     // `components` and `children`: room to make in its lists (the transform
@@ -168,6 +175,7 @@ private:
     int64_t objectsMade_ = 0, objectsDestroyed_ = 0;
     bool dirty_ = false;  // something died this frame
     uint64_t nextSeq_ = 0;
+    Engine& engine_;
 };
 
 }  // namespace engine

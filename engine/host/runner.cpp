@@ -60,7 +60,26 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     platform_->SetLeaveHandler([this] {
         if (onLeave) onLeave();
     });
-    if (platform_->Presents() && platform_->Graphics() != GraphicsApi::None) StartRendering(*engine, *platform_);
+    engine_ = std::move(engine);
+    if (!config_.loadSlice) {
+        StartEngine();
+        lastTime_ = platform_->Time();
+        return 0;
+    }
+    // The render device's start (shaders, the glyph atlas) and the modules'
+    // are a good part of the start: where the platform must get control
+    // back often they are the first load step.
+    loadSteps_.insert(loadSteps_.begin(), [this] {
+        StartEngine();
+        return false;
+    });
+    return 0;
+}
+
+void Runner::StartEngine() {
+    Engine& engine = *engine_;
+    EngineScope scope(engine);
+    if (platform_->Presents() && platform_->Graphics() != GraphicsApi::None) StartRendering(engine, *platform_);
     // A run that shows nothing and takes no screenshot may never read a
     // picture's pixels: they wait for a first use, which is then the only
     // cost (a window decodes them all at load, so no frame of play does).
@@ -72,13 +91,10 @@ int Runner::Start(const std::function<std::unique_ptr<Platform>()>& makePlatform
     // CRUSH_NO_AUDIO leaves the sound module out altogether. A recording
     // (headless: nobody watches) keeps its frames to the wall clock, so every
     // sound lands at its frame.
-    engine->InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
+    engine.InstallModules([](const std::string& name) { return name != "AudioModule" || !AudioModule::Disabled(); });
     // Nothing is shown: no frame is built until a screenshot asks for one.
-    if (auto* rm = engine->GetModule<RenderModule>(); rm && !platform_->Presents()) rm->SetDrawing(false);
-    soundPending_ = engine->GetModule<AudioModule>() && platform_->Sounds();
-    engine_ = std::move(engine);
-    lastTime_ = platform_->Time();
-    return 0;
+    if (auto* rm = engine.GetModule<RenderModule>(); rm && !platform_->Presents()) rm->SetDrawing(false);
+    soundPending_ = engine.GetModule<AudioModule>() && platform_->Sounds();
 }
 
 int Runner::Run() {
@@ -97,9 +113,35 @@ float Runner::FrameTime(double now) const {
     return static_cast<float>(std::min(now - lastTime_, kMaxFrameSeconds));
 }
 
+void Runner::AddLoadStep(std::function<bool()> step) { loadSteps_.push_back(std::move(step)); }
+
+void Runner::Load() {
+    const double began = platform_->Time();
+    try {
+        EngineScope scope(*engine_);
+        while (!loadSteps_.empty()) {
+            if (!loadSteps_.front()()) loadSteps_.erase(loadSteps_.begin());
+            if (config_.loadSlice && platform_->Time() - began >= *config_.loadSlice) break;
+        }
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        if (onError) onError(e.what());
+        status_ = 1;
+        stopped_ = true;
+    }
+    // The first frame's time runs from the end of the loading.
+    lastTime_ = platform_->Time();
+}
+
 bool Runner::Step() {
     if (over_) return false;
     if (!Continues()) {
+        End();
+        return false;
+    }
+    if (!loadSteps_.empty()) {
+        Load();
+        if (Continues()) return true;
         End();
         return false;
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/platform/platform.h"
@@ -42,6 +43,11 @@ struct RunConfig {
     // The preference store lives in memory only, whatever the platform's
     // backend (a replay starts from the store it recorded, and keeps nothing).
     bool memoryPrefs = false;
+    // Seconds of load steps (Runner::AddLoadStep) run in one go at most,
+    // where the platform must get control back often (a web page: its
+    // browser draws nothing and takes no input while the program runs);
+    // the step that crosses it ends the stretch. Unset: all at the first Step.
+    std::optional<double> loadSlice;
 };
 
 class Runner {
@@ -67,10 +73,23 @@ public:
     // screen size and builds the engine with every registered module.
     // The sound device, where the platform has sound, opens before the
     // first frame that the platform allows sound (Platform::SoundAllowed).
+    // With a config().loadSlice, everything from the rendering's start on
+    // is the first load step instead (AddLoadStep), and the engine has its
+    // modules only once it has run.
     // `makePlatform` reports its own failure and returns null. Returns 0
     // when ready, else the exit status: 2 when the analytics file can't be
     // opened (logged), 1 without a platform.
     int Start(const std::function<std::unique_ptr<Platform>()>& makePlatform);
+
+    // Start-up work to do before the first frame (the first scene, loaded in
+    // pieces): each step runs again until it returns false, the steps in the
+    // order added, in stretches of config().loadSlice, one at each Step;
+    // no frame runs (nor counts) until the last is done. A step that throws
+    // ends the run as a frame that throws does. Steps run with the engine
+    // current and may add more.
+    void AddLoadStep(std::function<bool()> step);
+    // Load steps are still to run.
+    bool loading() const { return !loadSteps_.empty(); }
 
     // Valid after a successful Start.
     bool started() const { return engine_ != nullptr; }
@@ -123,6 +142,10 @@ public:
 
 private:
     bool Continues() const;
+    // Start's part from the rendering's start on.
+    void StartEngine();
+    // One stretch of load steps.
+    void Load();
     float FrameTime(double now) const;
     void End();
     // Opens the sound device once the platform has sound and allows it.
@@ -150,6 +173,7 @@ private:
     float heldScale_ = 1;  // the time scale to go back to
     bool swallowing_ = false;
     InputSnapshot gameInput_;
+    std::vector<std::function<bool()>> loadSteps_;
 };
 
 // The header of a recording of `runner`'s run, started now (before its

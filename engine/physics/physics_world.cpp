@@ -36,6 +36,13 @@ bool SameRotation(const Quat& a, const Quat& b) {
 
 }  // namespace
 
+btDefaultCollisionConstructionInfo PairPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kPairPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kPairPoolSize;
+    return info;
+}
+
 PhysicsWorld::Impl::Impl() {
     KeepFixedPools(config);
     gCalculateCombinedFrictionCallback = &MeanFriction;

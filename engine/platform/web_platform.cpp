@@ -200,18 +200,16 @@ private:
         std::string key;
     };
 
+    // The page has made the context already, with the attributes the game
+    // draws with (web/page.js, while the files download: a browser may take
+    // a couple of hundred milliseconds to make one); this takes it over.
+    // Without one from the page (a browser without WebGL 2) the browser is
+    // asked once more, with its default attributes, and says no again.
     void CreateContext() {
         EmscriptenWebGLContextAttributes attrs;
         emscripten_webgl_init_context_attributes(&attrs);
         attrs.majorVersion = 2;
         attrs.minorVersion = 0;
-        attrs.alpha = false;
-        attrs.depth = true;
-        attrs.stencil = false;
-        // Phone screens have small pixels; multisampling would cost more than it shows.
-        attrs.antialias = false;
-        attrs.preserveDrawingBuffer = false;
-        attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
         context_ = emscripten_webgl_create_context(selector_.c_str(), &attrs);
         if (context_ <= 0) {
             error_ = "the browser gave no WebGL 2 context for " + selector_ + " (error " + std::to_string(context_) + ")";
@@ -239,7 +237,12 @@ private:
         int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
         int h = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
         if (w != width_ || h != height_) {
-            emscripten_set_canvas_element_size(selector_.c_str(), w, h);
+            // Setting a size, even the one it has, makes the browser clear
+            // and allocate the drawing buffer again: a canvas the page sized
+            // already (web/page.js) is left as it is.
+            int nowW = 0, nowH = 0;
+            emscripten_get_canvas_element_size(selector_.c_str(), &nowW, &nowH);
+            if (nowW != w || nowH != h) emscripten_set_canvas_element_size(selector_.c_str(), w, h);
             width_ = w;
             height_ = h;
             // A finger held still is somewhere else in pixels of the new size.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_quick.h"
 #include "engine/core/log.h"
 #include "engine/render/render_service.h"
 #include "engine/core/reflection.h"
@@ -38,6 +39,74 @@ ENGINE_REGISTER(Mesh) {
         return {ArrayOfProblem(why), why};
     });
 }
+
+namespace {
+
+using json_quick::Cursor;
+
+// [[x, y, z], ...] or [[u, v], ...] into `out`.
+template <size_t N, class V>
+bool ReadVectors(Cursor& c, std::vector<V>& out) {
+    out.clear();
+    if (!c.Take('[')) return false;
+    if (c.Take(']')) return true;
+    do {
+        float f[N];
+        if (!c.Take('[')) return false;
+        for (size_t i = 0; i < N; ++i)
+            if ((i > 0 && !c.Take(',')) || !c.Float(f[i])) return false;
+        if (!c.Take(']')) return false;
+        if constexpr (N == 3) out.push_back({f[0], f[1], f[2]});
+        else out.push_back({f[0], f[1]});
+    } while (c.Take(','));
+    return c.Take(']');
+}
+
+bool ReadInts(Cursor& c, std::vector<int>& out) {
+    out.clear();
+    if (!c.Take('[')) return false;
+    if (c.Take(']')) return true;
+    do {
+        int v = 0;
+        if (!c.Int(v)) return false;
+        out.push_back(v);
+    } while (c.Take(','));
+    return c.Take(']');
+}
+
+// A mesh file as its writers write it, read without a JSON document: the
+// general reader spends most of a start on the character's tens of
+// thousands of numbers. Anything else in the file leaves it to that reader.
+std::unique_ptr<Object> QuickReadMesh(std::string_view text) {
+    Cursor c(text);
+    auto m = std::make_unique<Mesh>();
+    if (!c.Take('{')) return nullptr;
+    do {
+        std::string_view key, value;
+        if (!c.Key(key)) return nullptr;
+        bool ok = false;
+        if (key == "class") ok = c.String(value) && value == "Mesh";
+        else if (key == "name") {
+            ok = c.String(value);
+            m->name = value;
+        }
+        else if (key == "positions") ok = ReadVectors<3>(c, m->positions);
+        else if (key == "normals") ok = ReadVectors<3>(c, m->normals);
+        else if (key == "uvs") ok = ReadVectors<2>(c, m->uvs);
+        else if (key == "indices") ok = ReadInts(c, m->indices);
+        else if (key == "boneIndices") ok = ReadInts(c, m->boneIndices);
+        if (!ok) return nullptr;
+    } while (c.Take(','));
+    if (!c.Take('}') || !c.AtEnd()) return nullptr;
+    return m;
+}
+
+const bool quickReaderRegistered = [] {
+    Assets::RegisterJsonReader("Mesh", QuickReadMesh);
+    return true;
+}();
+
+}  // namespace
 
 Mesh::Mesh() = default;
 Mesh::Mesh(const MeshData& data) { SetData(data); }

@@ -62,6 +62,45 @@ describe("the page", () => {
       assert.deepEqual(phone.console, []);
     }));
 
+  // Every main-thread task from navigation to the first frame of play, as
+  // the browser's long-task observer reports those over 50 ms, stays within
+  // 200 ms: the program starts in pieces (the render device, one data file
+  // after another, the scene's build) between animation frames, and the
+  // loading bar moves through them. The pieces take up to about 70 ms on the
+  // development machine, so two slow cores (CI) have room to spare; no CPU
+  // throttling, which would only scale the same pieces. One task is the
+  // browser's own: making the WebGL context, a single call that takes the
+  // software renderer here 80-600 ms (a phone's GPU driver a few); it must
+  // hold nothing but that call.
+  test("loads without a main-thread task over 200 ms before the first frame, the bar moving", () =>
+    withPhone({ dpr: 3 }, async (phone) => {
+      await phone.page.addInitScript(() => {
+        const seen = (window.__loading = { tasks: [], bar: [] });
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) seen.tasks.push({ at: e.startTime, ms: e.duration });
+        }).observe({ type: "longtask", buffered: true });
+        const look = () => {
+          const fill = document.getElementById("fill");
+          if (fill) seen.bar.push(fill.style.width);
+          if (!(window.crush && window.crush.status && window.crush.status())) requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+      const s = await phone.load(query);
+      const { tasks, bar, load } = await phone.look(() => ({ ...window.__loading, load: window.crush.load }));
+      const before = tasks.filter((t) => t.at < s.firstFrameMs);
+      const holdsContext = (t) => t.at <= load.contextAtMs && load.contextAtMs + load.contextMs <= t.at + t.ms + 1;
+      const shown = JSON.stringify(before.map((t) => [Math.round(t.at), Math.round(t.ms)]));
+      for (const t of before) {
+        if (holdsContext(t)) assert.ok(t.ms - load.contextMs < 30, `the WebGL context's task holds more: ${shown}`);
+        else assert.ok(t.ms <= 200, `a task of ${Math.round(t.ms)} ms before the first frame: [start, ms] ${shown}`);
+      }
+      // The program's share of the bar (past the download's 80 %) moved in steps.
+      const starting = new Set(bar.filter((w) => parseFloat(w) > 80 && parseFloat(w) < 100));
+      assert.ok(starting.size >= 2, `the bar during the start: ${JSON.stringify([...new Set(bar)])}`);
+      assert.equal(load.piecesDone, load.pieces);
+    }));
+
   test("prints its info lines and analytics events with ?debug only", () =>
     withPhone({ dpr: 1 }, async (phone) => {
       await phone.load(query + (query ? "&" : "?") + "debug");

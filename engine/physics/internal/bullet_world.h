@@ -171,11 +171,20 @@ protected:
     void saveKinematicState(btScalar timeStep) override;
 };
 
+// The library's fixed pools of contact manifolds and of collision
+// algorithms hold one of each per pair of bodies near enough to touch, and
+// are written through in full when a world is made: its own 4,096 of each
+// (4.4 MB) were most of a headless start's page faults. The shipped scenes
+// peak at 77 such pairs (25 levels autoplayed); past the pools the library
+// takes what it needs from its allocator (the kept blocks above).
+inline constexpr int kPairPoolSize = 512;
+btDefaultCollisionConstructionInfo PairPools();
+
 struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PairPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     KeptSolver solver;

@@ -1,0 +1,124 @@
+#include "engine/core/json_quick.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace engine::json_quick {
+
+namespace {
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+void Cursor::SkipSpace() {
+    while (at_ < text_.size()) {
+        const char c = text_[at_];
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+        ++at_;
+    }
+}
+
+bool Cursor::Take(char c) {
+    SkipSpace();
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+}
+
+bool Cursor::String(std::string_view& out) {
+    if (!Take('"')) return false;
+    const size_t start = at_;
+    for (; at_ < text_.size(); ++at_) {
+        const auto c = static_cast<unsigned char>(text_[at_]);
+        if (c == '"') {
+            out = text_.substr(start, at_ - start);
+            ++at_;
+            return true;
+        }
+        // Escapes, control characters and UTF-8 are the library's to read or refuse.
+        if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+    }
+    return false;
+}
+
+bool Cursor::Key(std::string_view& out) { return String(out) && Take(':'); }
+
+bool Cursor::Number(double& out) {
+    SkipSpace();
+    // JSON's grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    const size_t start = at_;
+    size_t p = at_;
+    const size_t n = text_.size();
+    if (p < n && text_[p] == '-') ++p;
+    const size_t firstDigit = p;
+    if (p < n && text_[p] == '0') {
+        ++p;
+    } else {
+        if (p >= n || !Digit(text_[p])) return false;
+        while (p < n && Digit(text_[p])) ++p;
+    }
+    const size_t wholeDigits = p - firstDigit;
+    bool whole = true;
+    if (p < n && text_[p] == '.') {
+        whole = false;
+        ++p;
+        if (p >= n || !Digit(text_[p])) return false;
+        while (p < n && Digit(text_[p])) ++p;
+    }
+    if (p < n && (text_[p] == 'e' || text_[p] == 'E')) {
+        whole = false;
+        ++p;
+        if (p < n && (text_[p] == '+' || text_[p] == '-')) ++p;
+        if (p >= n || !Digit(text_[p])) return false;
+        while (p < n && Digit(text_[p])) ++p;
+    }
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + p;
+    if (whole) {
+        // The library keeps a whole number as an integer; longer ones it may
+        // hold otherwise, so they are its own to read.
+        if (wholeDigits > 18) return false;
+        int64_t v = 0;
+        if (std::from_chars(first, last, v).ec != std::errc()) return false;
+        out = static_cast<double>(v);
+    } else {
+        double v = 0;
+        const auto r = std::from_chars(first, last, v);
+        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
+        out = v;
+    }
+    at_ = p;
+    return true;
+}
+
+bool Cursor::Float(float& out) {
+    double v = 0;
+    if (!Number(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool Cursor::Int(int& out) {
+    SkipSpace();
+    size_t p = at_;
+    const size_t n = text_.size();
+    if (p < n && text_[p] == '-') ++p;
+    const size_t firstDigit = p;
+    while (p < n && Digit(text_[p])) ++p;
+    const size_t digits = p - firstDigit;
+    if (digits == 0 || digits > 10 || (digits > 1 && text_[firstDigit] == '0')) return false;
+    if (p < n && (text_[p] == '.' || text_[p] == 'e' || text_[p] == 'E')) return false;
+    int64_t v = 0;
+    if (std::from_chars(text_.data() + at_, text_.data() + p, v).ec != std::errc()) return false;
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int>(v);
+    at_ = p;
+    return true;
+}
+
+bool Cursor::AtEnd() {
+    SkipSpace();
+    return at_ == text_.size();
+}
+
+}  // namespace engine::json_quick
