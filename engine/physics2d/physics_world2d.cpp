@@ -123,7 +123,7 @@ Body2DHandle PhysicsWorld2D::AddBody(const Body2DDesc& desc) {
 }
 
 bool PhysicsWorld2D::RemoveBody(Body2DHandle h, ContactRemoval how) {
-    Body2DRec* b = impl_->bodies.Get(h);
+    Body2DRec* b = impl_->bodies.Find(h);
     if (!b) return false;
     for (uint32_t f : b->shapes)
         impl_->ForgetPairs(impl_->shapes.At(f)->serial, how == ContactRemoval::ReportEnds);
@@ -133,7 +133,7 @@ bool PhysicsWorld2D::RemoveBody(Body2DHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld2D::IsValid(Body2DHandle h) const { return impl_->bodies.Get(h) != nullptr; }
+bool PhysicsWorld2D::IsValid(Body2DHandle h) const { return impl_->bodies.Contains(h); }
 
 void PhysicsWorld2D::SetBodyType(Body2DHandle h, BodyType type) {
     Body2DRec* b = impl_->bodies.Get(h);
@@ -262,7 +262,7 @@ Shape2DHandle PhysicsWorld2D::AddShape(Body2DHandle bh, const Shape2DDesc& desc)
 }
 
 bool PhysicsWorld2D::RemoveShape(Shape2DHandle h, ContactRemoval how) {
-    Shape2DRec* r = impl_->shapes.Get(h);
+    Shape2DRec* r = impl_->shapes.Find(h);
     if (!r) return false;
     impl_->ForgetPairs(r->serial, how == ContactRemoval::ReportEnds);
     impl_->DropFixture(*r);
@@ -273,7 +273,7 @@ bool PhysicsWorld2D::RemoveShape(Shape2DHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld2D::IsValid(Shape2DHandle h) const { return impl_->shapes.Get(h) != nullptr; }
+bool PhysicsWorld2D::IsValid(Shape2DHandle h) const { return impl_->shapes.Contains(h); }
 
 bool PhysicsWorld2D::MoveShape(Shape2DHandle h, Body2DHandle to, const Shape2DDesc& desc) {
     Shape2DRec* r = impl_->shapes.Get(h);
