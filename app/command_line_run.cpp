@@ -112,8 +112,9 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         opt_.seed = h.seed;
         opt_.frames = replay_->frames();
         opt_.dt.reset();
-        opt_.width = h.width;
-        opt_.height = h.height;
+        // A window of a longer run starts with the screen its level started on.
+        opt_.width = replay_->start() ? replay_->start()->width : h.width;
+        opt_.height = replay_->start() ? replay_->start()->height : h.height;
         opt_.headless = !opt_.window;
         // Found in the asset folders like any asset, not beside the replay
         // nor as a path of its own: a replay is a file that travels (saved
@@ -159,7 +160,10 @@ int CommandLineRun::Build(const std::string& assetRoot) {
         return platform;
     });
     if (status) return status;
-    if (replay_) {
+    if (replay_ && replay_->start()) {
+        // From the level start's state, as its scene load found it.
+        replay_->start()->Apply(runner_->engine());
+    } else if (replay_) {
         engine::EngineScope scope(runner_->engine());
         for (const auto& [key, value] : replay_->header().prefs) engine::Prefs::SetString(key, value);
     }
@@ -244,7 +248,12 @@ int CommandLineRun::LoadScene() {
                 engine::Assets::OpenUserFile(opt_.input, engine::kInputScriptLimit), opt_.input);
             eng.AddModule(std::make_unique<engine::ScriptedInput>(eng, std::move(reader)));
         }
-        StartGame(*runner_, std::move(scenes));
+        const int first = replay_ && replay_->start() ? replay_->start()->scene : 0;
+        if (first >= static_cast<int>(scenes.scenes.size()))
+            throw engine::LoadError(opt_.replay + ":2: the level start loads scene " + std::to_string(first) +
+                                    ", and the scene list has " + std::to_string(scenes.scenes.size()) +
+                                    " (give the run's scene list with --scene)");
+        StartGame(*runner_, std::move(scenes), first);
     } catch (const std::exception& e) {
         engine::Log::Error(e.what());
         return 2;

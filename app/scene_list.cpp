@@ -28,14 +28,14 @@ SceneList ReadSceneList(const std::string& assetPath) {
     return out;
 }
 
-void StartGame(engine::Runner& runner, SceneList list) {
+void StartGame(engine::Runner& runner, SceneList list, int buildIndex) {
     // Progress is saved at every restart; leaving on the finish screen of a
     // won level would otherwise lose that level.
     runner.onLeave = [] { Brastel::Bootstrap::SaveGame(); };
     engine::Engine& eng = runner.engine();
     eng.SetSceneList(std::move(list.scenes));
-    if (list.firstScene)
+    if (list.firstScene && buildIndex == 0)
         eng.LoadSceneNow(0, *list.firstScene);
     else
-        eng.LoadSceneNow(0);
+        eng.LoadSceneNow(buildIndex);
 }

@@ -25,5 +25,6 @@ SceneList ReadSceneList(const std::string& assetPath);
 
 // What every entry point does on its started runner: the player's progress
 // is saved whenever the player leaves, and the engine plays `list` from its
-// first scene. Throws engine::LoadError.
-void StartGame(engine::Runner& runner, SceneList list);
+// scene `buildIndex` (the first; a replay that starts at a later level's
+// start: that level's). Throws engine::LoadError.
+void StartGame(engine::Runner& runner, SceneList list, int buildIndex = 0);

@@ -1,8 +1,8 @@
 // crush in a web page: the program the page's script (web/page.js) starts.
 // The browser's animation frame runs one engine frame at a time; the page
 // reads the game's state through crush_status and crush_button_rect. Every
-// session is recorded as a replay (engine/host/replay.h) that the page
-// can save (crush_replay).
+// session is recorded as a replay (engine/host/replay.h), of which the
+// page can save the last minutes (crush_replay).
 //
 // The browser draws nothing and takes no input while the program runs, so
 // the start is cut into pieces: main makes the engine and the platform, and
@@ -41,6 +41,11 @@ constexpr const char* kBuiltInScenes = "scenes/list.json";
 constexpr const char* kCanvasId = "canvas";
 // Weight of the newest frame in the reported frame time (about a second's worth of frames).
 constexpr double kFrameTimeSmoothing = 1.0 / 60;
+// The session's replay keeps whole levels from the newest level start at
+// least 10 minutes of 60 Hz frames back (about 2 MB of play), and at most
+// 16 MiB, a level longer than that cut short (the page's menu says so).
+constexpr long long kReplayKeptFrames = 10 * 60 * 60;
+constexpr size_t kReplayKeptBytes = 16 * engine::kMiB;
 // The loading's stretch between two animation frames: the file that crosses
 // it ends the stretch, and the largest (the character's mesh) takes about
 // 60 ms on a fast machine, so a stretch stays well under the 200 ms at which
@@ -84,8 +89,8 @@ struct WebApp {
     double frameBegan = 0;
     // The text handed out by the last status call; valid until the next one.
     std::string reply;
-    // This session's replay so far.
-    std::string replay;
+    // This session's replay: its last minutes.
+    engine::ReplayWindow replay{kReplayKeptFrames, kReplayKeptBytes};
     std::unique_ptr<engine::ReplayRecorder> recorder;
     // The start, until the game plays: the scene list as the page's address
     // names it ("" for the built-in one), what it lists, and its first
@@ -136,7 +141,8 @@ bool LoadPiece() {
     }
     crush_report_loading(pieces, pieces);
     app.recorder = std::make_unique<engine::ReplayRecorder>(r.engine(), engine::RecordingHeader(r, app.sceneFile),
-                                                           GameRecords(), [](const std::string& line) { g_app->replay += line; });
+                                                           GameRecords(), [](const std::string& line) { g_app->replay.Write(line); });
+    app.recorder->onLevelStart = [](long long frame) { g_app->replay.LevelStarts(frame); };
     r.recorder = app.recorder.get();
     r.engine().Service<DebugOverlay>().SetAllocationCounter(&AllocationsSoFar);
     if (auto* rm = r.engine().GetModule<engine::RenderModule>())
@@ -188,11 +194,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_label_rect() {
     return g_app->reply.c_str();
 }
 
-// The session's replay up to the last frame run, ended there: a file that
-// replays as it is. Valid until the next call.
+// The session's replay up to the last frame run, from a level start about
+// ten minutes back: crush_replay's text of crush_replay_size bytes, then
+// crush_replay_closing's lines, which end it there, make a file that
+// replays as it is. The text is the window itself, not a copy; both stay
+// valid until the next frame or call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_replay() {
     if (!g_app || !g_app->runner || !g_app->recorder) return "";
-    g_app->reply = g_app->replay + g_app->recorder->ClosingLines(g_app->runner->framesRun());
+    g_app->replay.Trim(g_app->runner->framesRun());
+    return g_app->replay.text().c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE size_t crush_replay_size() {
+    return g_app && g_app->recorder ? g_app->replay.text().size() : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* crush_replay_closing() {
+    if (!g_app || !g_app->runner || !g_app->recorder || g_app->replay.cutShort()) return "";
+    g_app->reply = g_app->recorder->ClosingLines(g_app->runner->framesRun());
     return g_app->reply.c_str();
 }
 

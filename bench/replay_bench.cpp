@@ -1,6 +1,7 @@
 // What recording a replay costs on the real game: frames of play with the
-// recorder attached (input lines, frame times, a checkpoint every 60 frames)
-// against the same frames without, and one checkpoint on its own.
+// recorder attached (input lines, frame times, a checkpoint every 600
+// frames, a line at each level start) against the same frames without, and
+// one checkpoint on its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -110,12 +111,15 @@ void BM_ReplayCheckpoint(benchmark::State& st) {
     st.counters["line bytes"] = static_cast<double>(line.size());
 }
 
-// The hash alone, without writing the line.
+// The hash alone, without writing the line, as a replay computes it at each checkpoint.
 void BM_ReplayStateHash(benchmark::State& st) {
     GameScene g(GameScene::Player::Recorded);
     for (int i = 0; i < 600; ++i) g.Frame();
     const engine::StateRecords records = GameRecords();
-    for (auto _ : st) benchmark::DoNotOptimize(engine::StateSnapshot::Take(*g.eng, records).hash);
+    // The argument is the file version whose hash is made: 2 the lanes a
+    // recording writes now, 1 the one chain of older files.
+    const engine::StateHash how = st.range(0) == 1 ? engine::StateHash::OneChain : engine::StateHash::Lanes;
+    for (auto _ : st) benchmark::DoNotOptimize(engine::StateSnapshot::Take(*g.eng, records, false, how).hash);
 }
 
 }  // namespace
@@ -124,4 +128,4 @@ BENCHMARK(BM_ReplayPlayFrame)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayPlayFrameRecorded)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayRecorderWork)->Iterations(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayCheckpoint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplayStateHash)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayStateHash)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);

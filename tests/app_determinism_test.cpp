@@ -82,26 +82,51 @@ TEST(AppDeterminism, SameSeedRepeatsByteForByteAndAnotherSeedDiffers) {
 // scene, the random draws, what a checkpoint hashes), put the new hashes
 // here, from
 //   crush --headless --autoplay --seed 7 --dt 0.0166667 --frames 1800 --prefs DIR --record run.replay
-// (its {"check": N, "hash": ...} lines), and say so in the commit message:
+// (its {"check": N, "hash": ...} lines; the one-chain hashes from the
+// failing replay of this test, or a build that records version 1), and say
+// so in the commit message:
 // replays recorded by earlier builds then diverge at their first checkpoint
 // after the change and are played back with the build their header names.
 // When nothing was meant to change the simulation, a new hash is a
 // determinism fault to find, not a figure to update.
 TEST(AppDeterminism, AFixedRunEndsOnItsPinnedCheckpoints) {
-    const std::vector<std::pair<long long, std::string>> pinned = {
-        {600, "bc298d8a5726ce11"}, {1200, "e194f9a208b8ce3e"}, {1800, "a9a8bc50b8ac7bfa"}};
+    // Each checkpoint's hash as a recording writes it (file version 2, the
+    // fields joined in lanes) and as version 1 joined the same fields in
+    // one chain, which a file of that version is still compared with.
+    struct Pinned {
+        long long frames;
+        std::string hash, oneChain;
+    };
+    const std::vector<Pinned> pinned = {{600, "acb7b90309ab3fa2", "bc298d8a5726ce11"},
+                                        {1200, "6846a3dfd2ae4282", "e194f9a208b8ce3e"},
+                                        {1800, "816d1a32ef4507fa", "a9a8bc50b8ac7bfa"}};
     const test_support::ScratchFolder folder("golden");
     const test_support::CrushResult run =
         folder.Run("--headless --autoplay --seed 7 --dt 0.0166667 --frames 1800 --prefs prefs --record run.replay");
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<std::pair<long long, std::string>> checkpoints;
+    std::vector<std::pair<long long, std::string>> checkpoints, want;
+    std::string asVersionOne;
     std::istringstream lines(ReadAll(folder.dir() / "run.replay"));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("{\"check\":", 0) == 0) {
+    for (std::string line; std::getline(lines, line);) {
+        if (asVersionOne.empty()) {
+            const size_t version = line.find("\"replay\":2");
+            ASSERT_NE(version, std::string::npos) << line;
+            line.replace(version, 10, "\"replay\":1");
+        } else if (line.rfind("{\"check\":", 0) == 0) {
             const nlohmann::json check = nlohmann::json::parse(line);
             checkpoints.emplace_back(check.at("check").get<long long>(), check.at("hash").get<std::string>());
+            for (const Pinned& p : pinned)
+                if (p.frames == checkpoints.back().first) line.replace(line.find(p.hash), 16, p.oneChain);
         }
-    EXPECT_EQ(checkpoints, pinned);
+        asVersionOne += line + "\n";
+    }
+    for (const Pinned& p : pinned) want.emplace_back(p.frames, p.hash);
+    ASSERT_EQ(checkpoints, want);
+    // The same recording as version 1 wrote it replays equal.
+    std::ofstream(folder.dir() / "one-chain.replay", std::ios::binary) << asVersionOne;
+    const test_support::CrushResult again = folder.Run("--replay one-chain.replay --prefs prefs2");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("3 checkpoints equal"), std::string::npos) << again.output;
 }
 
 }  // namespace

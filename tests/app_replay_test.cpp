@@ -172,6 +172,60 @@ TEST_F(ReplayRun, OneChangedInputEventDivergesInItsFramesAndNamesTheField) {
         << ReadAll(dir_ / "older.log");
 }
 
+// The page keeps a session's last minutes from a level start: the window of
+// the recording from its second level start on, as the page cuts it, plays
+// natively from the state that level started with, every checkpoint equal.
+TEST_F(ReplayRun, AWindowFromALaterLevelStartReplaysEqual) {
+    ASSERT_EQ(recordStatus_, 0) << ReadAll(dir_ / "record.log");
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(ReadAll(dir_ / "run.replay"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    }
+    std::vector<long long> starts;
+    for (const std::string& l : lines)
+        if (l.rfind("{\"start\":", 0) == 0) starts.push_back(std::stoll(l.substr(9)));
+    ASSERT_GE(starts.size(), 2u) << "level starts in a three-level run";
+    const long long end = std::stoll(lines.back().substr(lines.back().find(':') + 1));
+    ASSERT_GT(end, starts[1]);
+    engine::ReplayWindow window(end - starts[1], engine::kReplayFileLimit);
+    for (const std::string& l : lines) {
+        if (l.rfind("{\"start\":", 0) == 0) window.LevelStarts(std::stoll(l.substr(9)));
+        window.Write(l);
+    }
+    window.Trim(end);
+    ASSERT_EQ(window.firstFrame(), starts[1]);
+    const std::string& text = window.text();
+    EXPECT_EQ(text.substr(lines[0].size(), 9 + std::to_string(starts[1]).size()), "{\"start\":" + std::to_string(starts[1]));
+    WriteAll(dir_ / "window.replay", text);
+    ASSERT_EQ(RunCrush("--replay '" + (dir_ / "window.replay").string() + "' --prefs '" + (dir_ / "window-prefs").string() +
+                           "' --dump '" + (dir_ / "window.json").string() + "'",
+                       dir_ / "window.log"),
+              0)
+        << ReadAll(dir_ / "window.log");
+    std::smatch m;
+    const std::string log = ReadAll(dir_ / "window.log");
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("(\\d+) frames replayed, (\\d+) checkpoints equal"))) << log;
+    EXPECT_EQ(std::stoll(m[1]), end - starts[1]);
+    EXPECT_GE(std::stoll(m[2]), 2);
+    // A level start in a scene the list doesn't have is said with its line.
+    std::string bad = text;
+    bad.replace(bad.find("\"scene\":0", lines[0].size()), 9, "\"scene\":7");
+    WriteAll(dir_ / "window-scene.replay", bad);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "window-scene.replay").string() + "'", dir_ / "window-scene.log"), 2);
+    EXPECT_NE(ReadAll(dir_ / "window-scene.log").find("window-scene.replay:2: the level start loads scene 7, and the scene list has 1"),
+              std::string::npos)
+        << ReadAll(dir_ / "window-scene.log");
+    // It ends where the whole run did.
+    const std::string recorded = ReadAll(dir_ / "recorded.json");
+    const std::string replayed = ReadAll(dir_ / "window.json");
+    const auto records = [](const std::string& dump) {
+        const nlohmann::json j = nlohmann::json::parse(dump);
+        return j.at("currentState").dump() + j.at("game").dump() + j.at("player").dump();
+    };
+    EXPECT_EQ(records(replayed), records(recorded));
+}
+
 TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
     WriteAll(dir_ / "junk.replay", "{\"replay\": 1}\n");
     EXPECT_EQ(RunCrush("--replay '" + (dir_ / "junk.replay").string() + "'", dir_ / "junk.log"), 2);
@@ -239,6 +293,12 @@ TEST_F(ReplayRun, SceneListIsFoundInTheAssetFoldersOnly) {
     }
 }
 
+// A level start before frame 100, as a recording writes it (one line).
+constexpr const char* kLevelStart =
+    "{\"start\":100,\"scene\":0,\"random\":[1,2,3,4],\"prefs\":{\"saveKey\":\"{\\\"Level\\\":4}\"},"
+    "\"clock\":[0.01666666753590107,0.01666666753590107,0.019999999552965164,1.0,41.5,41.75,2000],"
+    "\"backlog\":0.0125,\"engineFrames\":2001,\"size\":[720,1280],\"safe\":[0,0,0,0],\"pointer\":[5.5,6.0,1]}\n";
+
 constexpr const char* kHeader =
     "{\"replay\":1,\"build\":\"b\",\"platform\":\"headless\",\"sceneFile\":\"\",\"scenes\":[\"s.json\"],"
     "\"seed\":3,\"prefs\":{\"saveKey\":\"{}\"},\"size\":[1080,1920]}\n";
@@ -279,7 +339,7 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
     } cases[] = {
         {"", "r:0: empty file"},
         {"not json\n", "r:1: not valid JSON"},
-        {"{\"replay\":2}\n", "r:1: replay format version 2, this build reads version 1"},
+        {"{\"replay\":3}\n", "r:1: replay format version 3, this build reads versions 1 to 2"},
         {"{\"scenes\":[]}\n", "r:1: not a replay"},
         {h + "[0,\"down\",1,2]\n", "no frame time"},
         {h + "[0,\"dt\",-1]\n", "r:2: the frame time must be from 0 to 1 seconds"},
@@ -309,7 +369,7 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
         {h + "[0,\"dt\",0.1]\n[0,\"axis\",\"h\",-1e39]\n", "r:3: the axis value must be a finite number"},
         {h + "[0,\"dt\",0.1]\n[0,\"down\",1,2,3]\n", "r:3: the button must be a whole number from 0 to 2"},
         {h + "[0,\"dt\",0.1]\n[0,\"up\",1,2,4294967296]\n", "r:3: the button must be a whole number from 0 to 2"},
-        {"{\"replay\":4294967297}\n", "r:1: replay format version 4294967297, this build reads version 1"},
+        {"{\"replay\":4294967297}\n", "r:1: replay format version 4294967297, this build reads versions 1 to 2"},
         {"{\"replay\":1,\"build\":\"b\",\"sceneFile\":\"\",\"scenes\":[],\"seed\":3,\"prefs\":{},\"size\":[4294967297,1]}\n",
          "r:1: header: \"size\" must be [WIDTH, HEIGHT] in pixels (1 to 16384)"},
         // Text of the file quoted short and escaped, on one line.
@@ -321,6 +381,17 @@ TEST(ReplayFile, RefusesWhatItCannotUseNamingTheLine) {
         // Lines past what any recording writes.
         {h + "[0,\"key\",\"" + std::string(engine::kReplayLineLimit, 'a') + "\"]\n", "r:2: the line is longer than 1048576 bytes"},
         {h + std::string(10000, '[') + "\n", "r:2: nested deeper than 8 levels"},
+        // A window of a longer run: what it starts from, and nothing before it.
+        {h + "{\"start\":100,\"scene\":0}\n", "r:2: level start: \"random\" is missing"},
+        {h + std::string(kLevelStart).replace(std::string(kLevelStart).find("\"scene\":0"), 9, "\"scene\":-1"),
+         "r:2: level start: \"scene\" must be a build index"},
+        {h + std::string(kLevelStart).replace(std::string(kLevelStart).find("[0,0,0,0]"), 9, "[0,0,-1,0]"),
+         "r:2: level start: \"safe\" takes four insets"},
+        {h + kLevelStart + "[99,\"dt\",0.1]\n", "r:3: frame 99 before the level start the file begins at (frame 100)"},
+        {h + kLevelStart + "[100,\"dt\",0.1]\n{\"check\":100,\"hash\":\"0000000000000000\",\"objects\":[],"
+             "\"records\":{},\"random\":\"0000\"}\n",
+         "r:4: \"check\" must be a frame count of at least 101"},
+        {h + "[0,\"dt\",0.1]\n[200,\"key\",\"A\"]\n" + kLevelStart, "r:4: level start before frame 100 out of order"},
     };
     for (const Case& c : cases) {
         const std::string shown = engine::Excerpt(c.text, 200);
@@ -455,6 +526,98 @@ TEST(ReplayFile, CheckpointObjectsReadBackAsChanges) {
     b.hash = 1;
     b.objects[1].path = "Plates/Plate";
     EXPECT_EQ(engine::FirstDifference(readA, b).substr(0, 32), "object 1 'Plates/Plate': positio");
+}
+
+// A file that starts at a level start is a window of a longer run: its
+// frames count from there, and the run starts from the state it names.
+TEST(ReplayFile, AWindowStartsFromItsLevelStartsState) {
+    auto p = engine::ReplayPlayer::Parse(std::string(kHeader) + kLevelStart +
+                                             "[100,\"dt\",0.02]\n[101,\"up\",5.5,6]\n{\"end\":150}\n",
+                                         "r");
+    ASSERT_TRUE(p->start());
+    EXPECT_EQ(p->start()->frame, 100);
+    EXPECT_EQ(p->frames(), 50);
+    engine::Engine eng;
+    p->start()->Apply(eng);
+    EXPECT_EQ(eng.random().StateWords(), (std::array<uint32_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(eng.clock().time(), 41.5);
+    EXPECT_EQ(eng.clock().realtimeSinceStartup(), 41.75);
+    EXPECT_EQ(eng.clock().frameCount(), 2000);
+    EXPECT_EQ(eng.framesRun(), 2001);
+    EXPECT_EQ(eng.stepBacklog(), 0.0125);
+    EXPECT_EQ(eng.screen().width(), 720);
+    {
+        engine::EngineScope scope(eng);
+        EXPECT_EQ(engine::Prefs::GetString("saveKey"), "{\"Level\":4}");
+    }
+    // Held since before the level, not pressed in its first frame.
+    EXPECT_TRUE(eng.input().GetMouseButton(0));
+    EXPECT_FALSE(eng.input().GetMouseButtonDown(0));
+    EXPECT_EQ(p->FrameStarts(eng, 0), 0.02f);
+    EXPECT_FALSE(eng.input().GetMouseButtonUp(0));
+    p->FrameStarts(eng, 1);
+    EXPECT_TRUE(eng.input().GetMouseButtonUp(0));
+    // A file from the session's start has none.
+    EXPECT_FALSE(engine::ReplayPlayer::Parse(std::string(kHeader) + "[0,\"dt\",0.02]\n" + kLevelStart, "r")->start());
+}
+
+// A level start is a place a replay can start only when the scene load
+// leaves nothing behind that a fresh run would not have.
+TEST(ReplayFile, ALevelStartIsTakenOnlyWhenNothingOutlivesTheScene) {
+    struct Case {
+        const char* name;
+        void (*leave)(engine::Engine&);
+        bool taken;
+    } cases[] = {
+        {"nothing", [](engine::Engine&) {}, true},
+        {"an object kept across loads",
+         [](engine::Engine& e) { e.world().DontDestroyOnLoad(e.world().CreateObject("Kept")); }, false},
+        {"a task waiting", [](engine::Engine& e) { e.tasks().Delay(1, [] {}); }, false},
+        {"a key held", [](engine::Engine& e) { e.input().KeyDown("Space"); }, false},
+        {"the pointer held", [](engine::Engine& e) { e.input().PointerDown({3, 4}); }, true},
+    };
+    for (const Case& c : cases) {
+        engine::Engine eng;
+        eng.world().CreateObject("Gone");
+        c.leave(eng);
+        eng.world().UnloadScene();
+        const auto start = engine::LevelStart::Take(eng, 10, 0);
+        EXPECT_EQ(start.has_value(), c.taken) << c.name;
+    }
+}
+
+// The page's window: the header, then whole levels from the newest level
+// start at least the kept frames back; a level past the byte limit is cut
+// short, and the next one starts whole.
+TEST(ReplayFile, AWindowKeepsWholeLevelsFromALevelStart) {
+    engine::ReplayWindow w(150, 200);
+    w.Write("H\n");
+    auto level = [&](long long frame, const char* text) {
+        w.LevelStarts(frame);
+        w.Write(text);
+    };
+    w.Write("a0\n");
+    level(100, "s100\nb\n");
+    level(200, "s200\nc\n");
+    EXPECT_EQ(w.text(), "H\na0\ns100\nb\ns200\nc\n");
+    EXPECT_EQ(w.firstFrame(), 0);
+    w.Trim(240);  // no level start 150 frames back: still the session's start
+    EXPECT_EQ(w.text(), "H\na0\ns100\nb\ns200\nc\n");
+    w.Trim(360);  // the newest start at least 150 back is 200
+    EXPECT_EQ(w.text(), "H\ns200\nc\n");
+    EXPECT_EQ(w.firstFrame(), 200);
+    EXPECT_FALSE(w.cutShort());
+    // A long level: the older ones go once it needs their room, then it is cut short.
+    level(400, std::string(150, 'x').append("\n").c_str());
+    EXPECT_EQ(w.text().substr(0, 10), "H\ns200\nc\nx");
+    w.Write(std::string(60, 'y') + "\n");
+    EXPECT_TRUE(w.cutShort());
+    EXPECT_EQ(w.text(), "H\n" + std::string(150, 'x') + "\n");
+    w.Write("z\n");
+    EXPECT_EQ(w.text().find('z'), std::string::npos);
+    level(900, "s900\n");
+    EXPECT_FALSE(w.cutShort());
+    EXPECT_EQ(w.text(), "H\ns900\n");
 }
 
 }  // namespace

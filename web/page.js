@@ -18,7 +18,8 @@
 //   crush.load             {bytes, total, doneMs, contextAtMs, contextMs,
 //                          piecesDone, pieces}: the download, the WebGL
 //                          context's making and the program's start so far
-//   crush.replayText()     this session's replay so far (every session is
+//   crush.replayText()     this session's replay: its last ten minutes or so,
+//                          from the start of a level (every session is
 //                          recorded; the desktop build plays it with --replay)
 //   crush.saveReplay()     saves it as a file; a long press on the level
 //                          label opens a small menu that does the same,
@@ -330,8 +331,12 @@
     return ready ? pageRect(JSON.parse(Module.UTF8ToString(Module._crush_label_rect()))) : null;
   };
 
+  // The page keeps the session's last ten minutes or so, from the start of
+  // a level; read in place, then ended where the game is now.
   crush.replayText = function () {
-    return ready ? Module.UTF8ToString(Module._crush_replay()) : "";
+    if (!ready) return "";
+    const text = Module._crush_replay();
+    return Module.UTF8ToString(text, Module._crush_replay_size()) + Module.UTF8ToString(Module._crush_replay_closing());
   };
   // Returns the file's name.
   crush.saveReplay = function () {

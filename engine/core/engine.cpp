@@ -136,6 +136,7 @@ void Engine::DoSceneLoad(const std::string& path, int index, const Json* parsed)
     EngineScope scope(*this);
     EachModule([&](Module& m) { m.SceneUnloading(); });
     world_->UnloadScene();
+    if (sceneLoadObserver_) sceneLoadObserver_(index);
     if (parsed)
         SceneLoader::LoadScene(*world_, path, *parsed);
     else

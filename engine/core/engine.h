@@ -190,6 +190,19 @@ public:
 
     int maxFixedSteps = 8;
     int64_t framesRun() const { return frames_; }
+    // Scaled seconds not yet run as physics steps.
+    double stepBacklog() const { return accumulator_; }
+    // Goes on from another run's moment between frames: its frame count
+    // and physics backlog (a replay that starts mid-run).
+    void SetFrameState(int64_t framesRun, double stepBacklog) {
+        frames_ = framesRun;
+        accumulator_ = stepBacklog;
+    }
+    // Called at each scene load, with the build index loaded (-1: a scene by
+    // path), once the old scene is gone and before the new one is made
+    // (what outlives a load is all there is then); one observer, an empty
+    // function removes it.
+    void SetSceneLoadObserver(std::function<void(int buildIndex)> observer) { sceneLoadObserver_ = std::move(observer); }
 
     void Quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
@@ -235,6 +248,7 @@ private:
     bool reserveDue_ = false;  // a scene loaded: keep storage in reserve after its first step
     double accumulator_ = 0;
     int64_t frames_ = 0;
+    std::function<void(int)> sceneLoadObserver_;
     bool quit_ = false;
     bool shutdown_ = false;
 };

@@ -29,6 +29,13 @@ void InputState::Observe(InputCall::Kind kind, Vec2 pos, int button, const std::
     observer_(c);
 }
 
+bool InputState::KeysButtonsOrAxesHeld() const {
+    if (!keysHeld_.empty() || !buttonsHeld_.empty()) return true;
+    for (const auto& [name, value] : axes_)
+        if (value != 0) return true;
+    return false;
+}
+
 void InputState::PointerDown(Vec2 pos, int b) {
     Observe(InputCall::Kind::PointerDown, pos, b, nullptr, 0);
     pointer_ = pos;

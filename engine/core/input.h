@@ -71,6 +71,8 @@ public:
     void EndFrame();
     // Forgets everything but the observer.
     void Reset();
+    // A key or pad button held, or an axis away from 0.
+    bool KeysButtonsOrAxesHeld() const;
 
     // Makes `call` as if the platform made it.
     void Apply(const InputCall& call);

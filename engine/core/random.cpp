@@ -27,6 +27,15 @@ void RandomGenerator::Seed(uint64_t seed) {
     draws_ = 0;
 }
 
+void RandomGenerator::SetStateWords(const std::array<uint32_t, 4>& words) {
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+        Seed(0);
+        return;
+    }
+    for (size_t i = 0; i < 4; ++i) s_[i] = words[i];
+    draws_ = 0;
+}
+
 uint32_t RandomGenerator::Next() {
     uint32_t* s = s_;
     const uint32_t result = rotl(s[1] * 5, 7) * 9;

@@ -27,6 +27,9 @@ public:
     uint64_t DrawCount() const { return draws_; }
     // The whole state, for checking that two runs agree.
     std::array<uint32_t, 4> StateWords() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    // Continues from a state StateWords gave (a replay that starts mid-run);
+    // all four zero, which the generator never reaches, reads as Seed(0).
+    void SetStateWords(const std::array<uint32_t, 4>& words);
 
 private:
     uint32_t s_[4];

@@ -60,6 +60,12 @@ struct Hash {
 // Objects read ahead of the one being hashed.
 constexpr size_t kAhead = 8;
 
+// One step of a lane: a whole field's hash at once.
+uint64_t Mix(uint64_t lane, uint64_t v) {
+    lane = (lane ^ v) * 0x9e3779b97f4a7c15ull;
+    return lane ^ (lane >> 29);
+}
+
 uint16_t Fold(uint64_t h) { return static_cast<uint16_t>(h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)); }
 
 std::string Path(const GameObject& g) {
@@ -94,26 +100,39 @@ std::vector<uint16_t> ParseHex16(const std::string& s, const char* what) {
 
 void SetSnapshotBodies(SnapshotBodies lister) { listBodies = lister; }
 
-StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, bool paths) {
+StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, bool paths, StateHash how) {
     const World& world = engine.world();
     StateSnapshot s;
     s.objects.reserve(world.objects().size());
-    // Each object's first body in the bodies' index, rather than a search of
-    // every object's components: the index sorted by object, then by place
-    // in the index (so the first of an object's bodies comes first), one
-    // allocation instead of a node per body.
+    // Each object's first body, found by one walk along the objects: the
+    // bodies in the order of their objects' instance ids (the objects' own
+    // order, creation order), then of their places in the index, so the
+    // first of an object's bodies comes first; a last entry ends the walk.
     std::vector<BodyState> bodies;
     if (listBodies) listBodies(world, bodies);
-    for (size_t i = 0; i < bodies.size(); ++i) bodies[i].place = static_cast<uint32_t>(i);
-    std::sort(bodies.begin(), bodies.end(), [](const BodyState& a, const BodyState& b) {
-        return a.object != b.object ? a.object < b.object : a.place < b.place;
-    });
+    struct BodyAt {
+        int64_t id;
+        size_t place;
+        bool operator<(const BodyAt& o) const { return id != o.id ? id < o.id : place < o.place; }
+    };
+    std::vector<BodyAt> order;
+    order.reserve(bodies.size() + 1);
+    for (size_t i = 0; i < bodies.size(); ++i) order.push_back({bodies[i].object->GetInstanceID(), i});
+    std::sort(order.begin(), order.end());
+    order.push_back({INT64_MAX, 0});
+    size_t nextBody = 0;
     Hash all;
+    // Lanes: one chain a field, the objects' hashes of that field in it, so
+    // a step waits only on its own lane's last (eight side by side); joined
+    // at the end. One chain: every field of every object in `all`, each
+    // step waiting on the one before.
+    const bool oneChain = how == StateHash::OneChain;
+    uint64_t lanes[kObjectFieldCount];
+    for (int f = 0; f < kObjectFieldCount; ++f) lanes[f] = 0x9e3779b97f4a7c15ull * static_cast<uint64_t>(f + 1);
     const std::vector<GameObject*>& live = world.objects();
     for (size_t at = 0; at < live.size(); ++at) {
-        // After a frame of play little of the scene is in cache, and the
-        // hash's one chain leaves the reads of the next objects waiting:
-        // ask for them ahead.
+        // After a frame of play little of the scene is in cache: ask for
+        // the next objects ahead.
         if (at + kAhead < live.size()) __builtin_prefetch(live[at + kAhead]);
         if (at + kAhead / 2 < live.size()) {
             const GameObject* next = live[at + kAhead / 2];
@@ -122,37 +141,35 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
         }
         const GameObject* g = live[at];
         if (!g->IsAlive()) continue;
-        Object o;
+        Object& o = s.objects.emplace_back();
         if (paths) o.path = Path(*g);
         o.id = g->GetInstanceID();
         const Transform* t = g->transform();
-        auto found = std::lower_bound(bodies.begin(), bodies.end(), g,
-                                      [](const BodyState& entry, const GameObject* key) { return entry.object < key; });
-        const BodyState* body = found == bodies.end() || found->object != g ? nullptr : &*found;
+        while (order[nextBody].id < o.id) ++nextBody;
+        const BodyState* body = order[nextBody].id == o.id ? &bodies[order[nextBody].place] : nullptr;
+        Hash h[kObjectFieldCount];
+        h[0].Bytes(g->name().data(), g->name().size());
+        h[1].U64(g->activeSelf());
+        h[2].V(t->localPosition());
+        const Quat q = t->localRotation();
+        h[3].F(q.x);
+        h[3].F(q.y);
+        h[3].F(q.z);
+        h[3].F(q.w);
+        h[4].V(t->localScale());
+        h[5].V(body ? body->velocity : Vec3{});
+        h[6].V(body ? body->angularVelocity : Vec3{});
+        h[7].U64(body ? 1 + body->kinematic : 0);
         for (int f = 0; f < kObjectFieldCount; ++f) {
-            Hash h;
-            switch (f) {
-                case 0: h.Bytes(g->name().data(), g->name().size()); break;
-                case 1: h.U64(g->activeSelf()); break;
-                case 2: h.V(t->localPosition()); break;
-                case 3: {
-                    Quat q = t->localRotation();
-                    h.F(q.x);
-                    h.F(q.y);
-                    h.F(q.z);
-                    h.F(q.w);
-                    break;
-                }
-                case 4: h.V(t->localScale()); break;
-                case 5: h.V(body ? body->velocity : Vec3{}); break;
-                case 6: h.V(body ? body->angularVelocity : Vec3{}); break;
-                case 7: h.U64(body ? 1 + body->kinematic : 0); break;
-            }
-            all.U64(h.h);
-            o.fields[f] = Fold(h.h);
+            if (oneChain)
+                all.U64(h[f].h);
+            else
+                lanes[f] = Mix(lanes[f], h[f].h);
+            o.fields[f] = Fold(h[f].h);
         }
-        s.objects.push_back(std::move(o));
     }
+    if (!oneChain)
+        for (uint64_t lane : lanes) all.U64(lane);
     all.U64(s.objects.size());
     if (records)
         for (auto& [name, json] : records()) {
@@ -224,7 +241,7 @@ void StateSnapshot::AppendLine(long long frame, const StateSnapshot* previous, s
             drop();
             ++i;
         } else if (i < old.size() && old[i].id == o.id) {
-            if (std::equal(o.fields, o.fields + kObjectFieldCount, old[i].fields)) {
+            if (std::memcmp(o.fields, old[i].fields, sizeof o.fields) == 0) {
                 keep(1);
             } else {
                 drop();

@@ -41,6 +41,12 @@ constexpr int kObjectFieldCount = 8;
 // The game's own records for the state hash, by name (members compared one by one).
 using StateRecords = std::function<std::vector<std::pair<std::string, Json>>()>;
 
+// How the fields' hashes make the whole state's: one chain a field, side by
+// side, joined at the end (replay files of version 2 on), or one chain
+// through every field of every object (version 1; several times slower).
+// The fields' own hashes are the same either way.
+enum class StateHash { Lanes, OneChain };
+
 // The simulation state at one moment, as hashes.
 struct StateSnapshot {
     uint64_t hash = 0;
@@ -59,9 +65,11 @@ struct StateSnapshot {
     uint16_t random = 0;
 
     // Hashes the live scene objects of `engine`'s world (transforms, the
-    // bodies SetSnapshotBodies lists), `records` and its random generator; with `paths`, also keeps
-    // each object's path, to name it (a recording needs none).
-    static StateSnapshot Take(Engine& engine, const StateRecords& records, bool paths = false);
+    // bodies SetSnapshotBodies lists), `records` and its random generator,
+    // the whole as `how` joins the fields; with `paths`, also keeps each
+    // object's path, to name it (a recording needs none).
+    static StateSnapshot Take(Engine& engine, const StateRecords& records, bool paths = false,
+                              StateHash how = StateHash::Lanes);
     // As a checkpoint line's value; the objects as changes since `previous`
     // (null: since an empty list).
     Json ToJson(long long frame, const StateSnapshot* previous) const;
@@ -91,7 +99,6 @@ struct BodyState {
     Vec3 velocity;         // m/s
     Vec3 angularVelocity;  // rad/s
     bool kinematic = false;
-    uint32_t place = 0;  // in the index (Take's own; beside `kinematic`, so a body takes 40 bytes to sort)
 };
 // Appends the live bodies of `world` to `out`, in the index's order.
 using SnapshotBodies = void (*)(const World& world, std::vector<BodyState>& out);

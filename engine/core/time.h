@@ -30,6 +30,20 @@ public:
     void SetFixedDeltaTime(float dt) { fixedDt_ = dt > 0 ? dt : 0.02f; }
     void Reset() { *this = Clock{}; }
 
+    // Everything the clock holds between frames (seconds; frames counted),
+    // so a run can go on from a moment of another (a replay that starts at
+    // a level start mid-run).
+    struct State {
+        float dt = 0, unscaledDt = 0, fixedDt = 0.02f, scale = 1;
+        double time = 0, real = 0;
+        int64_t frames = 0;
+    };
+    State state() const { return {dt_, unscaledDt_, fixedDt_, scale_, time_, real_, frames_}; }
+    void SetState(const State& s) {
+        dt_ = s.dt, unscaledDt_ = s.unscaledDt, fixedDt_ = s.fixedDt, scale_ = s.scale;
+        time_ = s.time, real_ = s.real, frames_ = s.frames;
+    }
+
 private:
     float dt_ = 0, unscaledDt_ = 0, fixedDt_ = 0.02f, scale_ = 1;
     double time_ = 0, real_ = 0;

@@ -2,10 +2,10 @@
 // (another machine, the desktop after a phone) frame for frame, with
 // checkpoints that say whether the two runs still agree.
 //
-// File format, version 1: UTF-8 text, one JSON value a line.
+// File format, version 2: UTF-8 text, one JSON value a line.
 //
 //   line 1, the header, an object:
-//     {"replay": 1,                 format version
+//     {"replay": 2,                 format version (1 is read too: below)
 //      "build": "...",              identity of the build that recorded it
 //      "platform": "headless",      where it was recorded (desktop, headless, web)
 //      "sceneFile": "",             the scene list the run was given ("": the built-in one)
@@ -28,14 +28,32 @@
 //     {"check": N, ...}             the state after N frames (every 600 frames; below)
 //     {"end": N}                    the run ended after N frames (absent: it was cut
 //                                   short, and a replay plays what is there)
+//     {"start": F, ...}             a level starts before frame F (a scene was
+//                                   loaded at the end of frame F - 1), with what a
+//                                   run needs to go on from there (LevelStart):
+//       "scene": INDEX, "random": [4 WORDS], "prefs": {...}, "clock":
+//       [DT, UNSCALED DT, FIXED DT, TIME SCALE, TIME, REAL TIME, FRAMES],
+//       "backlog": SECONDS, "engineFrames": N, "size": [W, H], "safe": [L, T, R, B],
+//       "pointer": [X, Y, BUTTONS HELD (a bit each)]
+//   A file whose first line after the header is a level start is a window of
+//   a longer run (the page keeps the last minutes of a session): its run
+//   starts there, from that state, and plays the frames the file names; the
+//   header's "seed", "prefs" and "size" are then those of the session's start.
+//   The checkpoint after a level start lists every object anew, so a window
+//   reads without the lines before it.
 //   Floats are written with 9 significant digits, so they read back to the
-//   same bits.
+//   same bits (the level start's clock: 17).
 //
 // A checkpoint's fields are StateSnapshot's (engine/core/state_snapshot.h).
+// In version 2 the fields' hashes make the whole state's hash in one chain
+// a field, the eight side by side and joined at the end; version 1 chained
+// every field of every object in one (the same state, another hash: a file
+// is compared with the hash of its version, StateHash).
 //
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,18 +68,19 @@
 #include "engine/core/input_file.h"
 #include "engine/core/reflection.h"
 #include "engine/core/state_snapshot.h"
+#include "engine/core/time.h"
 #include "engine/host/build_identity.h"
 
 namespace engine {
 
 class Engine;
 
-constexpr int kReplayVersion = 1;
+constexpr int kReplayVersion = 2;
 // Frames between two checkpoints: 10 s at 60 Hz. A checkpoint hashes every
-// object of the scene in one chain (about 30 us for the game's 440 objects
-// as a frame of play leaves them, against a frame of about 5 us); this
-// often it costs about 1 % of a frame, and a divergence is still placed
-// within 10 s of play. Files with other intervals read the same.
+// object of the scene (about 25 us for the game's 440 objects as a frame of
+// play leaves them, most of it reading them, against a frame of about
+// 5 us); this often it costs under 1 % of a frame, and a divergence is
+// still placed within 10 s of play. Files with other intervals read the same.
 constexpr long long kCheckpointFrames = 600;
 // What a replay may hold: its file in bytes (an hour of play with a pointer
 // always moving takes about 25 MiB), one line in bytes (a checkpoint of a
@@ -79,6 +98,36 @@ struct ReplayHeader {
     uint64_t seed = 0;
     std::map<std::string, std::string> prefs;
     int width = 0, height = 0;
+};
+
+// What a run needs to go on from a level start as if it had run up to it:
+// the state a scene load leaves outside the scene, taken between the old
+// scene's end and the new one's making (a level start line).
+struct LevelStart {
+    long long frame = 0;  // the new level's first frame
+    int scene = 0;        // the build index loaded
+    std::array<uint32_t, 4> random{};
+    std::map<std::string, std::string> prefs;  // the whole store
+    Clock::State clock;
+    double backlog = 0;        // scaled seconds of physics steps not yet run
+    int64_t engineFrames = 0;  // Engine::framesRun
+    int width = 0, height = 0;  // the screen, pixels
+    ScreenInsets safe;
+    Vec2 pointer;
+    int held = 0;  // pointer buttons held, a bit each
+
+    // The state of `engine` now, as a load of `scene` before frame `frame`
+    // finds it; empty when something outlives the old scene that a run from
+    // here could not make (an object kept across loads, a task waiting, a
+    // key, pad button or axis held: only the pointer is carried).
+    static std::optional<LevelStart> Take(Engine& engine, long long frame, int scene);
+    // Puts it into `engine` before the scene is loaded (its store, random
+    // generator, clock, screen and pointer).
+    void Apply(Engine& engine) const;
+    // Its line (no newline), and that line read back; FromJson throws
+    // std::runtime_error naming the problem.
+    std::string Line() const;
+    static LevelStart FromJson(const Json& line);
 };
 
 // Writes a replay of `engine`'s run as it goes. The runner calls FrameStarts
@@ -106,10 +155,15 @@ public:
     // nothing after.
     void End(long long framesRun);
     // What closes a recording after `framesRun` frames: a checkpoint of the
-    // state it ends on, unless one was written there, so that a run shorter
-    // than kCheckpointFrames still has one to compare, then the end line.
+    // state it ends on, unless one or a level start was written there, so
+    // that a run shorter than kCheckpointFrames still has one to compare,
+    // then the end line.
     // The recording itself goes on (a session's replay taken while it plays).
     std::string ClosingLines(long long framesRun) const;
+
+    // Called with a level start's frame before its line is written, so a
+    // window of the recording knows where levels begin.
+    std::function<void(long long frame)> onLevelStart;
 
 private:
     void Line(const std::string& text);
@@ -119,6 +173,7 @@ private:
     void StartEvent(long long frame, const char* kind);
     void EndLine();
     void OnInput(const InputCall& call);
+    void OnSceneLoad(int buildIndex);
 
     Engine& engine_;
     StateRecords records_;
@@ -129,9 +184,45 @@ private:
     float lastScale_ = 1;  // the time scale the last frame ended with
     ScreenInsets safe_;
     std::optional<StateSnapshot> lastCheck_;
+    std::optional<LevelStart> levelStart_;  // taken at a load in the frame running
+    long long lastLevelStart_ = -1;         // the frame of the last level start line
     std::string line_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;
+};
+
+// A session's recording kept as its last minutes, for a page to hand out:
+// the header, then whole levels from the newest level start at least
+// `keepFrames` before the last frame (so the text starts where a replay can
+// start), the older lines let go. A level longer than what `byteLimit` holds
+// is cut short there: its lines stop until the next level start. The
+// recorder's write and onLevelStart go to Write and LevelStarts.
+class ReplayWindow {
+public:
+    explicit ReplayWindow(long long keepFrames, size_t byteLimit);
+    void Write(const std::string& line);
+    void LevelStarts(long long frame);
+    // The window's lines after `framesRun` frames; the recording's closing
+    // lines (ReplayRecorder::ClosingLines) follow them unless cutShort().
+    // Valid until the next Write or Trim.
+    const std::string& text() const { return text_; }
+    bool cutShort() const { return full_; }
+    // Lets go of the levels that the window no longer needs after `framesRun` frames.
+    void Trim(long long framesRun);
+    // The frame the window starts at (0: the session's start).
+    long long firstFrame() const {
+        return starts_.empty() || starts_.front().second != headerBytes_ ? 0 : starts_.front().first;
+    }
+
+private:
+    void DropBefore(size_t start);
+
+    long long keepFrames_;
+    size_t byteLimit_;
+    std::string text_;
+    size_t headerBytes_ = 0;  // the header line, kept always
+    std::vector<std::pair<long long, size_t>> starts_;  // level starts: frame, offset in text_
+    bool full_ = false;
 };
 
 // A replay file that can't be used: "NAME:LINE: problem".
@@ -162,7 +253,11 @@ public:
     static std::unique_ptr<ReplayPlayer> Parse(const std::string& text, const std::string& name);
 
     const ReplayHeader& header() const { return header_; }
-    // Frames the run played (its end line, else up to its last line).
+    // Where the file's run starts when it is a window of a longer one
+    // (frames are then numbered from start()->frame, as in the file); the
+    // state is put into the engine before its scene is loaded.
+    const std::optional<LevelStart>& start() const { return start_; }
+    // Frames the run plays (its end line, else up to its last line).
     long long frames() const { return frames_; }
     size_t checkpoints() const { return checkpoints_.size(); }
     // The game's records the checkpoints compare; set before the first frame.
@@ -195,6 +290,7 @@ private:
         long long frame = 0;
         uint64_t hash = 0;
         std::string line;
+        bool afresh = false;  // after a level start: its list is whole
     };
     // The recorded state at checkpoints_[index], rebuilt from the first one.
     StateSnapshot Recorded(size_t index) const;
@@ -207,6 +303,8 @@ private:
     std::vector<std::pair<long long, ScreenInsets>> insets_;  // the screen's safe insets from that frame on
     std::vector<std::pair<long long, float>> scales_;  // the time scale set before that frame
     long long frames_ = 0;
+    std::optional<LevelStart> start_;
+    long long first_ = 0;  // the file's number of the run's first frame
     std::vector<Checkpoint> checkpoints_;  // in frame order
     size_t checked_ = 0;
     long long lastEqual_ = 0;  // frames run at the last checkpoint that matched

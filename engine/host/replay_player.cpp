@@ -31,10 +31,10 @@ ReplayHeader ReadHeader(const Json& j) {
     ReplayHeader h;
     long long version = 0;
     if (!j["replay"].is_number_integer()) throw std::runtime_error("header: \"replay\" must be a version number");
-    if (!WholeIn(j["replay"], kReplayVersion, kReplayVersion, &version))
-        throw std::runtime_error("replay format version " + Excerpt(j["replay"].dump()) + ", this build reads version " +
+    if (!WholeIn(j["replay"], 1, kReplayVersion, &version))
+        throw std::runtime_error("replay format version " + Excerpt(j["replay"].dump()) + ", this build reads versions 1 to " +
                                  std::to_string(kReplayVersion));
-    h.version = kReplayVersion;
+    h.version = static_cast<int>(version);
     need("build", j.contains("build") && j["build"].is_string(), "a text");
     h.build = j["build"].get<std::string>();
     if (j.contains("platform") && j["platform"].is_string()) h.platform = j["platform"].get<std::string>();
@@ -92,7 +92,70 @@ long long Frame(const Json& v, const char* what) {
 // Lines are JSON values one or two levels deep.
 constexpr int kReplayNesting = 8;
 
+double Finite(const Json& v, const char* what) {
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
+        throw std::runtime_error(std::string("level start: ") + what + " must be a finite number");
+    return v.get<double>();
+}
+
 }  // namespace
+
+LevelStart LevelStart::FromJson(const Json& j) {
+    auto member = [&](const char* key, bool ok, const char* what) -> const Json& {
+        if (!j.contains(key)) throw std::runtime_error(std::string("level start: \"") + key + "\" is missing");
+        if (!ok) throw std::runtime_error(std::string("level start: \"") + key + "\" must be " + what);
+        return j[key];
+    };
+    auto array = [&](const char* key, size_t n) { return j.contains(key) && j[key].is_array() && j[key].size() == n; };
+    LevelStart s;
+    s.frame = Frame(j["start"], "\"start\"");
+    long long v = 0;
+    member("scene", WholeIn(j.value("scene", Json()), 0, INT_MAX, &v), "a build index");
+    s.scene = static_cast<int>(v);
+    const Json& random = member("random", array("random", 4), "four words of the generator's state");
+    for (size_t i = 0; i < 4; ++i) {
+        if (!WholeIn(random[i], 0, UINT32_MAX, &v))
+            throw std::runtime_error("level start: \"random\" must be four whole numbers from 0 to " +
+                                     std::to_string(UINT32_MAX));
+        s.random[i] = static_cast<uint32_t>(v);
+    }
+    const Json& prefs = member("prefs", j.contains("prefs") && j["prefs"].is_object(), "an object of texts");
+    for (auto& [k, text] : prefs.items()) {
+        if (!text.is_string()) throw std::runtime_error("level start: prefs entry \"" + Excerpt(k) + "\" must be a text");
+        s.prefs[k] = text.get<std::string>();
+    }
+    const Json& clock = member("clock", array("clock", 7), "[DT, UNSCALED DT, FIXED DT, TIME SCALE, TIME, REAL TIME, FRAMES]");
+    s.clock.dt = Float(clock[0], "level start: the frame time");
+    s.clock.unscaledDt = Float(clock[1], "level start: the unscaled frame time");
+    s.clock.fixedDt = Float(clock[2], "level start: the physics step");
+    s.clock.scale = Float(clock[3], "level start: the time scale");
+    s.clock.time = Finite(clock[4], "the time");
+    s.clock.real = Finite(clock[5], "the real time");
+    if (!WholeIn(clock[6], 0, LLONG_MAX, &v)) throw std::runtime_error("level start: the clock's frames must be a count");
+    s.clock.frames = v;
+    s.backlog = Finite(member("backlog", j.contains("backlog"), "a number"), "\"backlog\"");
+    member("engineFrames", WholeIn(j.value("engineFrames", Json()), 0, LLONG_MAX, &v), "a count of frames");
+    s.engineFrames = v;
+    long long w = 0, h = 0;
+    member("size", array("size", 2) && WholeIn(j["size"][0], 1, 16384, &w) && WholeIn(j["size"][1], 1, 16384, &h),
+           "[WIDTH, HEIGHT] in pixels (1 to 16384)");
+    s.width = static_cast<int>(w);
+    s.height = static_cast<int>(h);
+    const Json& safe = member("safe", array("safe", 4), "four insets in pixels");
+    int* insets[] = {&s.safe.left, &s.safe.top, &s.safe.right, &s.safe.bottom};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!WholeIn(safe[i], 0, 16384, &v)) throw std::runtime_error("level start: \"safe\" takes four insets in pixels (0 to 16384)");
+        *insets[i] = static_cast<int>(v);
+    }
+    const Json& pointer = member("pointer", array("pointer", 3), "[X, Y, BUTTONS HELD]");
+    s.pointer = {Float(pointer[0], "level start: the pointer's x"), Float(pointer[1], "level start: the pointer's y")};
+    if (!WholeIn(pointer[2], 0, (1 << kPointerButtons) - 1, &v))
+        throw std::runtime_error("level start: the buttons held must be a whole number from 0 to " +
+                                 std::to_string((1 << kPointerButtons) - 1));
+    s.held = static_cast<int>(v);
+    return s;
+}
+
 
 std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const std::string& name) {
     auto p = std::make_unique<ReplayPlayer>();
@@ -101,6 +164,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
     long long lastFrame = -1;   // of the last event line
     long long lastCheck = 0;    // frames of the last checkpoint
     size_t objects = 0;         // entries of the last checkpoint's list
+    bool afresh = false;        // a level start since the last checkpoint
     bool header = false;
     std::unordered_map<std::string, uint32_t> nameIndex;
     try {
@@ -125,6 +189,20 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 continue;
             }
             if (j.is_object()) {
+                if (j.contains("start")) {
+                    LevelStart s = LevelStart::FromJson(j);
+                    if (s.frame < lastFrame + 1 || s.frame < lastCheck)
+                        throw std::runtime_error("level start before frame " + std::to_string(s.frame) + " out of order");
+                    if (lineNo == 2) {
+                        p->first_ = s.frame;
+                        lastCheck = s.frame;
+                        p->start_ = std::move(s);
+                    }
+                    // The next checkpoint lists every object anew.
+                    objects = 0;
+                    afresh = true;
+                    continue;
+                }
                 if (j.contains("end")) {
                     end = Frame(j["end"], "\"end\"");
                     if (*end < lastFrame + 1) throw std::runtime_error("\"end\" is before the last frame given");
@@ -134,20 +212,25 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (!j.contains("check"))
                     throw std::runtime_error("expected a checkpoint {\"check\": FRAMES, ...} or {\"end\": FRAMES}");
                 const long long at = Frame(j["check"], "\"check\"");
-                if (at == 0) throw std::runtime_error("\"check\" must be a frame count of at least 1");
+                if (at <= p->first_)
+                    throw std::runtime_error("\"check\" must be a frame count of at least " + std::to_string(p->first_ + 1));
                 if (at < lastFrame + 1) throw std::runtime_error("checkpoint of frame " + std::to_string(at) + " out of order");
                 if (at <= lastCheck && !p->checkpoints_.empty())
                     throw std::runtime_error(at == lastCheck ? "a second checkpoint of frame " + std::to_string(at)
                                                              : "checkpoint of frame " + std::to_string(at) + " out of order");
                 StateSnapshot s;
                 objects = StateSnapshot::ReadCheckpoint(j, nullptr, objects, s);
-                p->checkpoints_.push_back({at, s.hash, std::string(line)});
+                p->checkpoints_.push_back({at, s.hash, std::string(line), afresh});
+                afresh = false;
                 lastCheck = at;
                 continue;
             }
             if (!j.is_array() || j.size() < 2 || !j[1].is_string())
                 throw std::runtime_error("expected [FRAME, \"KIND\", ...]");
             const long long f = Frame(j[0], "the frame");
+            if (f < p->first_)
+                throw std::runtime_error("frame " + std::to_string(f) + " before the level start the file begins at (frame " +
+                                         std::to_string(p->first_) + ")");
             if (f < lastFrame) throw std::runtime_error("frame " + std::to_string(f) + " out of order");
             if (f < lastCheck)
                 throw std::runtime_error("frame " + std::to_string(f) + " after the checkpoint of frame " +
@@ -234,15 +317,18 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
         if (!header) throw std::runtime_error("empty file");
         if (lastFrame >= 0 && p->dts_.empty()) throw std::runtime_error("no frame time (\"dt\") is given");
         // Frames after the last line up to the end run on the last frame time.
-        p->frames_ = end ? *end : lastFrame + 1;
-        if (lastCheck > p->frames_) throw std::runtime_error("a checkpoint after the last frame");
+        const long long last = end ? *end : std::max(lastFrame + 1, p->first_);
+        if (lastCheck > last) throw std::runtime_error("a checkpoint after the last frame");
+        p->frames_ = last - p->first_;
+        p->lastEqual_ = p->first_;
     } catch (const std::exception& e) {
         throw ReplayError(name + ":" + std::to_string(lineNo) + ": " + e.what());
     }
     return p;
 }
 
-float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
+float ReplayPlayer::FrameStarts(Engine& engine, long long runFrame) {
+    const long long frame = runFrame + first_;  // as the file numbers it
     auto byFrame = [](const auto& entry, long long f) { return entry.first < f; };
     if (auto s = std::lower_bound(sizes_.begin(), sizes_.end(), frame, byFrame); s != sizes_.end() && s->first == frame)
         engine.screen().SetSize(s->second.first, s->second.second);
@@ -274,7 +360,9 @@ float ReplayPlayer::FrameStarts(Engine& engine, long long frame) {
 
 StateSnapshot ReplayPlayer::Recorded(size_t index) const {
     StateSnapshot s;
-    for (size_t i = 0; i <= index; ++i) {
+    size_t from = index;
+    while (from > 0 && !checkpoints_[from].afresh) --from;
+    for (size_t i = from; i <= index; ++i) {
         StateSnapshot next;
         StateSnapshot::ReadCheckpoint(Json::parse(checkpoints_[i].line), &s.objects, s.objects.size(), next);
         s = std::move(next);
@@ -282,12 +370,15 @@ StateSnapshot ReplayPlayer::Recorded(size_t index) const {
     return s;
 }
 
-bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun) {
+bool ReplayPlayer::FrameEnded(Engine& engine, long long runFrames) {
     if (!divergence_.empty()) return false;
+    const long long framesRun = runFrames + first_;  // as the file counts them
     auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), framesRun,
                                [](const Checkpoint& c, long long f) { return c.frame < f; });
     if (it == checkpoints_.end() || it->frame != framesRun) return true;
-    const StateSnapshot now = StateSnapshot::Take(engine, records);
+    // The whole state's hash as the file's version makes it.
+    const StateHash how = header_.version == 1 ? StateHash::OneChain : StateHash::Lanes;
+    const StateSnapshot now = StateSnapshot::Take(engine, records, false, how);
     ++checked_;
     if (now.hash == it->hash) {
         lastEqual_ = framesRun;
@@ -295,7 +386,7 @@ bool ReplayPlayer::FrameEnded(Engine& engine, long long framesRun) {
     }
     // Taken again, as it is, with the names to report.
     std::string diff = FirstDifference(Recorded(static_cast<size_t>(it - checkpoints_.begin())),
-                                       StateSnapshot::Take(engine, records, true));
+                                       StateSnapshot::Take(engine, records, true, how));
     divergence_ = "diverged in frames " + std::to_string(lastEqual_) + " to " + std::to_string(framesRun - 1) +
                   " (the checkpoint after " + std::to_string(framesRun) + " frames): " + diff;
     return false;

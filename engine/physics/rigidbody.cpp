@@ -15,7 +15,7 @@ namespace {
 void ListSnapshotBodies(const World& world, std::vector<BodyState>& out) {
     out.reserve(out.size() + world.Components<Rigidbody>().size());
     for (const Rigidbody* b : world.Components<Rigidbody>())
-        if (b->IsAlive()) out.push_back({b->gameObject(), b->velocity, b->angularVelocity, b->isKinematic, 0});
+        if (b->IsAlive()) out.push_back({b->gameObject(), b->velocity, b->angularVelocity, b->isKinematic});
 }
 // Installed beside the class's table, as the program starts.
 [[maybe_unused]] const bool kSnapshotBodiesInstalled = (SetSnapshotBodies(&ListSnapshotBodies), true);

@@ -195,11 +195,12 @@ describe("replays", () => {
       assert.equal(pressing.sitting, false, "the press for the menu made her sit");
       await phone.release();
       assert.ok(await menu.isVisible(), "the menu after a long press");
+      assert.match(await phone.page.textContent("#save-replay"), /last 10 minutes/);
       const [download] = await Promise.all([phone.page.waitForEvent("download"), phone.page.click("#save-replay")]);
       assert.match(download.suggestedFilename(), /^crush-.*\.replay$/);
       const lines = fs.readFileSync(await download.path(), "utf8").trim().split("\n");
       const header = JSON.parse(lines[0]);
-      assert.equal(header.replay, 1);
+      assert.equal(header.replay, 2);
       assert.equal(header.platform, "web");
       assert.ok("end" in JSON.parse(lines[lines.length - 1]), lines[lines.length - 1]);
       assert.ok(!(await menu.isVisible()), "the menu closes once used");

@@ -36,7 +36,7 @@ after(async () => {
 
 // At pixel ratio 1 and four times the game's speed: a quick win that still
 // plays by touch through the page (crush.test.mjs covers the larger ratios).
-test("a level is played to a win, restarted from the finish screen, replayed natively, and its number survives a reload", async (t) => {
+test("a level is played to a win, restarted from the finish screen, replayed natively (from the start and from the restart's level start), and its number survives a reload", async (t) => {
   const phone = await Phone.open(browser, server.url, { dpr: 1 });
   try {
     const start = await phone.load(query);
@@ -51,7 +51,9 @@ test("a level is played to a win, restarted from the finish screen, replayed nat
     assert.equal(restarted.level, startLevel + 1);
     assert.equal(restarted.lives, 3);
 
-    // The session so far, recorded in the page, replayed by the desktop build.
+    // The session so far, recorded in the page, replayed by the desktop build
+    // (a second of the new level played, so it has a checkpoint of its own).
+    await phone.waitFor((s) => s.frames >= restarted.frames + 60, "a second of the restarted level");
     const replay = await phone.page.evaluate(() => window.crush.replayText());
     const dir = scratchDir(t, "crush-web-replay-");
     const file = path.join(dir, "level.replay");
@@ -59,6 +61,16 @@ test("a level is played to a win, restarted from the finish screen, replayed nat
     const native = spawnSync(nativeExe, ["--replay", file, "--prefs", path.join(dir, "prefs")], { encoding: "utf8" });
     assert.equal(native.status, 0, `the native replay of ${file}: ${native.stdout}${native.stderr}`);
     assert.match(native.stdout + native.stderr, /frames replayed, [1-9]\d* checkpoints equal/);
+    // Cut at the restart's level start, as the page's window is once the
+    // first level lies ten minutes back: it plays natively from there.
+    const lines = replay.split("\n");
+    const at = lines.findIndex((l) => l.startsWith('{"start":'));
+    assert.ok(at > 0, "no level start in the page's recording");
+    const cut = path.join(dir, "window.replay");
+    fs.writeFileSync(cut, [lines[0], ...lines.slice(at)].join("\n"));
+    const fromStart = spawnSync(nativeExe, ["--replay", cut, "--prefs", path.join(dir, "prefs-window")], { encoding: "utf8" });
+    assert.equal(fromStart.status, 0, `the native replay of ${cut}: ${fromStart.stdout}${fromStart.stderr}`);
+    assert.match(fromStart.stdout + fromStart.stderr, /frames replayed, [1-9]\d* checkpoints equal/);
 
     // Stored as the desktop's prefs.json is: a JSON object of texts.
     const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem("crush.prefs")));
