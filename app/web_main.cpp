@@ -240,8 +240,8 @@ int main() {
     rc.loadSlice = kLoadSliceSeconds;
     app.runner = std::make_unique<engine::Runner>(rc);
     engine::Runner& runner = *app.runner;
-    // The preference store under the platform's default localStorage key.
-    // The engine's own start is the first load step (the render device, the modules).
+    // The preference store under the platform's default localStorage key;
+    // the engine's own start (the render device, the modules) is the first load step.
     if (runner.Start([] { return engine::CreateWebPlatform(kCanvasId); })) return 1;
 
     if (char* scene = crush_query_scene()) {

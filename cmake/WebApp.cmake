@@ -36,9 +36,9 @@ target_link_options(crush_web PRIVATE
   -sINITIAL_MEMORY=64MB
   -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay,_crush_hold,_crush_set_volume,_crush_toggle_overlay,_crush_screenshot
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
-  # The page makes the WebGL 2 context while the files download (a browser
-  # may take a couple of hundred milliseconds over it), and the program
-  # draws with WebGL 2's own features: it asks for no extension.
+  # The page makes the WebGL 2 context, in a task of its own (a browser may
+  # take a couple of hundred milliseconds over it), and the program draws
+  # with WebGL 2's own features: it asks for no extension.
   -sGL_PREINITIALIZED_CONTEXT=1
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0)
 

@@ -201,8 +201,8 @@ private:
     };
 
     // The page has made the context already, with the attributes the game
-    // draws with (web/page.js, while the files download: a browser may take
-    // a couple of hundred milliseconds to make one); this takes it over.
+    // draws with (web/page.js, in a task of its own: a browser may take a
+    // couple of hundred milliseconds to make one); this takes it over.
     // Without one from the page (a browser without WebGL 2) the browser is
     // asked once more, with its default attributes, and says no again.
     void CreateContext() {

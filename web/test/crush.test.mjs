@@ -74,27 +74,12 @@ describe("the page", () => {
   // hold nothing but that call.
   test("loads without a main-thread task over 200 ms before the first frame, the bar moving", () =>
     withPhone({ dpr: 3 }, async (phone) => {
-      await phone.page.addInitScript(() => {
-        const seen = (window.__loading = { tasks: [], bar: [] });
-        new PerformanceObserver((list) => {
-          for (const e of list.getEntries()) seen.tasks.push({ at: e.startTime, ms: e.duration });
-        }).observe({ type: "longtask", buffered: true });
-        const look = () => {
-          const fill = document.getElementById("fill");
-          if (fill) seen.bar.push(fill.style.width);
-          if (!(window.crush && window.crush.status && window.crush.status())) requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      });
+      await phone.watchStart();
       const s = await phone.load(query);
-      const { tasks, bar, load } = await phone.look(() => ({ ...window.__loading, load: window.crush.load }));
-      const before = tasks.filter((t) => t.at < s.firstFrameMs);
-      const holdsContext = (t) => t.at <= load.contextAtMs && load.contextAtMs + load.contextMs <= t.at + t.ms + 1;
-      const shown = JSON.stringify(before.map((t) => [Math.round(t.at), Math.round(t.ms)]));
-      for (const t of before) {
-        if (holdsContext(t)) assert.ok(t.ms - load.contextMs < 30, `the WebGL context's task holds more: ${shown}`);
-        else assert.ok(t.ms <= 200, `a task of ${Math.round(t.ms)} ms before the first frame: [start, ms] ${shown}`);
-      }
+      const { tasks, bar, load, context, longest } = await phone.startSeen(s);
+      const shown = JSON.stringify(tasks.map((t) => [Math.round(t.at), Math.round(t.ms)]));
+      assert.ok(longest <= 200, `a task of ${Math.round(longest)} ms before the first frame: [start, ms] ${shown}`);
+      if (context) assert.ok(context.ms - load.contextMs < 30, `the WebGL context's task holds more: ${shown}`);
       // The program's share of the bar (past the download's 80 %) moved in steps.
       const starting = new Set(bar.filter((w) => parseFloat(w) > 80 && parseFloat(w) < 100));
       assert.ok(starting.size >= 2, `the bar during the start: ${JSON.stringify([...new Set(bar)])}`);

@@ -3,7 +3,9 @@
 //   - the time from navigation to the first drawn frame, cold (a fresh
 //     browser context each time: no cache, no service worker), median of
 //     five, without throttling and at 10 Mbit/s with 60 ms round trips
-//     (Chromium's network throttling);
+//     (Chromium's network throttling), with the longest main-thread task
+//     before it (the long-task observer's, but the one that makes the WebGL
+//     context, a single call into the browser, given apart);
 //   - frames per second while a level is played by touch, with the drawing
 //     buffer's size (where the HUD draws) and the 3D scene's pixels per CSS
 //     pixel (the render scale) where they settled, at pixel ratios 3, 2 and
@@ -47,23 +49,31 @@ const server = await serve(dist);
 const browser = await launchBrowser();
 console.log(`Chromium ${browser.version()}, pixel ratio 3, ${PHONE.width}x${PHONE.height}\n`);
 try {
-  console.log(`| network | first frame (median of ${loads} cold loads) | all of them | downloads done |`);
-  console.log("|---|---|---|---|");
+  console.log(`| network | first frame (median of ${loads} cold loads) | all of them | downloads done | ` +
+              "longest task before it, median (all) | the WebGL context's making, median (all) | load average |");
+  console.log("|---|---|---|---|---|---|---|");
   for (const net of NETWORKS) {
-    const firsts = [], done = [];
+    const firsts = [], done = [], longest = [], contexts = [];
+    const loadBefore = load();
     for (let i = 0; i < loads; ++i) {
       const phone = await Phone.open(browser, server.url, { dpr: 3 });
       if (net.conditions) {
         await phone.cdp.send("Network.enable");
         await phone.cdp.send("Network.emulateNetworkConditions", net.conditions);
       }
+      await phone.watchStart();
       const s = await phone.load(query);
+      const start = await phone.startSeen(s);
       firsts.push(s.firstFrameMs);
-      done.push(await phone.page.evaluate(() => window.crush.load.doneMs));
+      done.push(start.load.doneMs);
+      longest.push(start.longest);
+      contexts.push(start.load.contextMs);
       await phone.close();
     }
     const ms = (x) => `${(x / 1000).toFixed(2)} s`;
-    console.log(`| ${net.name} | ${ms(median(firsts))} | ${firsts.map(ms).join(", ")} | ${ms(median(done))} |`);
+    const few = (xs) => `${Math.round(median(xs))} ms (${xs.map(Math.round).join(", ")})`;
+    console.log(`| ${net.name} | ${ms(median(firsts))} | ${firsts.map(ms).join(", ")} | ${ms(median(done))} | ` +
+                `${few(longest)} | ${few(contexts)} | ${loadBefore}, ${load()} |`);
   }
 
   console.log(`\n${playSeconds} s of play by touch, ${repetitions} time(s) at each ratio:\n`);

@@ -111,6 +111,37 @@ export class Phone {
     return this.context.close();
   }
 
+  // Call before load(): the page's start is watched, its long main-thread
+  // tasks (the browser's long-task observer reports those over 50 ms) and
+  // the loading bar's width at every animation frame until the game plays.
+  watchStart() {
+    return this.page.addInitScript(() => {
+      const seen = (window.__start = { tasks: [], bar: [] });
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) seen.tasks.push({ at: e.startTime, ms: e.duration });
+      }).observe({ type: "longtask", buffered: true });
+      const look = () => {
+        const fill = document.getElementById("fill");
+        if (fill) seen.bar.push(fill.style.width);
+        if (!(window.crush && window.crush.status && window.crush.status())) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+  }
+
+  // What watchStart saw before the first frame of `status`: {tasks, bar,
+  // load (crush.load), context: the task that made the WebGL context, or
+  // null, and longest: the longest of the others' milliseconds (0 for none)}.
+  async startSeen(status) {
+    const { tasks, bar, load } = await this.look(() => ({ ...window.__start, load: window.crush.load }));
+    const before = tasks.filter((t) => t.at < status.firstFrameMs);
+    const holds = (t) => load.contextAtMs !== null && t.at <= load.contextAtMs &&
+                         load.contextAtMs + load.contextMs <= t.at + t.ms + 1;
+    const context = before.find(holds) || null;
+    const others = before.filter((t) => t !== context);
+    return { tasks: before, bar, load, context, longest: Math.max(0, ...others.map((t) => t.ms)) };
+  }
+
   // Opens the page (`query` like "?scene=scenes/game.json") and waits for its first frame.
   async load(query = "") {
     await this.page.goto(this.baseUrl + query);
