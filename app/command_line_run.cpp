@@ -44,6 +44,14 @@ std::string RecordedSceneFile(const std::string& scene, const std::string& asset
     return inside.generic_string();
 }
 
+// The scenes as a replay names them: one given by its path (a single scene
+// file as --scene) by its place in the asset folder, as sceneFile is, so
+// the replay of it finds and compares it there.
+std::vector<std::string> RecordedScenes(std::vector<std::string> scenes, const std::string& assetRoot) {
+    for (std::string& scene : scenes) scene = RecordedSceneFile(scene, assetRoot);
+    return scenes;
+}
+
 }  // namespace
 
 std::string FindAssetRoot(const char* argv0, std::string* error) {
@@ -167,7 +175,8 @@ int CommandLineRun::Build(const std::string& assetRoot) {
     };
     if (int s = LoadScene()) return s;
     if (replay_) {
-        if (runner_->engine().sceneList() != replay_->header().scenes) {
+        const std::string& root = runner_->config().assetRoot;
+        if (RecordedScenes(runner_->engine().sceneList(), root) != RecordedScenes(replay_->header().scenes, root)) {
             const std::string& played = opt_.scene.empty() ? replayScene_ : opt_.scene;
             engine::Log::Error(opt_.replay + ":1: recorded with other scenes than " +
                                (played.empty() ? std::string("the built-in ones") : played) +
@@ -189,8 +198,11 @@ int CommandLineRun::StartRecording() {
         return 2;
     }
     std::ofstream& out = *recordFile_;
+    const std::string& root = runner_->config().assetRoot;
+    engine::ReplayHeader header = engine::RecordingHeader(*runner_, RecordedSceneFile(opt_.scene, root));
+    header.scenes = RecordedScenes(std::move(header.scenes), root);
     recorder_ = std::make_unique<engine::ReplayRecorder>(
-        runner_->engine(), engine::RecordingHeader(*runner_, RecordedSceneFile(opt_.scene, runner_->config().assetRoot)),
+        runner_->engine(), std::move(header),
         GameRecords(),
         [&out](const std::string& line) { out << line; },
         [this, &out] {

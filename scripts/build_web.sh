@@ -5,6 +5,9 @@
 # (web/assemble.py). The folder can go to any static host as it is. Fails when
 # the page comes to more than its size goal.
 #   scripts/build_web.sh [--single-file] [--store-url=URL] [--end-card-seconds=N]
+#   scripts/build_web.sh --fetch-only
+# --fetch-only fetches the physics library's source package (below) and stops:
+# ./test.sh does so before it builds the desktop and web versions side by side.
 # --single-file also writes dist/crush.html: the whole game in one HTML file
 # that plays opened from disk, the playable ad, whose end card's install
 # button opens the store at URL (after the first level, or N seconds of play).
@@ -17,13 +20,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 single=""
+fetch_only=0
 ad_options=()
 for arg in "$@"; do
   case "$arg" in
+    --fetch-only) fetch_only=1 ;;
     --single-file) single=dist/crush.html ;;
     --store-url=*) ad_options+=(--store-url "${arg#*=}") ;;
     --end-card-seconds=*) ad_options+=(--end-card-seconds "${arg#*=}") ;;
-    *) echo "build_web.sh: unknown option '$arg' (--single-file, --store-url=URL, --end-card-seconds=N)" >&2; exit 2 ;;
+    *) echo "build_web.sh: unknown option '$arg' (--fetch-only, --single-file, --store-url=URL, --end-card-seconds=N)" >&2; exit 2 ;;
   esac
 done
 
@@ -76,6 +81,7 @@ fetch_sources() {
 }
 
 fetch_sources
+[ "$fetch_only" -eq 1 ] && exit 0
 
 # Debian's emscripten: its JavaScript optimiser finds acorn among Debian's Node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

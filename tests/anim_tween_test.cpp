@@ -86,6 +86,7 @@ TEST_F(AnimTween, TweenOfADestroyedTargetIsDroppedSilently) {
     Tweens::MoveTo(obj->transform(), {0, 0, 0}, 0.5f).OnComplete([&] { completed = true; });
     Tweens::FillAmountTo(image, 0, 0.5f);
     Frames(1, 0.125f);
+    ASSERT_EQ(Tweens::ActiveCount(), 2u);  // both running when their targets go
     LogCapture log;
     world().Destroy(obj);
     world().Destroy(image);  // the component alone

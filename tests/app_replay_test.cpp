@@ -209,6 +209,22 @@ TEST_F(ReplayRun, SceneListIsFoundInTheAssetFoldersOnly) {
     ASSERT_NE(text.find("\"sceneFile\":\"scenes/cylinders_list.json\""), std::string::npos) << text.substr(0, 300);
     EXPECT_EQ(RunCrush("--replay '" + (dir_ / "cyl.replay").string() + "'", dir_ / "cyl.log"), 0)
         << ReadAll(dir_ / "cyl.log");
+    // A single scene file given by its path is named by its place in the
+    // asset folder too, and replays without being given again.
+    const fs::path single = fs::path(CRUSH_SOURCE_DIR) / "assets/scenes/game.json";
+    ASSERT_EQ(RunCrush("--headless --frames 70 --prefs '" + (dir_ / "one").string() + "' --scene '" + single.string() +
+                           "' --record '" + (dir_ / "one.replay").string() + "'",
+                       dir_ / "one-record.log"),
+              0)
+        << ReadAll(dir_ / "one-record.log");
+    const std::string one = ReadAll(dir_ / "one.replay");
+    EXPECT_NE(one.find("\"scenes\":[\"scenes/game.json\"]"), std::string::npos) << one.substr(0, 300);
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "one.replay").string() + "'", dir_ / "one.log"), 0)
+        << ReadAll(dir_ / "one.log");
+    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "one.replay").string() + "' --scene '" + single.string() + "'",
+                       dir_ / "one-given.log"),
+              0)
+        << ReadAll(dir_ / "one-given.log");
     ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
     for (const std::string& scene : std::vector<std::string>{"/etc/passwd", "../../../../etc/passwd", "/dev/zero",
                                                              (dir_ / "fifo.json").string(), "scenes/none.json"}) {

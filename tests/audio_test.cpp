@@ -207,6 +207,7 @@ TEST_F(AudioTest, AVoiceOutlivesItsClip) {
 
 TEST_F(AudioTest, VoicesKeepTimeWhileTheGameIsPaused) {
     uint32_t once = audio->PlayOneShot(Clip(0.1f));
+    ASSERT_TRUE(audio->IsPlaying(once));
     engine::Time::SetTimeScale(0);
     Frames(10, 0.02f);
     EXPECT_FALSE(audio->IsPlaying(once));
@@ -316,6 +317,21 @@ TEST_F(AudioTest, SourcePlaysOnAwakeAndStopsItsLoopWhenItGoesButNotItsOneShots) 
     engine::Destroy(src->gameObject());
     Frames(1);
     EXPECT_EQ(audio->playingVoices(), 1);
+}
+
+// Played, asked and stopped through the module of its own scene, whichever
+// engine is current.
+TEST_F(AudioTest, ASourceUsesItsOwnEnginesModule) {
+    auto* src = world().CreateObject("Speaker")->AddComponent<AudioSource>();
+    src->clip = Clip(0.5f);
+    engine::Engine other;
+    AudioModule* elsewhere = AudioModule::Install(other);
+    src->Play();
+    EXPECT_EQ(audio->played().size(), 1u);
+    EXPECT_TRUE(elsewhere->played().empty());
+    EXPECT_TRUE(src->isPlaying());
+    src->Stop();
+    EXPECT_EQ(audio->playingVoices(), 0);
 }
 
 TEST(AudioDevice, EnvironmentSwitches) {

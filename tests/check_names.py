@@ -19,8 +19,8 @@ MISSPELT = re.compile(r"cilinder|prefans|additionaly|dictinary|trigget|framerok"
 WORD = re.compile(r"[A-Za-z0-9_]+")
 KINDS = {".cpp", ".h", ".c", ".json", ".py", ".sh", ".js", ".mjs", ".html", ".md", ".txt", ".cmake", ".replay",
          ".in", ".css", ".webmanifest"}
-# Build output and the dependencies' sources are not ours.
-SKIP_DIRS = {".git", ".cache", "node_modules", "__pycache__"}
+# Build output (build*/ too), the web build's and the dependencies' sources are not ours.
+SKIP_DIRS = {".git", ".cache", "dist", "node_modules", "__pycache__"}
 
 
 def misspelt_words(text):

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "engine/audio/audio_module.h"
 #include "engine/core/analytics.h"
 #include "engine/core/assets.h"
 #include "engine/core/haptics.h"
@@ -182,24 +183,31 @@ TEST_F(PlatformRunnerTest, OnlyAPlatformThatPresentsBuildsFrames) {
     }
 }
 
-// Pictures wait for their first use only where nothing can draw them before
-// the run ends: a platform that presents (or a screenshot to take) has them
-// decoded at load, so that no frame of play decodes one.
-TEST_F(PlatformRunnerTest, PicturesWaitForAFirstUseOnlyWhereNothingIsShown) {
+// Pictures and sounds wait for their first use only where nothing can draw
+// or play them before the run ends: a platform that presents (or a
+// screenshot to take) or a sound device has them decoded at load, so that
+// no frame of play decodes one.
+TEST_F(PlatformRunnerTest, PicturesAndSoundsWaitForAFirstUseOnlyWhereNothingIsShownOrHeard) {
     struct Case {
         const char* name;
         bool presents;
         std::string screenshot;
+        bool sounds;
         bool atFirstUse;
     } cases[] = {
-        {"a window", true, "", false},
-        {"headless", false, "", true},
-        {"headless with a screenshot", false, "shot.png", false},
+        {"a window", true, "", false, false},
+        {"headless", false, "", false, true},
+        {"headless with a screenshot", false, "shot.png", false, false},
+        {"headless with a sound device", false, "", true, false},
     };
     for (const Case& c : cases) {
+        if (c.sounds && AudioModule::Disabled()) continue;  // CRUSH_NO_AUDIO: no device either way
         RunConfig config;
         config.screenshot = c.screenshot;
-        Runner& r = Start(config, [&](DevicePlatform& p) { p.presents = c.presents; });
+        Runner& r = Start(config, [&](DevicePlatform& p) {
+            p.presents = c.presents;
+            p.sounds = c.sounds;
+        });
         EngineScope scope(r.engine());
         EXPECT_EQ(Assets::decodesAtFirstUse(), c.atFirstUse) << c.name;
     }

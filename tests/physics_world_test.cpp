@@ -335,6 +335,25 @@ TEST(PhysicsWorld, RemovedBodiesLeaveStaleHandlesAndNoEvents) {
     EXPECT_FALSE(w.AddShape(b, Box({1, 1, 1})));
 }
 
+// Two worlds side by side (two engines, or a module and its replacement)
+// number their bodies alike: each reads only its own.
+TEST(PhysicsWorld, AnotherWorldsHandlesAreNotValidHere) {
+    PhysicsWorld here, there;
+    ShapeHandle hereShape, thereShape;
+    BodyHandle mine = AddBody(here, BodyType::Dynamic, {0, 0, 0}, Box({1, 1, 1}), &hereShape);
+    BodyHandle theirs = AddBody(there, BodyType::Dynamic, {0, 0, 0}, Box({1, 1, 1}), &thereShape);
+    ASSERT_EQ(mine.index, theirs.index);
+    ASSERT_EQ(mine.generation, theirs.generation);
+    EXPECT_FALSE(here.IsValid(theirs));
+    EXPECT_FALSE(here.IsValid(thereShape));
+    EXPECT_FALSE(here.RemoveBody(theirs));
+    here.SetVelocity(theirs, {1, 0, 0});  // ignored: it is not this world's body
+    EXPECT_EQ(here.GetVelocity(mine), Vec3{});
+    EXPECT_TRUE(there.IsValid(theirs));
+    EXPECT_TRUE(here.Made(mine));
+    EXPECT_FALSE(here.Made(theirs));
+}
+
 TEST(PhysicsWorld, RemovalReportsEndsOnlyWhenAsked) {
     struct Case {
         const char* name;

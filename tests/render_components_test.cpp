@@ -498,7 +498,8 @@ TEST_F(RenderSceneTest, MeshFilesReadAsTheGeneralReaderReadsThem) {
         {"spaced and in another order",
          " {\n\t\"class\" : \"Mesh\" ,\"indices\":[ 0,1 ,2 ], " + tri + ", \"name\": \"a\"}\n"},
         {"numbers of every form", R"({"class": "Mesh", "positions": [[-0, -0.0, 1e-3], [1E+2, 0.1, 3.4028234e38], )"
-                                  R"([123456789012345678, -7, 0.30000000000000004]], "indices": [0, 1, 2]})"},
+                                  R"([123456789012345678, -7, 0.30000000000000004], [-0.000123, 123.456789012345, 9.999999999999999]], )"
+                                  R"("indices": [0, 1, 2]})"},
         {"empty lists", R"({"class": "Mesh", "positions": [], "indices": []})"},
         {"an escaped name", R"({"class": "Mesh", "name": "a\u0041", )" + tri + "}"},
         {"a name past ASCII", "{\"class\": \"Mesh\", \"name\": \"\xc3\xa9\", " + tri + "}"},

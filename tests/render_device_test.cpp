@@ -346,7 +346,7 @@ TEST_F(RenderDeviceTest, CullingMasksAndStaleHandles) {
     list.AddMesh(box, mat, Mat4::TRS({0, 0, 0}, {}, {1, 1, 1}));
     list.AddMesh(box, mat, Mat4::TRS({0, 0, -20}, {}, {1, 1, 1}));  // behind the camera
     list.AddMesh(box, mat, Mat4::TRS({0, 1, 0}, {}, {1, 1, 1}), 5);  // layer 5
-    list.AddMesh(MeshHandle{77, 3}, mat, Mat4());                    // never existed
+    list.AddMesh(MeshHandle::Make(77, 0, 3), mat, Mat4());                    // never existed
     MaterialHandle gone = device.CreateMaterial();
     device.DestroyMaterial(gone);
     list.AddMesh(box, gone, Mat4());
@@ -358,6 +358,22 @@ TEST_F(RenderDeviceTest, CullingMasksAndStaleHandles) {
     EXPECT_EQ(st.drawCalls, 1);
 }
 
+// Another device (another engine's, or the one this replaced) numbers its
+// objects alike: none of its handles reads as one of this device's.
+TEST_F(RenderDeviceTest, AnotherDevicesHandlesReadNull) {
+    RenderDevice other;
+    const MeshHandle mine = device.CreateMesh(MakeBox());
+    const MeshHandle theirs = other.CreateMesh(MakeBox());
+    ASSERT_EQ(mine.index, theirs.index);
+    ASSERT_EQ(mine.generation, theirs.generation);
+    EXPECT_TRUE(device.Contains(mine));
+    EXPECT_FALSE(device.Contains(theirs));
+    EXPECT_EQ(device.GetMeshInfo(theirs), nullptr);
+    device.DestroyMesh(theirs);
+    EXPECT_TRUE(device.Contains(mine));
+    EXPECT_TRUE(other.Contains(theirs));
+}
+
 TEST_F(RenderDeviceTest, CamerasDrawInDepthOrderEachWithItsOwnPass) {
     MeshHandle box = device.PrimitiveMesh(PrimitiveType::Box);
     MaterialHandle mat = device.CreateMaterial();
@@ -367,7 +383,7 @@ TEST_F(RenderDeviceTest, CamerasDrawInDepthOrderEachWithItsOwnPass) {
     second.viewport = {0, 0, 0.5f, 0.5f};
     list.cameras.push_back(second);
     CameraDesc broken = list.cameras[0];
-    broken.target = RenderTargetHandle{5, 9};  // no such target: skipped
+    broken.target = RenderTargetHandle::Make(5, 0, 9);  // no such target: skipped
     list.cameras.push_back(broken);
     list.AddMesh(box, mat, Mat4());
     const FrameStats& st = device.Submit(list);
@@ -409,7 +425,7 @@ TEST_F(RenderDeviceTest, UiBatchesByTextureInOrder) {
     list.AddQuad(image);
     list.AddText(label);
     UiQuad gone = panel;
-    gone.texture = TextureHandle{999, 1};
+    gone.texture = TextureHandle::Make(999, 0, 1);
     list.AddQuad(gone);    // skipped
     // Invisible ones too: a hidden overlay (a quad between two textured ones
     // would also split their batch) and a faded-out text.

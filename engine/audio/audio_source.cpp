@@ -1,6 +1,8 @@
 #include "engine/audio/audio_source.h"
 
 #include "engine/audio/audio_module.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
@@ -17,29 +19,39 @@ ENGINE_REGISTER(AudioSource) {
     t.Method("Stop", &AudioSource::Stop);
 }
 
+namespace {
+// The sound module of the source's own scene, whichever engine is current;
+// none for a source on a template.
+AudioModule* SoundOf(const AudioSource& source) {
+    const GameObject* g = source.gameObject();
+    const World* w = g ? g->world() : nullptr;
+    return w ? w->engine().GetModule<AudioModule>() : nullptr;
+}
+}  // namespace
+
 AudioSource::~AudioSource() {
-    if (AudioModule* m = AudioModule::Current()) m->StopAllOf(this);
+    if (AudioModule* m = SoundOf(*this)) m->StopAllOf(this);
 }
 
 void AudioSource::Play() {
-    AudioModule* m = AudioModule::Current();
+    AudioModule* m = SoundOf(*this);
     if (!m) return;
     if (voice_) m->Stop(voice_);
     voice_ = m->Play(clip, volume, pitch, loop, ducked, this);
 }
 
 void AudioSource::Stop() {
-    if (AudioModule* m = AudioModule::Current(); m && voice_) m->Stop(voice_);
+    if (AudioModule* m = SoundOf(*this); m && voice_) m->Stop(voice_);
     voice_ = 0;
 }
 
 bool AudioSource::isPlaying() const {
-    AudioModule* m = AudioModule::Current();
+    AudioModule* m = SoundOf(*this);
     return m && m->IsPlaying(voice_);
 }
 
 void AudioSource::PlayOneShot(AudioClip* c, float volumeScale) {
-    if (AudioModule* m = AudioModule::Current()) m->PlayOneShot(c, volume * volumeScale, pitch, pitchJitter);
+    if (AudioModule* m = SoundOf(*this)) m->PlayOneShot(c, volume * volumeScale, pitch, pitchJitter);
 }
 
 void AudioSource::Start() {

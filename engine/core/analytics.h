@@ -18,8 +18,8 @@ namespace engine {
 
 enum class ProgressionStatus { Start, Complete, Fail };
 
-// The analytics of the current engine (Engine::Current()); each call throws
-// std::logic_error when there is no engine.
+// The analytics of the current engine (Engine::Current()); each call but
+// StatusName throws std::logic_error when there is no engine.
 class Analytics {
 public:
     static void Initialize();
@@ -29,7 +29,8 @@ public:
     // Where lines go; empty: nowhere.
     static void SetSink(std::function<void(const std::string& line)> sink);
     // Writes lines to a file from its start; false (and an error line) when
-    // it can't be opened. A write that fails later is logged once.
+    // it can't be opened. A write that fails later is logged once. The file
+    // stays open until the sink is replaced or the engine goes.
     static bool OpenFile(const std::string& path);
     // "PATH: reason" once the file of OpenFile failed, else "".
     static std::string FileError();

@@ -106,7 +106,7 @@ std::unique_ptr<Object> LoadJsonAsset(const std::string& path) {
     const std::string text = Assets::ReadText(path);
     if (std::unique_ptr<Object> quick = QuickRead(text)) return quick;
     Json j = SceneLoader::ParseJson(text, path);
-    if (j.is_object() && j.contains("object")) return SceneLoader::LoadPrefab(path);
+    if (j.is_object() && j.contains("object")) return SceneLoader::LoadPrefab(path, j);
     LoadContext ctx(path);
     if (!j.is_object() || !j.contains("class") || !j["class"].is_string())
         ctx.Fail("", "expected an asset with a \"class\" or a template with an \"object\"");

@@ -157,11 +157,13 @@ public:
     using JsonReader = std::function<std::unique_ptr<Object>(std::string_view text)>;
     static void RegisterJsonReader(const std::string& className, JsonReader reader);
 
-    // Off (the default): a picture's pixels are decoded when it loads, so a
-    // frame never decodes. On: the loader checks only what is cheap (the
-    // file's size, its format's header, the picture's size) and the pixels
-    // are decoded when first read or sent to a render device, for a run
-    // that may never draw (headless without a screenshot). A fault the
+    // Off (the default): a picture's pixels and a sound's samples are
+    // decoded when it loads, so a frame never decodes. On: the loader checks
+    // only what is cheap (the file's size, its format's headers, the
+    // picture's size, the sound's length) and the pixels are decoded when
+    // first read or sent to a render device, a sound that names its peak
+    // when a sound device first plays it, for a run that may never draw or
+    // sound (headless without a screenshot or a sound device). A fault the
     // check misses is then the same LoadError, thrown at that first use.
     static void DecodeAtFirstUse(bool on);
     static bool decodesAtFirstUse();

@@ -8,6 +8,30 @@ namespace engine::json_quick {
 
 namespace {
 bool Digit(char c) { return c >= '0' && c <= '9'; }
+// A number written with at most 15 digits and a fraction but no exponent
+// ("-0.5636"), as its digits over a power of ten: both exact in a double,
+// so the one division rounds as correctly as reading the text does.
+bool ShortDecimal(const char* p, const char* end, double& out) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    int64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; p < end; ++p) {
+        if (*p == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (!Digit(*p) || ++count > 15) return false;
+        digits = digits * 10 + (*p - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    if (fraction < 0) return false;
+    const double v = static_cast<double>(digits) / kTens[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 void Cursor::SkipSpace() {
@@ -81,8 +105,9 @@ bool Cursor::Number(double& out) {
         int64_t v = 0;
         if (std::from_chars(first, last, v).ec != std::errc()) return false;
         out = static_cast<double>(v);
+    } else if (double v = 0; ShortDecimal(first, last, v)) {
+        out = v;
     } else {
-        double v = 0;
         const auto r = std::from_chars(first, last, v);
         if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
         out = v;

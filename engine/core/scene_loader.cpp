@@ -549,7 +549,10 @@ void SceneLoader::CheckScene(World& world, const std::string& assetPath, const J
 }
 
 std::unique_ptr<Prefab> SceneLoader::LoadPrefab(const std::string& assetPath) {
-    Json j = ParseJson(Assets::ReadText(assetPath), assetPath);
+    return LoadPrefab(assetPath, ParseJson(Assets::ReadText(assetPath), assetPath));
+}
+
+std::unique_ptr<Prefab> SceneLoader::LoadPrefab(const std::string& assetPath, const Json& j) {
     LoadContext ctx(assetPath);
     if (!j.is_object() || !j.contains("object")) ctx.Fail("", "expected a template {\"object\": {...}}");
     for (auto it = j.begin(); it != j.end(); ++it)

@@ -98,6 +98,8 @@ public:
     static Json ParseJson(const std::string& text, const std::string& file);
     // Builds a template's prototype tree.
     static std::unique_ptr<Prefab> LoadPrefab(const std::string& assetPath);
+    // The same from the file's text already parsed.
+    static std::unique_ptr<Prefab> LoadPrefab(const std::string& assetPath, const Json& parsed);
     // The first problem the checks of `type` and its bases find in `obj`, a
     // `type` read from a file (an empty problem when there is none).
     static ValueProblem FirstProblem(const void* obj, const TypeInfo& type);

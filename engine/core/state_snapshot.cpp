@@ -104,7 +104,7 @@ StateSnapshot StateSnapshot::Take(Engine& engine, const StateRecords& records, b
     // allocation instead of a node per body.
     std::vector<BodyState> bodies;
     if (listBodies) listBodies(world, bodies);
-    for (size_t i = 0; i < bodies.size(); ++i) bodies[i].place = i;
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i].place = static_cast<uint32_t>(i);
     std::sort(bodies.begin(), bodies.end(), [](const BodyState& a, const BodyState& b) {
         return a.object != b.object ? a.object < b.object : a.place < b.place;
     });

@@ -91,7 +91,7 @@ struct BodyState {
     Vec3 velocity;         // m/s
     Vec3 angularVelocity;  // rad/s
     bool kinematic = false;
-    size_t place = 0;  // in the index (Take's own)
+    uint32_t place = 0;  // in the index (Take's own; beside `kinematic`, so a body takes 40 bytes to sort)
 };
 // Appends the live bodies of `world` to `out`, in the index's order.
 using SnapshotBodies = void (*)(const World& world, std::vector<BodyState>& out);

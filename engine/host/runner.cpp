@@ -80,10 +80,12 @@ void Runner::StartEngine() {
     Engine& engine = *engine_;
     EngineScope scope(engine);
     if (platform_->Presents() && platform_->Graphics() != GraphicsApi::None) StartRendering(engine, *platform_);
-    // A run that shows nothing and takes no screenshot may never read a
-    // picture's pixels: they wait for a first use, which is then the only
-    // cost (a window decodes them all at load, so no frame of play does).
-    Assets::DecodeAtFirstUse(!platform_->Presents() && config_.screenshot.empty());
+    // A run that shows nothing, takes no screenshot and has no sound device
+    // may never read a picture's pixels or a sound's samples: they wait for
+    // a first use, which is then the only cost (a window or a device decodes
+    // them all at load, so no frame of play does).
+    const bool sounds = platform_->Sounds() && !AudioModule::Disabled();
+    Assets::DecodeAtFirstUse(!platform_->Presents() && config_.screenshot.empty() && !sounds);
     // The scene loads before the first poll; it lays itself out for this size.
     const InputSnapshot& first = platform_->Input();
     if (first.width > 0 && first.height > 0) Screen::SetSize(first.width, first.height);

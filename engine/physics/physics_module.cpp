@@ -109,7 +109,7 @@ void PhysicsModule::Sync(bool poses) {
 void PhysicsModule::Pull() {
     for (const Slot<Rigidbody>& slot : activeBodies_) {
         Rigidbody* rb = slot.component;
-        if (rb->module_ != this || rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
+        if (rb->synced_.kinematic || !world_.IsAwake(rb->body_)) continue;
         Vec3 p;
         Quat q;
         world_.GetBodyPose(rb->body_, &p, &q);

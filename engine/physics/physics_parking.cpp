@@ -159,7 +159,7 @@ void PhysicsModule::Unpark(Group& g) {
     g.parked = false;
     // What the world now holds is where the transforms are.
     for (Rigidbody* rb : g.bodies) {
-        if (rb->module_ != this || !world_.IsValid(rb->body_)) continue;
+        if (!world_.IsValid(rb->body_)) continue;
         rb->pose_ = rb->transform()->position();
         rb->rotation_ = rb->transform()->rotation();
         rb->syncedAt_ = now;
@@ -270,7 +270,7 @@ void PhysicsModule::ParkGroups() {
         };
         for (Rigidbody* rb : g.bodies) {
             if (!rb->gameObject()->activeInHierarchy()) continue;
-            if (rb->module_ != this || !world_.IsValid(rb->body_) || !rb->isKinematic || !rb->synced_.kinematic ||
+            if (!world_.IsValid(rb->body_) || !rb->isKinematic || !rb->synced_.kinematic ||
                 !rb->pendingForces_.empty()) {
                 ok = false;
                 break;

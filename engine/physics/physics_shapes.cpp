@@ -57,7 +57,7 @@ ShapeHandle PhysicsWorld::AddShape(BodyHandle bh, const ShapeDesc& desc) {
 }
 
 bool PhysicsWorld::RemoveShape(ShapeHandle h, ContactRemoval how) {
-    ShapeRec* s = impl_->shapes.Get(h);
+    ShapeRec* s = impl_->shapes.Find(h);
     if (!s) return false;
     impl_->ForgetPairs(s->serial, how == ContactRemoval::ReportEnds);
     BodyHandle bh = s->body;
@@ -69,7 +69,7 @@ bool PhysicsWorld::RemoveShape(ShapeHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld::IsValid(ShapeHandle h) const { return impl_->shapes.Get(h) != nullptr; }
+bool PhysicsWorld::IsValid(ShapeHandle h) const { return impl_->shapes.Contains(h); }
 
 bool PhysicsWorld::MoveShape(ShapeHandle h, BodyHandle to, const ShapeDesc& desc) {
     ShapeRec* s = impl_->shapes.Get(h);

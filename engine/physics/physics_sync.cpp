@@ -101,7 +101,7 @@ void PhysicsModule::SyncBodies(bool poses) {
             continue;
         }
         const uint64_t removals = world_.Removals();
-        if ((rb->module_ == this && rb->body_ && rb->validAt_ == removals) || world_.IsValid(rb->body_)) {
+        if ((world_.Made(rb->body_) && rb->validAt_ == removals) || world_.IsValid(rb->body_)) {
             rb->validAt_ = removals;
             UpdateBody(*rb, slot.transform, poses, now);
         } else {
@@ -442,7 +442,7 @@ void PhysicsModule::SyncCentersOfMass() {
     if (!comStale_) return;
     comStale_ = false;
     for (Rigidbody* rb : engine().world().Components<Rigidbody>()) {
-        if (rb->module_ != this || rb->comSet_ || !world_.IsValid(rb->body_)) continue;
+        if (rb->comSet_ || !world_.IsValid(rb->body_)) continue;
         rb->centerOfMass = rb->knownCom_ = world_.GetCenterOfMass(rb->body_);
     }
 }

@@ -110,7 +110,7 @@ WheelHandle PhysicsWorld::AddWheel(BodyHandle chassis, const WheelDesc& desc) {
 }
 
 bool PhysicsWorld::RemoveWheel(WheelHandle h) {
-    WheelRec* w = impl_->wheels.Get(h);
+    WheelRec* w = impl_->wheels.Find(h);
     if (!w) return false;
     BodyHandle bh = w->body;
     std::erase(impl_->bodies.Get(bh)->wheels, h.index);
@@ -121,7 +121,7 @@ bool PhysicsWorld::RemoveWheel(WheelHandle h) {
     return true;
 }
 
-bool PhysicsWorld::IsValid(WheelHandle h) const { return impl_->wheels.Get(h) != nullptr; }
+bool PhysicsWorld::IsValid(WheelHandle h) const { return impl_->wheels.Contains(h); }
 
 void PhysicsWorld::SetWheelDesc(WheelHandle h, const WheelDesc& desc) {
     WheelRec* w = impl_->wheels.Get(h);

@@ -92,7 +92,8 @@ void KeptWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
-PhysicsWorld::PhysicsWorld() : impl_((UseKeptMemoryForBullet(), std::make_unique<Impl>())) {}
+PhysicsWorld::PhysicsWorld()
+    : impl_((UseKeptMemoryForBullet(), std::make_unique<Impl>())), bodyOwner_(impl_->bodies.Owner()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(Vec3 g) {
@@ -120,7 +121,7 @@ BodyHandle PhysicsWorld::AddBody(const BodyDesc& desc) {
 }
 
 bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
-    BodyRec* b = impl_->bodies.Get(h);
+    BodyRec* b = impl_->bodies.Find(h);
     if (!b) return false;
     impl_->LiveChanged();
     impl_->DropVehicle(*b);
@@ -133,7 +134,7 @@ bool PhysicsWorld::RemoveBody(BodyHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld::IsValid(BodyHandle h) const { return impl_->bodies.Get(h) != nullptr; }
+bool PhysicsWorld::IsValid(BodyHandle h) const { return impl_->bodies.Contains(h); }
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.Count(); }
 
 void PhysicsWorld::ReserveStorage() {

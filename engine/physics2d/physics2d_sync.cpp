@@ -294,7 +294,7 @@ void Physics2DModule::SyncImplicitBodies(bool poses) {
 
 void Physics2DModule::Pull() {
     for (Rigidbody2D* rb : engine().world().Components<Rigidbody2D>()) {
-        if (rb->module_ != this || !world_.IsValid(rb->body_)) continue;
+        if (!world_.IsValid(rb->body_)) continue;
         if (world_.GetBodyType(rb->body_) != BodyType::Dynamic || !world_.IsAwake(rb->body_)) continue;
         Vec2 p;
         float a;

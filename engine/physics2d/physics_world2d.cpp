@@ -123,7 +123,7 @@ Body2DHandle PhysicsWorld2D::AddBody(const Body2DDesc& desc) {
 }
 
 bool PhysicsWorld2D::RemoveBody(Body2DHandle h, ContactRemoval how) {
-    Body2DRec* b = impl_->bodies.Get(h);
+    Body2DRec* b = impl_->bodies.Find(h);
     if (!b) return false;
     for (uint32_t f : b->fixtures)
         impl_->ForgetPairs(impl_->fixtures.At(f)->serial, how == ContactRemoval::ReportEnds);
@@ -133,7 +133,7 @@ bool PhysicsWorld2D::RemoveBody(Body2DHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld2D::IsValid(Body2DHandle h) const { return impl_->bodies.Get(h) != nullptr; }
+bool PhysicsWorld2D::IsValid(Body2DHandle h) const { return impl_->bodies.Contains(h); }
 
 void PhysicsWorld2D::SetBodyType(Body2DHandle h, BodyType type) {
     Body2DRec* b = impl_->bodies.Get(h);
@@ -262,7 +262,7 @@ Fixture2DHandle PhysicsWorld2D::AddFixture(Body2DHandle bh, const Fixture2DDesc&
 }
 
 bool PhysicsWorld2D::RemoveFixture(Fixture2DHandle h, ContactRemoval how) {
-    FixtureRec* r = impl_->fixtures.Get(h);
+    FixtureRec* r = impl_->fixtures.Find(h);
     if (!r) return false;
     impl_->ForgetPairs(r->serial, how == ContactRemoval::ReportEnds);
     impl_->DropFixture(*r);
@@ -273,7 +273,7 @@ bool PhysicsWorld2D::RemoveFixture(Fixture2DHandle h, ContactRemoval how) {
     return true;
 }
 
-bool PhysicsWorld2D::IsValid(Fixture2DHandle h) const { return impl_->fixtures.Get(h) != nullptr; }
+bool PhysicsWorld2D::IsValid(Fixture2DHandle h) const { return impl_->fixtures.Contains(h); }
 
 bool PhysicsWorld2D::MoveFixture(Fixture2DHandle h, Body2DHandle to, const Fixture2DDesc& desc) {
     FixtureRec* r = impl_->fixtures.Get(h);

@@ -1,16 +1,16 @@
 // Handles to resources the render device owns (meshes, textures, materials,
 // render targets, fonts).
 //
-// A handle is an index plus the generation of its slot: once the resource is
-// destroyed the slot's generation moves on, so an old handle reads as stale
-// (the device ignores it or reports it) instead of reaching a reused slot.
+// The engine's handles (engine/core/handle.h): an index, its slot's
+// generation and the id of the device pool that made it, so a handle of a
+// destroyed resource or of another device reads as null (the device ignores
+// it, and a debug build says so once) instead of reaching another resource.
 // Handles are plain values; copying one shares no ownership.
 #pragma once
 
 #include "engine/core/handle.h"
 
 namespace engine {
-
 
 using MeshHandle = Handle<struct MeshTag>;
 using TextureHandle = Handle<struct TextureTag>;

@@ -81,7 +81,7 @@ Color Material::GetColor(std::string_view property) const {
 
 MaterialHandle Material::GpuHandle() {
     RenderDevice& device = RenderService::Device();
-    if (!gpu_.Current() || !device.GetMaterial(gpu_.handle)) {
+    if (!device.Contains(gpu_.handle)) {
         gpu_.Set(device.CreateMaterial());
         if (spareTexture_.empty()) {
             decltype(MaterialDesc::textures) one;

@@ -172,7 +172,7 @@ Aabb Mesh::bounds() const {
 
 MeshHandle Mesh::GpuHandle() {
     RenderDevice& device = RenderService::Device();
-    bool have = gpu_.Current() && device.GetMeshInfo(gpu_.handle);
+    const bool have = device.Contains(gpu_.handle);
     if (have && uploadedVersion_ == version_) return gpu_.handle;
     std::string error;
     MeshData d = ToData(&error);
@@ -196,7 +196,7 @@ namespace {
 // makes sure of the engine's render state first, so it goes before the
 // device and the meshes can give their GPU copies back to it.
 struct PrimitiveMeshes final : EngineService {
-    explicit PrimitiveMeshes(Engine& engine) { RenderService::Generation(engine); }
+    explicit PrimitiveMeshes(Engine& engine) { RenderService::Existing(engine); }
     std::unique_ptr<Mesh> meshes[static_cast<int>(PrimitiveType::Quad) + 1];
 };
 }  // namespace

@@ -44,7 +44,7 @@ struct RenderDevice::Impl {
 
     FontHandle DefaultFont(bool bold) {
         int i = bold ? 1 : 0;
-        if (res.fonts.Get(defaultFonts[i])) return defaultFonts[i];
+        if (res.fonts.Contains(defaultFonts[i])) return defaultFonts[i];
         if (!defaultFontTried[i]) {
             defaultFontTried[i] = true;
             defaultFonts[i] = LoadFont(DefaultFontPath(bold), nullptr);
@@ -54,7 +54,7 @@ struct RenderDevice::Impl {
 
     FontHandle LoadFont(const std::string& path, std::string* error) {
         auto it = fontsByPath.find(path);
-        if (it != fontsByPath.end() && res.fonts.Get(it->second)) return it->second;
+        if (it != fontsByPath.end() && res.fonts.Contains(it->second)) return it->second;
         std::unique_ptr<Font> font = Font::Load(path, error);
         if (!font) return {};
         FontHandle h = res.fonts.Add(FontRecord{std::move(font), path});
@@ -144,6 +144,12 @@ void RenderDevice::DestroyMesh(MeshHandle mesh) {
     impl_->res.meshes.Remove(mesh);
 }
 
+bool RenderDevice::Contains(MeshHandle h) const { return impl_->res.meshes.Contains(h); }
+bool RenderDevice::Contains(TextureHandle h) const { return impl_->res.textures.Contains(h); }
+bool RenderDevice::Contains(MaterialHandle h) const { return impl_->res.materials.Contains(h); }
+bool RenderDevice::Contains(RenderTargetHandle h) const { return impl_->res.targets.Contains(h); }
+bool RenderDevice::Contains(FontHandle h) const { return impl_->res.fonts.Contains(h); }
+
 const MeshInfo* RenderDevice::GetMeshInfo(MeshHandle mesh) const {
     const MeshRecord* r = impl_->res.meshes.Get(mesh);
     return r ? &r->info : nullptr;
@@ -151,7 +157,7 @@ const MeshInfo* RenderDevice::GetMeshInfo(MeshHandle mesh) const {
 
 MeshHandle RenderDevice::PrimitiveMesh(PrimitiveType type) {
     MeshHandle& h = impl_->primitives[static_cast<int>(type)];
-    if (!impl_->res.meshes.Get(h)) h = CreateMesh(MakePrimitive(type));
+    if (!impl_->res.meshes.Contains(h)) h = CreateMesh(MakePrimitive(type));
     return h;
 }
 
@@ -307,7 +313,9 @@ MaterialHandle RenderDevice::CloneMaterial(MaterialHandle material) {
     return m ? impl_->res.materials.Add(*m) : MaterialHandle{};
 }
 
-void RenderDevice::DestroyMaterial(MaterialHandle material) { impl_->res.materials.Remove(material); }
+void RenderDevice::DestroyMaterial(MaterialHandle material) {
+    if (impl_->res.materials.Get(material)) impl_->res.materials.Remove(material);
+}
 MaterialDesc* RenderDevice::GetMaterial(MaterialHandle material) { return impl_->res.materials.Get(material); }
 const MaterialDesc* RenderDevice::GetMaterial(MaterialHandle material) const {
     return impl_->res.materials.Get(material);

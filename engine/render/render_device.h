@@ -2,7 +2,7 @@
 // targets, programs) and draws one DrawList per frame.
 //
 // Callers hold handles (handles.h); a destroyed resource's handle goes stale
-// and is ignored from then on. Without a GL context (headless without EGL, or
+// and is ignored from then on, as is a handle another device made. Without a GL context (headless without EGL, or
 // a context that failed) the device still works in every respect but drawing:
 // handles are made, textures keep their CPU pixels, blits resample on the CPU,
 // and draw lists are accepted, culled, batched and counted, so the figures in
@@ -11,7 +11,7 @@
 // One device per GL context, used from the thread that owns the context. The
 // context must outlive the device. Its GL objects are its own (vertex arrays,
 // which no two contexts share, included): meshes and textures made in
-// another device are made again here (RenderService::Generation).
+// another device read as foreign here (Contains), and assets make them again.
 #pragma once
 
 #include <memory>
@@ -98,6 +98,17 @@ public:
     // that failed to build); empty when there is one.
     const std::string& GpuError() const;
     GraphicsApi Api() const;
+
+    // ---- handles
+    // Whether the handle names a live object of this device. Never logs: a
+    // handle of a destroyed object, of a replaced device or of another
+    // engine's device is simply not here. The calls below read such a handle
+    // as null (a debug build logs the first one each kind of object gets).
+    bool Contains(MeshHandle h) const;
+    bool Contains(TextureHandle h) const;
+    bool Contains(MaterialHandle h) const;
+    bool Contains(RenderTargetHandle h) const;
+    bool Contains(FontHandle h) const;
 
     // ---- meshes
     // The data is checked (MeshData::Validate); on failure returns a null handle

@@ -8,16 +8,8 @@ namespace engine {
 
 namespace {
 
-// Unique over the process, so a handle made in one engine's device never
-// passes for one of another engine's.
-uint64_t NewGeneration() {
-    static uint64_t next = 1;
-    return next++;
-}
-
 struct RenderState final : EngineService {
     std::unique_ptr<RenderDevice> device;
-    uint64_t generation = NewGeneration();
 };
 
 RenderState& state() { return Engine::CurrentFor("RenderService").Service<RenderState>(); }
@@ -35,21 +27,19 @@ RenderDevice& RenderService::Device(Engine& engine) {
 void RenderService::Start(const RenderContext& context, const RenderOptions& options) {
     RenderState& s = state();
     s.device.reset();
-    s.generation = NewGeneration();
     s.device = std::make_unique<RenderDevice>(context, options);
 }
 
 void RenderService::Shutdown() {
     RenderState& s = state();
     s.device.reset();
-    s.generation = NewGeneration();
 }
 
-uint64_t RenderService::Generation() {
+RenderDevice* RenderService::Existing() {
     Engine* e = Engine::Current();
-    return e ? Generation(*e) : 0;
+    return e ? Existing(*e) : nullptr;
 }
 
-uint64_t RenderService::Generation(Engine& engine) { return engine.Service<RenderState>().generation; }
+RenderDevice* RenderService::Existing(Engine& engine) { return engine.Service<RenderState>().device.get(); }
 
 }  // namespace engine

@@ -28,11 +28,15 @@ public:
     static void Start(const RenderContext& context, const RenderOptions& options = {});
     // Destroys the device and its GPU objects; call before the context goes.
     static void Shutdown();
-    // Changes whenever the device is replaced, and differs between engines;
-    // resources made in another device are not valid in this one. 0 when
-    // there is no engine.
-    static uint64_t Generation();
-    static uint64_t Generation(Engine& engine);
+    // The current engine's device if it has made one, else null (also when
+    // there is no engine). Never makes one: for releasing what a device holds.
+    // Handles of a replaced device, or of another engine's, are foreign to
+    // this one (engine/core/slot_pool.h): its Contains says no.
+    static RenderDevice* Existing();
+    // `engine`'s device if it has made one, else null. Makes the engine's
+    // render state (not a device) if need be: a service made after it goes
+    // before it, while the device is still there.
+    static RenderDevice* Existing(Engine& engine);
 };
 
 }  // namespace engine

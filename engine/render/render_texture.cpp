@@ -29,7 +29,7 @@ RenderTexture::~RenderTexture() {
 
 RenderTargetHandle RenderTexture::GpuTarget() {
     RenderDevice& device = RenderService::Device();
-    if (!gpu_.Current() || !device.RenderTargetTexture(gpu_.handle))
+    if (!device.Contains(gpu_.handle))
         gpu_.Set(device.CreateRenderTarget(std::max(textureWidth, 1), std::max(textureHeight, 1), depthBits > 0));
     return gpu_.handle;
 }

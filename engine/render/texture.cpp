@@ -123,7 +123,7 @@ void Texture2D::Apply() {
 
 TextureHandle Texture2D::GpuHandle() {
     RenderDevice& device = RenderService::Device();
-    if (!gpu_.Current() || !device.GetTextureInfo(gpu_.handle))
+    if (!device.Contains(gpu_.handle))
         gpu_.Set(device.CreateTexture(Decoded(), {filterMode, wrapMode, mipmaps_}));
     device.SetSampler(gpu_.handle, {filterMode, wrapMode, mipmaps_});
     return gpu_.handle;

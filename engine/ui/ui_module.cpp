@@ -2,7 +2,6 @@
 
 #include "engine/core/input.h"
 #include "engine/render/render_module.h"
-#include "engine/render/render_service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui.h"
@@ -30,12 +29,10 @@ UIModule* UIModule::Install(Engine& engine) {
 }
 
 void UIModule::Draw(DrawList& list, RenderDevice& device) {
-    // Font handles belong to one device: start over when it is replaced.
-    if (!resources_ || device_ != &device || generation_ != RenderService::Generation(engine())) {
-        device_ = &device;
-        generation_ = RenderService::Generation(engine());
-        resources_ = std::make_unique<ui::UiResources>(&device);
-    }
+    // Font handles belong to one device: a new device at another address
+    // starts over, one at the same address has its own pools, where the old
+    // fonts read as foreign (UiResources loads them again).
+    if (!resources_ || resources_->device() != &device) resources_ = std::make_unique<ui::UiResources>(&device);
     UI::Draw(engine().world(), list, *resources_);
 }
 

@@ -38,8 +38,6 @@ private:
     std::vector<ui::Graphic*> hits_;  // kept between frames
     // Fonts of the device drawn with last; made again for a new device.
     std::unique_ptr<ui::UiResources> resources_;
-    RenderDevice* device_ = nullptr;
-    uint64_t generation_ = 0;
 };
 
 }  // namespace engine

@@ -9,7 +9,8 @@ namespace engine::ui {
 FontHandle UiResources::Font(const std::string& assetPath, bool bold) {
     if (!device_) return {};
     if (assetPath.empty() || failed_.count(assetPath)) return device_->DefaultFont(bold);
-    if (auto it = fonts_.find(assetPath); it != fonts_.end()) return it->second;
+    // A replaced device's fonts are foreign to this one: loaded again.
+    if (auto it = fonts_.find(assetPath); it != fonts_.end() && device_->Contains(it->second)) return it->second;
     std::string error;
     FontHandle h;
     try {

@@ -5,10 +5,13 @@
 // asset folder. The asset loads, or the one LoadError names the file on one
 // line; what loads is then read as the game reads it (a clip sampled over
 // its length, a mesh turned into the data a draw uploads), for the
-// sanitizers to watch.
+// sanitizers to watch. A mesh or a clip, which a quick reader may have read
+// without the JSON document, must come out as the general reader (the
+// document and the reflected fields) makes it from the same text.
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/core/scene_loader.h"
 #include "engine/render/mesh.h"
 #include "fuzz_contract.h"
 #include "fuzz_setup.h"
@@ -44,6 +48,29 @@ void Use(engine::Object& asset) {
     }
 }
 
+template <class V>
+bool SameBits(const std::vector<V>& a, const std::vector<V>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0);
+}
+
+bool SameAsTheGeneralReader(const engine::Object& asset, const std::string& text) {
+    const auto* mesh = dynamic_cast<const engine::Mesh*>(&asset);
+    const auto* clip = dynamic_cast<const engine::AnimationClip*>(&asset);
+    if (!mesh && !clip) return true;
+    engine::Json j = engine::SceneLoader::ParseJson(text, kFile);
+    engine::LoadContext ctx(kFile);
+    if (mesh) {
+        engine::Mesh m;
+        engine::SceneLoader::ReadFields(&m, engine::Mesh::StaticType(), j, ctx, "", {"class"});
+        return m.name == mesh->name && SameBits(m.positions, mesh->positions) && SameBits(m.normals, mesh->normals) &&
+               SameBits(m.uvs, mesh->uvs) && SameBits(m.indices, mesh->indices) &&
+               SameBits(m.boneIndices, mesh->boneIndices);
+    }
+    engine::AnimationClip c;
+    engine::SceneLoader::ReadFields(&c, engine::AnimationClip::StaticType(), j, ctx, "", {"class"});
+    return c.name == clip->name && c.length == clip->length && c.curves == clip->curves;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -63,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         engine::Object* asset = engine::Assets::Load<engine::Object>(kFile);
         if (!asset) fuzz::Broken("a file loaded as nothing", text);
+        bool same = false;
+        try {
+            same = SameAsTheGeneralReader(*asset, text);
+        } catch (const engine::LoadError& e) {
+            fuzz::Broken(std::string("loaded, though the general reader says ") + e.what(), text);
+        }
+        if (!same) fuzz::Broken("loaded otherwise than the general reader reads it", text);
         Use(*asset);
     } catch (const engine::LoadError& e) {
         fuzz::ExpectFileError(e.what(), kFile);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build-fuzz/: clang with libFuzzer, address and
 # undefined-behaviour sanitizers) and runs each one for SECONDS from its seed
-# corpus, as many at once as there are cores.
+# corpus, as many at once as there are cores (or CRUSH_JOBS).
 #   tests/fuzz/run.sh [SECONDS [TARGET...]]     default: 60 seconds, every target
 #   tests/fuzz/run.sh --build-only              only the build
 #   tests/fuzz/run.sh smoke [TARGET...]         the short run of ./test.sh: 20 s for the
@@ -28,7 +28,7 @@ seconds_of() {
 }
 
 build=build-fuzz
-jobs=$(nproc)
+jobs=${CRUSH_JOBS:-$(nproc)}
 # CMake preset "fuzz" (CMakePresets.json): clang-14, every layer instrumented.
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j"$jobs"

@@ -59,11 +59,13 @@ public:
     std::function<void()> onPoll;
     int swaps = 0;
     bool presents = true;
+    bool sounds = false;  // what Sounds() answers
     std::optional<float> defaultFrameTime;
     engine::Haptics::Backend haptics;
     std::function<void(const std::string&)> analytics;
 
     std::string_view Name() const override { return "device"; }
+    bool Sounds() const override { return sounds; }
     // A context the renderer can't use (no loader) unless left at None.
     engine::GraphicsApi graphics = engine::GraphicsApi::None;
     engine::GraphicsApi Graphics() const override { return graphics; }

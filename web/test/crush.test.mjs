@@ -8,12 +8,12 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { launchBrowser, Phone, PHONE } from "./phone.mjs";
 import { countingProxy } from "./proxy.mjs";
+import { scratchDir } from "./scratch.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -415,10 +415,10 @@ describe("delivery", () => {
 });
 
 describe("the playable ad", () => {
-  test("the one-file build plays opened from disk and gives the page one global name", () =>
+  test("the one-file build plays opened from disk and gives the page one global name", (t) =>
     withPhone({ dpr: 1 }, async (phone) => {
       // What a page opened from disk has anyway.
-      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-blank-"));
+      const dir = scratchDir(t, "crush-blank-");
       fs.writeFileSync(path.join(dir, "blank.html"), "<!doctype html><title>blank</title>");
       const blank = await phone.context.newPage();
       await blank.goto(pathToFileURL(path.join(dir, "blank.html")).href);
@@ -440,12 +440,12 @@ describe("the playable ad", () => {
       assert.equal(popup.url(), store);
     }));
 
-  test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", () =>
+  test("in a sandboxed frame without storage it waits for the ad bridge, obeys its host and ends on a card that opens the store", (t) =>
     withPhone({ dpr: 2 }, async (phone) => {
       // The container's side: a page holding the ad in a frame with scripts
       // and nothing else (no storage, no popups), and the ad bridge in that
       // frame, which records what the ad asks of it.
-      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-ad-"));
+      const dir = scratchDir(t, "crush-ad-");
       fs.copyFileSync(singleFile, path.join(dir, "crush.html"));
       const store = "https://store.example/crush";
       fs.writeFileSync(path.join(dir, "host.html"),

@@ -9,11 +9,11 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { launchBrowser, Phone } from "./phone.mjs";
+import { scratchDir } from "./scratch.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -36,7 +36,7 @@ after(async () => {
 
 // At pixel ratio 1 and four times the game's speed: a quick win that still
 // plays by touch through the page (crush.test.mjs covers the larger ratios).
-test("a level is played to a win, restarted from the finish screen, replayed natively, and its number survives a reload", async () => {
+test("a level is played to a win, restarted from the finish screen, replayed natively, and its number survives a reload", async (t) => {
   const phone = await Phone.open(browser, server.url, { dpr: 1 });
   try {
     const start = await phone.load(query);
@@ -53,13 +53,12 @@ test("a level is played to a win, restarted from the finish screen, replayed nat
 
     // The session so far, recorded in the page, replayed by the desktop build.
     const replay = await phone.page.evaluate(() => window.crush.replayText());
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "crush-web-replay-"));
+    const dir = scratchDir(t, "crush-web-replay-");
     const file = path.join(dir, "level.replay");
     fs.writeFileSync(file, replay);
     const native = spawnSync(nativeExe, ["--replay", file, "--prefs", path.join(dir, "prefs")], { encoding: "utf8" });
     assert.equal(native.status, 0, `the native replay of ${file}: ${native.stdout}${native.stderr}`);
     assert.match(native.stdout + native.stderr, /frames replayed, [1-9]\d* checkpoints equal/);
-    fs.rmSync(dir, { recursive: true, force: true });
 
     // Stored as the desktop's prefs.json is: a JSON object of texts.
     const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem("crush.prefs")));

@@ -192,9 +192,9 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     btEmptyShape emptyShape;  // the rigid body's shape while it has no solid shape
 
-    PhysicsPool<BodyRec, BodyTag> bodies;
-    PhysicsPool<ShapeRec, ShapeTag> shapes;
-    PhysicsPool<WheelRec, WheelTag> wheels;
+    PhysicsPool<BodyRec, BodyTag> bodies{"body"};
+    PhysicsPool<ShapeRec, ShapeTag> shapes{"shape"};
+    PhysicsPool<WheelRec, WheelTag> wheels{"wheel"};
     uint64_t nextSerial = 1;
     uint64_t steps = 0;
     int triggerObjects = 0;  // in the world

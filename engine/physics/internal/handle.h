@@ -1,5 +1,6 @@
 // Handles into the physics services' object pools: the engine's shared
-// generation-checked handle and slot pool, keyed by a tag per kind of object.
+// handle (index, generation, pool id) and slot pool, keyed by a tag per kind
+// of object, so a body of one world never reads as one of another's.
 #pragma once
 
 #include "engine/core/handle.h"

@@ -127,6 +127,9 @@ public:
     // Counts the removals of bodies and shapes: a handle found valid while
     // this read N is valid while it reads N (a look without a call).
     uint64_t Removals() const { return removals_; }
+    // Whether this world made the body handle, live or not: another world's
+    // (a replaced module's) and a null one are not (a look without a call).
+    bool Made(BodyHandle b) const { return b && b.owner == bodyOwner_; }
 
     BodyType GetBodyType(BodyHandle b) const;
     void SetBodyType(BodyHandle b, BodyType type);
@@ -228,6 +231,7 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     uint64_t removals_ = 0;
+    uint32_t bodyOwner_;
 };
 
 }  // namespace engine

@@ -40,8 +40,8 @@ struct Pair2D : ContactPairKey {
 
 struct PhysicsWorld2D::Impl {
     b2World world{b2Vec2(0, -9.81f)};
-    SlotPool<Body2DRec, Body2DHandle> bodies;
-    SlotPool<FixtureRec, Fixture2DHandle> fixtures;
+    SlotPool<Body2DRec, Body2DHandle> bodies{"2D body"};
+    SlotPool<FixtureRec, Fixture2DHandle> fixtures{"2D fixture"};
     uint64_t nextSerial = 1;
     ContactDiff<Pair2D, Contact2DEvent> contacts;
 

@@ -1,8 +1,7 @@
-// A device handle held by an asset or component, tagged with the device it
-// was made in, so a replaced device reads as "make it again".
+// A device handle held by an asset or component. A replaced device (a
+// context that arrived late or was lost) has pools of its own, so the handle
+// then reads as foreign there: "make it again".
 #pragma once
-
-#include <cstdint>
 
 #include "engine/render/render_service.h"
 
@@ -11,18 +10,18 @@ namespace engine::render_internal {
 template <class H>
 struct GpuSlot {
     H handle;
-    uint64_t generation = 0;
 
-    bool Current() const { return handle && generation == RenderService::Generation(); }
-    void Set(H h) {
-        handle = h;
-        generation = RenderService::Generation();
+    // Whether the current engine's device holds the handle's object (never
+    // makes a device, never logs).
+    bool Current() const {
+        const RenderDevice* device = RenderService::Existing();
+        return device && device->Contains(handle);
     }
+    void Set(H h) { handle = h; }
     // The handle if it belongs to the current device (to release it there).
     H TakeCurrent() {
         H h = Current() ? handle : H{};
         handle = {};
-        generation = 0;
         return h;
     }
 };

@@ -68,11 +68,11 @@ struct FontRecord {
 };
 
 struct Resources {
-    SlotPool<MeshRecord, MeshHandle> meshes;
-    SlotPool<TextureRecord, TextureHandle> textures;
-    SlotPool<MaterialDesc, MaterialHandle> materials;
-    SlotPool<RenderTargetRecord, RenderTargetHandle> targets;
-    SlotPool<FontRecord, FontHandle> fonts;
+    SlotPool<MeshRecord, MeshHandle> meshes{"mesh"};
+    SlotPool<TextureRecord, TextureHandle> textures{"texture"};
+    SlotPool<MaterialDesc, MaterialHandle> materials{"material"};
+    SlotPool<RenderTargetRecord, RenderTargetHandle> targets{"render target"};
+    SlotPool<FontRecord, FontHandle> fonts{"font"};
 };
 
 }  // namespace engine::render_internal
