@@ -3,7 +3,8 @@
 # the same way for the browser and, by default, for the desktop, so that both
 # take the same steps: no fused multiply-adds, and its sinf, cosf, atan2f,
 # powf... renamed to our own (engine/core/det_math.h), which round alike on
-# every platform. Defines crush_det_math and crush_bullet_from_source().
+# every platform. Defines crush_det_math, crush_bullet_from_source() and
+# crush_bullet_from_build().
 
 add_library(crush_det_math STATIC "${PROJECT_SOURCE_DIR}/engine/core/det_math.cpp")
 target_include_directories(crush_det_math PUBLIC "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>")
@@ -30,3 +31,22 @@ function(crush_bullet_from_source dir)
   # Its sources are amalgamations already, with file-local names that collide.
   set_target_properties(crush_bullet PROPERTIES UNITY_BUILD OFF)
 endfunction()
+
+# crush_bullet as the archive that the build folder `build` compiles from the
+# same source folder `dir`, asked for there first (nothing to do when it is up
+# to date), instead of compiling the library a second time. That build's make
+# is not this one's: it runs with its own jobs, not as part of this one's.
+function(crush_bullet_from_build dir build)
+  add_custom_target(crush_bullet_there
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL --unset=MFLAGS
+            ${CMAKE_COMMAND} --build "${build}" --target crush_bullet
+    BYPRODUCTS "${build}/libcrush_bullet.a"
+    COMMENT "The physics library, compiled in ${build}"
+    VERBATIM)
+  add_library(crush_bullet STATIC IMPORTED GLOBAL)
+  set_target_properties(crush_bullet PROPERTIES IMPORTED_LOCATION "${build}/libcrush_bullet.a")
+  target_include_directories(crush_bullet SYSTEM INTERFACE "${dir}/src")
+  target_link_libraries(crush_bullet INTERFACE crush_det_math)
+  add_dependencies(crush_bullet crush_bullet_there)
+endfunction()
+

@@ -65,3 +65,9 @@ target_include_directories(stb SYSTEM INTERFACE /usr/include/stb)
 
 crush_web_find_source(bullet_dir "bullet-*" "src/btBulletDynamicsAll.cpp")
 crush_bullet_from_source("${bullet_dir}")
+
+# Our code at -Oz rather than MinSizeRel's -Os: about 8 KB less with gzip.
+# The physics library, made above, keeps -Os: it does the page's heaviest
+# arithmetic every step.
+add_compile_options(-Oz)
+add_link_options(-Oz)

@@ -34,17 +34,6 @@ def unity_command(db, target):
     return None, None
 
 
-def without_collection(args, folder):
-    """GCC's options that keep it from collecting garbage: a file parsed alone
-    fits in memory anyway, and the collections took a fifth of the time. Only
-    memory is managed differently; what is parsed, and every message, stays
-    the same."""
-    r = subprocess.run([args[0], "--version"], cwd=folder, capture_output=True, text=True)
-    if r.returncode != 0 or "Free Software Foundation" not in r.stdout:
-        return []
-    return ["--param", "ggc-min-expand=1000", "--param", "ggc-min-heapsize=4000000"]
-
-
 def first_of_units(db, targets):
     """The sources that open a unity file: nothing comes before them there, so
     the build itself compiled each as it compiles alone."""
@@ -78,7 +67,7 @@ def main(argv):
         if args is None:
             print(f"check_alone.py: no unity file of {target} in {build}/compile_commands.json", file=sys.stderr)
             return 2
-        commands[target] = (args + without_collection(args, folder), folder)
+        commands[target] = (args, folder)
 
     def compile_alone(job):
         target, path = job

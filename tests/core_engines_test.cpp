@@ -211,4 +211,37 @@ TEST(CoreEngines, FacadesWithoutAnEngineSaySo) {
     EXPECT_EQ(Camera::main(), nullptr);  // finders find nothing
 }
 
+// Notes each physics step it runs in a shared log; the first module adds the
+// second from inside its first step, as a component switched on in a contact
+// callback adds the 2D physics.
+template <int N>
+class StepNoter final : public Module {
+public:
+    StepNoter(Engine& e, std::vector<std::string>& log) : Module(e), log_(log) {}
+    const char* Name() const override { return N == 1 ? "first" : "added"; }
+    int Order() const override { return -N; }  // the added one runs first once it has joined
+    void PhysicsStep(float) override {
+        log_.push_back(Name());
+        if (N == 1 && !engine().GetModule<StepNoter<2>>()) {
+            engine().AddModule(std::make_unique<StepNoter<2>>(engine(), log_));
+            foundAtOnce = engine().GetModule<StepNoter<2>>() != nullptr;
+        }
+    }
+    bool foundAtOnce = false;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(CoreEngines, AModuleAddedDuringAHookJoinsAfterItInItsOrder) {
+    Engine eng;
+    std::vector<std::string> log;
+    auto* first = static_cast<StepNoter<1>*>(eng.AddModule(std::make_unique<StepNoter<1>>(eng, log)));
+    eng.Frame(eng.clock().fixedDeltaTime());
+    EXPECT_TRUE(first->foundAtOnce);
+    EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+    eng.Frame(eng.clock().fixedDeltaTime());
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "added", "first"}));
+}
+
 }  // namespace

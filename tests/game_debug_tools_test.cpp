@@ -56,7 +56,10 @@ protected:
         fs::remove_all(dir_);
     }
 
-    engine::Runner& Start(const std::string& script, bool offscreen = false) {
+    // Null when the run did not start: a failure, except for an offscreen
+    // run where there are no offscreen graphics (CRUSH_NO_GL, no EGL), which
+    // the caller skips.
+    engine::Runner* Start(const std::string& script, bool offscreen = false) {
         Brastel::ResetRegistries();
         Write(dir_ / "keys.txt", script);
         Options opt = testing_support::HeadlessAutoplay((dir_ / "prefs").string());
@@ -66,9 +69,13 @@ protected:
         // own last-frame picture never comes (it has no last frame).
         if (offscreen) opt.screenshot = (dir_ / "unused.png").string();
         run_ = std::make_unique<CommandLineRun>(opt);
-        EXPECT_EQ(run_->Build(CRUSH_SOURCE_DIR "/assets"), 0);
+        engine::LogCapture log;
+        if (run_->Build(CRUSH_SOURCE_DIR "/assets") != 0) {
+            if (!offscreen || !log.Contains("cannot render offscreen")) ADD_FAILURE() << "the run did not start";
+            return nullptr;
+        }
         render()->SetDrawing(true);
-        return run_->runner();
+        return &run_->runner();
     }
     engine::RenderModule* render() { return run_->runner().engine().GetModule<engine::RenderModule>(); }
     void Frames(int n) {
@@ -81,7 +88,8 @@ protected:
 };
 
 TEST_F(DebugKeys, F3ShowsTheFiguresOverThePlayAndHidesThem) {
-    engine::Runner& r = Start("10 key F3\n20 key F3\n");
+    ASSERT_NE(Start("10 key F3\n20 key F3\n"), nullptr);
+    engine::Runner& r = run_->runner();
     r.engine().Service<DebugOverlay>().SetAllocationCounter([] { return size_t{0}; });
     Frames(10);
     EXPECT_FALSE(Drawn(render()->lastDrawList(), "draw calls")) << "shown before the key";
@@ -103,13 +111,15 @@ TEST_F(DebugKeys, F3ShowsTheFiguresOverThePlayAndHidesThem) {
 }
 
 TEST_F(DebugKeys, WithoutACounterTheOverlaySaysAllocationsAreNotCounted) {
-    engine::Runner& r = Start("2 key F3\n");
+    ASSERT_NE(Start("2 key F3\n"), nullptr);
+    engine::Runner& r = run_->runner();
     Frames(4);
     EXPECT_EQ(r.engine().Service<DebugOverlay>().lines()[4], "allocations not counted");
 }
 
 TEST_F(DebugKeys, F12WritesNumberedPicturesIntoTheWorkingFolder) {
-    engine::Runner& r = Start("10 key F12\n12 key F12\n", true);
+    if (!Start("10 key F12\n12 key F12\n", true)) GTEST_SKIP() << "no offscreen graphics here";
+    engine::Runner& r = run_->runner();
     if (r.platform().Graphics() == engine::GraphicsApi::None) GTEST_SKIP() << r.platform().GraphicsError();
     {
         engine::EngineScope scope(r.engine());
@@ -131,7 +141,8 @@ TEST_F(DebugKeys, F12WritesNumberedPicturesIntoTheWorkingFolder) {
 }
 
 TEST_F(DebugKeys, F12InARunThatDrawsNothingSaysSo) {
-    engine::Runner& r = Start("2 key F12\n");
+    ASSERT_NE(Start("2 key F12\n"), nullptr);
+    engine::Runner& r = run_->runner();
     render()->SetDrawing(false);
     fs::current_path(dir_);
     engine::LogCapture log;

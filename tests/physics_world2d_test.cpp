@@ -12,26 +12,26 @@ namespace {
 
 constexpr float kDt2D = 0.02f;
 
-Fixture2DDesc Box2(Vec2 size) {
-    Fixture2DDesc d;
+Shape2DDesc Box2(Vec2 size) {
+    Shape2DDesc d;
     d.size = size;
     return d;
 }
 
-Fixture2DDesc Circle(float r, bool trigger = false) {
-    Fixture2DDesc d;
-    d.type = Fixture2DType::Circle;
+Shape2DDesc Circle(float r, bool trigger = false) {
+    Shape2DDesc d;
+    d.type = Shape2DType::Circle;
     d.radius = r;
     d.trigger = trigger;
     return d;
 }
 
-Body2DHandle Add(PhysicsWorld2D& w, BodyType type, Vec2 pos, const Fixture2DDesc& f, Fixture2DHandle* out = nullptr) {
+Body2DHandle Add(PhysicsWorld2D& w, BodyType type, Vec2 pos, const Shape2DDesc& f, Shape2DHandle* out = nullptr) {
     Body2DDesc bd;
     bd.type = type;
     bd.position = pos;
     Body2DHandle b = w.AddBody(bd);
-    Fixture2DHandle h = w.AddFixture(b, f);
+    Shape2DHandle h = w.AddShape(b, f);
     if (out) *out = h;
     return b;
 }
@@ -40,7 +40,7 @@ Body2DHandle Add(PhysicsWorld2D& w, BodyType type, Vec2 pos, const Fixture2DDesc
 
 TEST(PhysicsWorld2D, FallingBoxBeginsAndEndsContactWithTheGround) {
     PhysicsWorld2D w;
-    Fixture2DHandle ground, box;
+    Shape2DHandle ground, box;
     Add(w, BodyType::Static, {0, -0.5f}, Box2({40, 1}), &ground);
     Body2DHandle b = Add(w, BodyType::Dynamic, {0, 2}, Box2({1, 1}), &box);
     std::vector<Contact2DEvent> log;
@@ -66,13 +66,13 @@ TEST(PhysicsWorld2D, FallingBoxBeginsAndEndsContactWithTheGround) {
 
 TEST(PhysicsWorld2D, SensorReportsOverlapsButNeverPushes) {
     PhysicsWorld2D w;
-    Fixture2DHandle sensor, ball;
+    Shape2DHandle sensor, ball;
     Add(w, BodyType::Static, {0, 0}, Circle(1, true), &sensor);
     Body2DDesc bd;
     bd.position = {-3, 0};
     bd.gravityScale = 0;
     Body2DHandle b = w.AddBody(bd);
-    ball = w.AddFixture(b, Circle(0.5f));
+    ball = w.AddShape(b, Circle(0.5f));
     w.SetVelocity(b, {5, 0});
     std::vector<ContactEventType> seen;
     for (int i = 0; i < 60; ++i) {
@@ -89,12 +89,12 @@ TEST(PhysicsWorld2D, SensorReportsOverlapsButNeverPushes) {
 
 TEST(PhysicsWorld2D, KinematicMovedByCodePushesWhatIsInTheWay) {
     PhysicsWorld2D w;
-    Fixture2DHandle paddleShape, puck;
+    Shape2DHandle paddleShape, puck;
     Body2DHandle paddle = Add(w, BodyType::Kinematic, {-2, 0}, Box2({0.5f, 2}), &paddleShape);
     Body2DDesc bd;
     bd.gravityScale = 0;
     Body2DHandle b = w.AddBody(bd);
-    puck = w.AddFixture(b, Circle(0.25f));
+    puck = w.AddShape(b, Circle(0.25f));
     std::vector<Contact2DEvent> log;
     for (int i = 1; i <= 100; ++i) {
         w.SetBodyPose(paddle, {-2 + 0.03f * static_cast<float>(i), 0}, 0);
@@ -112,7 +112,7 @@ TEST(PhysicsWorld2D, KinematicMovedByCodePushesWhatIsInTheWay) {
     EXPECT_EQ(log[0].b, puck);
 }
 
-TEST(PhysicsWorld2D, SwitchingFixturesReportsEndsButRemovingIsSilent) {
+TEST(PhysicsWorld2D, SwitchingShapesReportsEndsButRemovingIsSilent) {
     struct Case {
         const char* name;
         bool remove;
@@ -125,18 +125,18 @@ TEST(PhysicsWorld2D, SwitchingFixturesReportsEndsButRemovingIsSilent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PhysicsWorld2D w;
-        Fixture2DHandle ground;
+        Shape2DHandle ground;
         Add(w, BodyType::Static, {0, -0.5f}, Box2({40, 1}), &ground);
         Add(w, BodyType::Dynamic, {0, 0.5f}, Box2({1, 1}));
         w.Step(kDt2D);
         ASSERT_EQ(w.Events().size(), 1u);
         if (c.remove) {
-            w.RemoveFixture(ground);
+            w.RemoveShape(ground);
             EXPECT_FALSE(w.IsValid(ground));
         } else {
-            Fixture2DDesc off = *w.GetFixtureDesc(ground);
+            Shape2DDesc off = *w.GetShapeDesc(ground);
             off.enabled = false;
-            w.UpdateFixture(ground, off);
+            w.UpdateShape(ground, off);
         }
         w.Step(kDt2D);
         std::vector<ContactEventType> seen;
@@ -164,7 +164,7 @@ TEST(PhysicsWorld2D, ForceModesAndRemoval) {
         bd.gravityScale = 0;
         bd.angularDamping = 0;
         Body2DHandle b = w.AddBody(bd);
-        w.AddFixture(b, Box2({1, 2}));
+        w.AddShape(b, Box2({1, 2}));
         EXPECT_NEAR(w.GetMass(b), c.mass, 1e-6);
         w.AddForce(b, {c.amount, 0}, c.mode);
         w.Step(kDt2D);
@@ -183,7 +183,7 @@ std::vector<std::string> RunBin() {
     Add(w, BodyType::Static, {-3, 3}, Box2({0.5f, 7}));
     Add(w, BodyType::Static, {3, 3}, Box2({0.5f, 7}));
     Add(w, BodyType::Static, {0, 1}, Box2({2, 0.5f}));
-    Fixture2DDesc zone = Box2({6, 0.4f});
+    Shape2DDesc zone = Box2({6, 0.4f});
     zone.trigger = true;
     Add(w, BodyType::Static, {0, 2.5f}, zone);
     for (int i = 0; i < 25; ++i)

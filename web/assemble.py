@@ -36,8 +36,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # A little above what the page comes to, so that growth is a decision.
-GZIP_GOAL = 960_000
-BROTLI_GOAL = 770_000
+GZIP_GOAL = 850_000
+BROTLI_GOAL = 700_000
 # Well under the cap ad networks put on a playable page (5 MB), and small
 # enough for the ones that ask for less.
 SINGLE_GOAL = 1_500_000

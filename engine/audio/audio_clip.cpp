@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "engine/audio/vorbis_decoder.h"
+#include "engine/core/json_quick.h"
 #include "engine/core/reflection.h"
 
 namespace engine {
@@ -85,9 +85,9 @@ float DeclaredPeak(const std::vector<unsigned char>& packet) {
         for (size_t k = 0; k < kKey.size() && named; ++k)
             named = std::toupper(static_cast<unsigned char>(text[k])) == kKey[k];
         if (!named) continue;
-        float v = -1;
-        const auto r = std::from_chars(text + kKey.size(), text + n, v);
-        if (r.ec == std::errc() && r.ptr == text + n && v >= 0 && v <= 1) return v;
+        double v = -1;
+        if (json_quick::ReadDecimal(std::string_view(text + kKey.size(), n - kKey.size()), v) && v >= 0 && v <= 1)
+            return static_cast<float>(v);
     }
     return -1;
 }

@@ -8,31 +8,34 @@ namespace engine::json_quick {
 
 namespace {
 bool Digit(char c) { return c >= '0' && c <= '9'; }
-// A number written with at most 15 digits and a fraction but no exponent
-// ("-0.5636"), as its digits over a power of ten: both exact in a double,
-// so the one division rounds as correctly as reading the text does.
-bool ShortDecimal(const char* p, const char* end, double& out) {
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = *p == '-';
+}  // namespace
+
+bool ReadDecimal(std::string_view text, double& out) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int64_t kExact = int64_t{1} << 53;
+    size_t p = 0;
+    const bool negative = p < text.size() && text[p] == '-';
     if (negative) ++p;
     int64_t digits = 0;
-    int count = 0, fraction = -1;
-    for (; p < end; ++p) {
-        if (*p == '.') {
+    int fraction = -1;
+    bool any = false;
+    for (; p < text.size(); ++p) {
+        if (text[p] == '.' && fraction < 0 && any) {
             fraction = 0;
             continue;
         }
-        if (!Digit(*p) || ++count > 15) return false;
-        digits = digits * 10 + (*p - '0');
-        if (fraction >= 0) ++fraction;
+        if (!Digit(text[p])) return false;
+        digits = digits * 10 + (text[p] - '0');
+        any = true;
+        if (digits >= kExact) return false;
+        if (fraction >= 0 && ++fraction > 22) return false;
     }
-    if (fraction < 0) return false;
-    const double v = static_cast<double>(digits) / kTens[fraction];
+    if (!any || fraction == 0) return false;
+    const double v = static_cast<double>(digits) / kTens[fraction < 0 ? 0 : fraction];
     out = negative ? -v : v;
     return true;
 }
-
-}  // namespace
 
 void Cursor::SkipSpace() {
     while (at_ < text_.size()) {
@@ -105,12 +108,10 @@ bool Cursor::Number(double& out) {
         int64_t v = 0;
         if (std::from_chars(first, last, v).ec != std::errc()) return false;
         out = static_cast<double>(v);
-    } else if (double v = 0; ShortDecimal(first, last, v)) {
-        out = v;
-    } else {
-        const auto r = std::from_chars(first, last, v);
-        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
-        out = v;
+    } else if (!ReadDecimal(std::string_view(first, static_cast<size_t>(last - first)), out)) {
+        // An exponent, or more digits than a double holds exactly: the
+        // library's own reading.
+        return false;
     }
     at_ = p;
     return true;

@@ -25,8 +25,8 @@ public:
     // A key: a string and its colon.
     bool Key(std::string_view& out);
     // A number, as the library holds it turned into a double: a whole
-    // number of up to 18 digits through a 64-bit integer, others correctly
-    // rounded. False past a double's range.
+    // number of up to 18 digits through a 64-bit integer, a decimal as
+    // ReadDecimal reads it. False for others (an exponent, more digits).
     bool Number(double& out);
     // A number as a float field reads one (finite, within a float's range).
     bool Float(float& out);
@@ -40,5 +40,11 @@ private:
     std::string_view text_;
     size_t at_ = 0;
 };
+
+// A decimal without an exponent ("-0.5636", "12") whose digits make a whole
+// number under 2^53 and whose fraction has at most 22 places: its digits
+// over a power of ten, both exact in a double, so the one division rounds
+// as correctly as any reading of the text. False for any other text.
+bool ReadDecimal(std::string_view text, double& out);
 
 }  // namespace engine::json_quick

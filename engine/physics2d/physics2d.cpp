@@ -94,14 +94,14 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
     return gameObject() ? gameObject()->GetComponentInParent<Rigidbody2D>() : nullptr;
 }
 
-void BoxCollider2D::Describe(Fixture2DDesc& d, Vec2 scale) const {
-    d.type = Fixture2DType::Box;
+void BoxCollider2D::Describe(Shape2DDesc& d, Vec2 scale) const {
+    d.type = Shape2DType::Box;
     d.center = {offset.x * scale.x, offset.y * scale.y};
     d.size = {std::fabs(size.x) * scale.x, std::fabs(size.y) * scale.y};
 }
 
-void CircleCollider2D::Describe(Fixture2DDesc& d, Vec2 scale) const {
-    d.type = Fixture2DType::Circle;
+void CircleCollider2D::Describe(Shape2DDesc& d, Vec2 scale) const {
+    d.type = Shape2DType::Circle;
     d.center = {offset.x * scale.x, offset.y * scale.y};
     d.radius = std::fabs(radius) * std::max(scale.x, scale.y);
 }

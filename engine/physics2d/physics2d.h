@@ -4,7 +4,9 @@
 // switched on adds to its engine.
 //
 // Same rules as in 3D (see collider.h and rigidbody.h): a collider belongs to
-// the nearest Rigidbody2D above it or is static; callbacks go to the
+// the nearest Rigidbody2D above it or else to its object's implicit body
+// (static until code moves the object, kinematic from then on, so a moved
+// collider pushes what it meets); callbacks go to the
 // components of both sides' objects after each physics step, exits first;
 // switching off or deactivating ends contacts at the next step with exits,
 // destroying makes them vanish. Contacts need a dynamic body on one side,
@@ -19,7 +21,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/handle.h"
-#include "engine/physics/physics.h"
+#include "engine/physics/physics.h"  // ForceMode
 
 namespace engine {
 
@@ -32,8 +34,8 @@ ENGINE_ENUM(engine::RigidbodyType2D, {"Dynamic", 0}, {"Kinematic", 1}, {"Static"
 namespace engine {
 
 struct Body2DTag;
-struct Fixture2DTag;
-struct Fixture2DDesc;
+struct Shape2DTag;
+struct Shape2DDesc;
 class Physics2DModule;
 class Rigidbody2D;
 class Collider2D;
@@ -101,16 +103,16 @@ public:
     ~Collider2D() override;
 
 protected:
-    // The fixture in the collider's own space with `scale` (positive) applied.
-    virtual void Describe(Fixture2DDesc& d, Vec2 scale) const = 0;
+    // The shape in the collider's own space with `scale` (positive) applied.
+    virtual void Describe(Shape2DDesc& d, Vec2 scale) const = 0;
 
 private:
     friend class Physics2DModule;
     Physics2DModule* module_ = nullptr;
-    Handle<Fixture2DTag> fixture_;
+    Handle<Shape2DTag> shape_;
     Ref<Rigidbody2D> attached_;
-    int64_t implicitOwner_ = 0;  // the instance id of the object whose implicit body holds the fixture
-    // Where the fixture sits on its body, worked out again only when the
+    int64_t implicitOwner_ = 0;  // the instance id of the object whose implicit body holds the shape
+    // Where the shape sits on its body, worked out again only when the
     // transform or one above it changed or the owner did.
     struct Placement {
         Vec2 position;
@@ -127,7 +129,7 @@ public:
     Vec2 size{1, 1};
 
 protected:
-    void Describe(Fixture2DDesc& d, Vec2 scale) const override;
+    void Describe(Shape2DDesc& d, Vec2 scale) const override;
 };
 
 class CircleCollider2D final : public Collider2D {
@@ -136,7 +138,7 @@ public:
     float radius = 0.5f;  // scaled by the larger of the x and y scales
 
 protected:
-    void Describe(Fixture2DDesc& d, Vec2 scale) const override;
+    void Describe(Shape2DDesc& d, Vec2 scale) const override;
 };
 
 // Handed to OnCollisionEnter2D/OnCollisionExit2D; like Collision in 3D.

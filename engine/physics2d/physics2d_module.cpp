@@ -78,7 +78,7 @@ void Physics2DModule::PhysicsStep(float dt) {
 }
 
 void Physics2DModule::Forget(Rigidbody2D* rb) {
-    // Colliders on it lose their fixtures with it; they find their new owner at the next sync.
+    // Colliders on it lose their shapes with it; they find their new owner at the next sync.
     if (world_.RemoveBody(rb->body_)) ++ownersEpoch_;
     rb->body_ = {};
     rb->module_ = nullptr;

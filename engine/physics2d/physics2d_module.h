@@ -37,7 +37,7 @@ struct ImplicitBody2D {
     Body2DHandle body;
     Ref<GameObject> object;
     int users = 0;
-    Vec2 position;  // the pose last pushed
+    Vec2 position;  // the pose last pushed: m, and degrees about z
     float angle = 0;
     uint64_t syncedAt = 0;  // Transform::ChangeClock() when the pose was last looked at
     bool kinematic = false;  // made kinematic by a move

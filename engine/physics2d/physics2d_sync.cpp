@@ -1,4 +1,4 @@
-// Scene <-> 2D physics world: bodies for active Rigidbody2Ds, fixtures for
+// Scene <-> 2D physics world: bodies for active Rigidbody2Ds, shapes for
 // active 2D colliders on their owner's body (or their object's implicit
 // body), the poses and fields code changed since the last look, and the
 // simulated poses written back.
@@ -46,7 +46,7 @@ bool NewParentSince(const Transform* t, uint64_t since) {
     return false;
 }
 
-bool SameFixture(const Fixture2DDesc& a, const Fixture2DDesc& b) {
+bool SameShape(const Shape2DDesc& a, const Shape2DDesc& b) {
     return a.type == b.type && a.center == b.center && a.angleDegrees == b.angleDegrees && a.size == b.size &&
            a.radius == b.radius && a.trigger == b.trigger && a.layer == b.layer && a.friction == b.friction &&
            a.restitution == b.restitution && a.user == b.user;
@@ -93,8 +93,8 @@ void Physics2DModule::ReleaseImplicit(int64_t owner) {
 }
 
 void Physics2DModule::Unhook(Collider2D* c, ContactRemoval how) {
-    world_.RemoveFixture(c->fixture_, how);
-    c->fixture_ = {};
+    world_.RemoveShape(c->shape_, how);
+    c->shape_ = {};
     c->attached_.Reset();
     int64_t owner = c->implicitOwner_;
     c->implicitOwner_ = 0;
@@ -196,7 +196,7 @@ void Physics2DModule::SyncColliders() {
     const uint64_t now = Transform::ChangeClock();
     for (Collider2D* c : engine().world().Components<Collider2D>()) {
         if (!c->IsActiveAndEnabled()) {
-            if (c->fixture_ || c->implicitOwner_) Unhook(c, ContactRemoval::ReportEnds);
+            if (c->shape_ || c->implicitOwner_) Unhook(c, ContactRemoval::ReportEnds);
             continue;
         }
         SyncCollider(*c, now);
@@ -205,13 +205,13 @@ void Physics2DModule::SyncColliders() {
 
 void Physics2DModule::SyncCollider(Collider2D& c, uint64_t now) {
     Transform* t = c.transform();
-    const bool fresh = !world_.IsValid(c.fixture_);
+    const bool fresh = !world_.IsValid(c.shape_);
     const bool changed = fresh || MovedSince(t, c.syncedAt_);
     const bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ || (changed && NewParentSince(t, c.syncedAt_));
     Rigidbody2D* attached = c.attached_.get();
     Rigidbody2D* rb = refind ? OwnerOf(c) : attached;
     if (changed || rb != attached) {
-        // The fixture's pose relative to its body (`rb`, or its own object's
+        // The shape's pose relative to its body (`rb`, or its own object's
         // implicit body).
         Collider2D::Placement& at = c.placement_;
         at.position = {};
@@ -233,7 +233,7 @@ void Physics2DModule::SyncCollider(Collider2D& c, uint64_t now) {
     c.ownersEpoch_ = ownersEpoch_;
 
     const Collider2D::Placement& at = c.placement_;
-    Fixture2DDesc d;
+    Shape2DDesc d;
     c.Describe(d, at.scale);
     d.center = at.position + Vec2{d.center.x * at.cos - d.center.y * at.sin, d.center.x * at.sin + d.center.y * at.cos};
     d.angleDegrees = at.angle;
@@ -246,12 +246,12 @@ void Physics2DModule::SyncCollider(Collider2D& c, uint64_t now) {
     const int64_t oldOwner = c.implicitOwner_;
     Body2DHandle target = rb ? rb->body_ : ImplicitBodyOf(c);
     if (fresh)
-        c.fixture_ = world_.AddFixture(target, d);
-    else if (world_.GetFixtureBody(c.fixture_) != target)
-        world_.MoveFixture(c.fixture_, target, d);
-    else if (!SameFixture(d, *world_.GetFixtureDesc(c.fixture_)))
-        world_.UpdateFixture(c.fixture_, d);
-    // Off the implicit body only now: removing it earlier would take the fixture along.
+        c.shape_ = world_.AddShape(target, d);
+    else if (world_.GetShapeBody(c.shape_) != target)
+        world_.MoveShape(c.shape_, target, d);
+    else if (!SameShape(d, *world_.GetShapeDesc(c.shape_)))
+        world_.UpdateShape(c.shape_, d);
+    // Off the implicit body only now: removing it earlier would take the shape along.
     if (rb && oldOwner) {
         c.implicitOwner_ = 0;
         ReleaseImplicit(oldOwner);

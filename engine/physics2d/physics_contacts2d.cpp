@@ -1,12 +1,12 @@
-// 2D contact tracking: the touching fixture pairs after each step, handed to
+// 2D contact tracking: the touching shape pairs after each step, handed to
 // the shared diff (contact_diff.h).
 #include "engine/physics2d/internal/box2d_world.h"
 
 namespace engine {
 
 namespace {
-auto EventMaker2D(const SlotPool<FixtureRec, Fixture2DHandle>& fixtures) {
-    return [&fixtures](const Pair2D& p, bool begin) { return MakeContactEvent<Contact2DEvent>(p, begin, fixtures); };
+auto EventMaker2D(const SlotPool<Shape2DRec, Shape2DHandle>& shapes) {
+    return [&shapes](const Pair2D& p, bool begin) { return MakeContactEvent<Contact2DEvent>(p, begin, shapes); };
 }
 }  // namespace
 
@@ -18,8 +18,8 @@ void PhysicsWorld2D::Impl::TrackContacts() {
         b2Fixture* fb = c->GetFixtureB();
         uint32_t sa = static_cast<uint32_t>(fa->GetUserData().pointer - 1);
         uint32_t sb = static_cast<uint32_t>(fb->GetUserData().pointer - 1);
-        const FixtureRec* ra = fixtures.At(sa);
-        const FixtureRec* rb = fixtures.At(sb);
+        const Shape2DRec* ra = shapes.At(sa);
+        const Shape2DRec* rb = shapes.At(sb);
         if (!ra || !rb) continue;
         Pair2D p;
         p.trigger = fa->IsSensor() || fb->IsSensor();
@@ -43,20 +43,20 @@ void PhysicsWorld2D::Impl::TrackContacts() {
         }
         if (ra->serial < rb->serial) {
             p.lo = ra->serial, p.hi = rb->serial;
-            p.a = fixtures.HandleAt(sa), p.b = fixtures.HandleAt(sb);
+            p.a = shapes.HandleAt(sa), p.b = shapes.HandleAt(sb);
             p.normal = normal * -1.0f;
         } else {
             p.lo = rb->serial, p.hi = ra->serial;
-            p.a = fixtures.HandleAt(sb), p.b = fixtures.HandleAt(sa);
+            p.a = shapes.HandleAt(sb), p.b = shapes.HandleAt(sa);
             p.normal = normal;
         }
         current.push_back(p);
     }
-    contacts.Commit([](const Pair2D& x, const Pair2D& y) { return x.KeyLess(y); }, EventMaker2D(fixtures));
+    contacts.Commit([](const Pair2D& x, const Pair2D& y) { return x.KeyLess(y); }, EventMaker2D(shapes));
 }
 
 void PhysicsWorld2D::Impl::ForgetPairs(uint64_t serial, bool report) {
-    contacts.Forget(serial, report, EventMaker2D(fixtures));
+    contacts.Forget(serial, report, EventMaker2D(shapes));
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// PhysicsWorld2D on Box2D: bodies, fixtures and stepping. Contact tracking is
+// PhysicsWorld2D on Box2D: bodies, shapes and stepping. Contact tracking is
 // in physics_contacts2d.cpp.
 #include <algorithm>
 #include <cmath>
@@ -19,8 +19,8 @@ b2BodyType ToB2(BodyType t) {
     return b2_staticBody;
 }
 
-float Area(const Fixture2DDesc& d) {
-    if (d.type == Fixture2DType::Circle) return kPi * d.radius * d.radius;
+float Area(const Shape2DDesc& d) {
+    if (d.type == Shape2DType::Circle) return kPi * d.radius * d.radius;
     return std::max(d.size.x, 2 * kMinHalfExtent) * std::max(d.size.y, 2 * kMinHalfExtent);
 }
 
@@ -32,13 +32,13 @@ void PhysicsWorld2D::Impl::UpdateMass(Body2DRec& b) {
         return;
     }
     float area = 0;
-    for (uint32_t f : b.fixtures) {
-        const FixtureRec& r = *fixtures.At(f);
+    for (uint32_t f : b.shapes) {
+        const Shape2DRec& r = *shapes.At(f);
         if (r.fixture && !r.desc.trigger) area += Area(r.desc);
     }
     float density = area > 0 ? std::max(b.desc.mass, 1e-6f) / area : 0;
-    for (uint32_t f : b.fixtures) {
-        FixtureRec& r = *fixtures.At(f);
+    for (uint32_t f : b.shapes) {
+        Shape2DRec& r = *shapes.At(f);
         if (r.fixture) r.fixture->SetDensity(r.desc.trigger ? 0 : density);
     }
     b.body->ResetMassData();
@@ -50,13 +50,13 @@ void PhysicsWorld2D::Impl::UpdateMass(Body2DRec& b) {
 }
 
 void PhysicsWorld2D::Impl::MakeFixture(uint32_t slot) {
-    FixtureRec& r = *fixtures.At(slot);
+    Shape2DRec& r = *shapes.At(slot);
     Body2DRec& b = *bodies.Get(r.body);
-    const Fixture2DDesc& d = r.desc;
+    const Shape2DDesc& d = r.desc;
     b2PolygonShape box;
     b2CircleShape circle;
     b2FixtureDef def;
-    if (d.type == Fixture2DType::Circle) {
+    if (d.type == Shape2DType::Circle) {
         circle.m_p = ToB2(d.center);
         circle.m_radius = std::max(d.radius, kMinHalfExtent);
         def.shape = &circle;
@@ -73,7 +73,7 @@ void PhysicsWorld2D::Impl::MakeFixture(uint32_t slot) {
     r.fixture = b.body->CreateFixture(&def);
 }
 
-void PhysicsWorld2D::Impl::DropFixture(FixtureRec& r) {
+void PhysicsWorld2D::Impl::DropFixture(Shape2DRec& r) {
     if (!r.fixture) return;
     r.fixture->GetBody()->DestroyFixture(r.fixture);
     r.fixture = nullptr;
@@ -125,9 +125,9 @@ Body2DHandle PhysicsWorld2D::AddBody(const Body2DDesc& desc) {
 bool PhysicsWorld2D::RemoveBody(Body2DHandle h, ContactRemoval how) {
     Body2DRec* b = impl_->bodies.Find(h);
     if (!b) return false;
-    for (uint32_t f : b->fixtures)
-        impl_->ForgetPairs(impl_->fixtures.At(f)->serial, how == ContactRemoval::ReportEnds);
-    for (uint32_t f : b->fixtures) impl_->fixtures.Remove(impl_->fixtures.HandleAt(f));
+    for (uint32_t f : b->shapes)
+        impl_->ForgetPairs(impl_->shapes.At(f)->serial, how == ContactRemoval::ReportEnds);
+    for (uint32_t f : b->shapes) impl_->shapes.Remove(impl_->shapes.HandleAt(f));
     impl_->world.DestroyBody(b->body);
     impl_->bodies.Remove(h);
     return true;
@@ -247,54 +247,54 @@ bool PhysicsWorld2D::IsAwake(Body2DHandle h) const {
     return b && b->body->IsAwake();
 }
 
-Fixture2DHandle PhysicsWorld2D::AddFixture(Body2DHandle bh, const Fixture2DDesc& desc) {
+Shape2DHandle PhysicsWorld2D::AddShape(Body2DHandle bh, const Shape2DDesc& desc) {
     Body2DRec* b = impl_->bodies.Get(bh);
     if (!b) return {};
-    FixtureRec rec;
+    Shape2DRec rec;
     rec.desc = desc;
     rec.body = bh;
     rec.serial = impl_->nextSerial++;
-    Fixture2DHandle h = impl_->fixtures.Add(rec);
-    b->fixtures.push_back(h.index);
+    Shape2DHandle h = impl_->shapes.Add(rec);
+    b->shapes.push_back(h.index);
     if (desc.enabled) impl_->MakeFixture(h.index);
     impl_->UpdateMass(*b);
     return h;
 }
 
-bool PhysicsWorld2D::RemoveFixture(Fixture2DHandle h, ContactRemoval how) {
-    FixtureRec* r = impl_->fixtures.Find(h);
+bool PhysicsWorld2D::RemoveShape(Shape2DHandle h, ContactRemoval how) {
+    Shape2DRec* r = impl_->shapes.Find(h);
     if (!r) return false;
     impl_->ForgetPairs(r->serial, how == ContactRemoval::ReportEnds);
     impl_->DropFixture(*r);
     Body2DRec& b = *impl_->bodies.Get(r->body);
-    std::erase(b.fixtures, h.index);
-    impl_->fixtures.Remove(h);
+    std::erase(b.shapes, h.index);
+    impl_->shapes.Remove(h);
     impl_->UpdateMass(b);
     return true;
 }
 
-bool PhysicsWorld2D::IsValid(Fixture2DHandle h) const { return impl_->fixtures.Contains(h); }
+bool PhysicsWorld2D::IsValid(Shape2DHandle h) const { return impl_->shapes.Contains(h); }
 
-bool PhysicsWorld2D::MoveFixture(Fixture2DHandle h, Body2DHandle to, const Fixture2DDesc& desc) {
-    FixtureRec* r = impl_->fixtures.Get(h);
+bool PhysicsWorld2D::MoveShape(Shape2DHandle h, Body2DHandle to, const Shape2DDesc& desc) {
+    Shape2DRec* r = impl_->shapes.Get(h);
     Body2DRec* target = impl_->bodies.Get(to);
     if (!r || !target) return false;
     Body2DRec& old = *impl_->bodies.Get(r->body);
     impl_->DropFixture(*r);
-    std::erase(old.fixtures, h.index);
+    std::erase(old.shapes, h.index);
     old.body->SetAwake(true);
     impl_->UpdateMass(old);
     r->body = to;
     r->desc = desc;
-    target->fixtures.push_back(h.index);
+    target->shapes.push_back(h.index);
     if (desc.enabled) impl_->MakeFixture(h.index);
     target->body->SetAwake(true);
     impl_->UpdateMass(*target);
     return true;
 }
 
-void PhysicsWorld2D::UpdateFixture(Fixture2DHandle h, const Fixture2DDesc& desc) {
-    FixtureRec* r = impl_->fixtures.Get(h);
+void PhysicsWorld2D::UpdateShape(Shape2DHandle h, const Shape2DDesc& desc) {
+    Shape2DRec* r = impl_->shapes.Get(h);
     if (!r) return;
     impl_->DropFixture(*r);
     r->desc = desc;
@@ -304,13 +304,13 @@ void PhysicsWorld2D::UpdateFixture(Fixture2DHandle h, const Fixture2DDesc& desc)
     impl_->UpdateMass(b);
 }
 
-const Fixture2DDesc* PhysicsWorld2D::GetFixtureDesc(Fixture2DHandle h) const {
-    const FixtureRec* r = impl_->fixtures.Get(h);
+const Shape2DDesc* PhysicsWorld2D::GetShapeDesc(Shape2DHandle h) const {
+    const Shape2DRec* r = impl_->shapes.Get(h);
     return r ? &r->desc : nullptr;
 }
 
-Body2DHandle PhysicsWorld2D::GetFixtureBody(Fixture2DHandle h) const {
-    const FixtureRec* r = impl_->fixtures.Get(h);
+Body2DHandle PhysicsWorld2D::GetShapeBody(Shape2DHandle h) const {
+    const Shape2DRec* r = impl_->shapes.Get(h);
     return r ? r->body : Body2DHandle{};
 }
 

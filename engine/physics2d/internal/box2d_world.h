@@ -16,17 +16,17 @@ namespace engine {
 inline b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 FromB2(const b2Vec2& v) { return {v.x, v.y}; }
 
-struct FixtureRec {
-    Fixture2DDesc desc;
+struct Shape2DRec {
+    Shape2DDesc desc;
     Body2DHandle body;
     uint64_t serial = 0;
-    b2Fixture* fixture = nullptr;  // while enabled
+    b2Fixture* fixture = nullptr;  // the library's object for the shape (its "fixture"), while enabled
 };
 
 struct Body2DRec {
     Body2DDesc desc;
     b2Body* body = nullptr;
-    std::vector<uint32_t> fixtures;  // creation order
+    std::vector<uint32_t> shapes;  // creation order
     // A kinematic move waiting for the next step.
     bool hasTarget = false;
     b2Vec2 target{0, 0};
@@ -34,22 +34,22 @@ struct Body2DRec {
 };
 
 struct Pair2D : ContactPairKey {
-    Fixture2DHandle a, b;  // a has serial lo
+    Shape2DHandle a, b;  // a has serial lo
     Vec2 point, normal;
 };
 
 struct PhysicsWorld2D::Impl {
     b2World world{b2Vec2(0, -9.81f)};
     SlotPool<Body2DRec, Body2DHandle> bodies{"2D body"};
-    SlotPool<FixtureRec, Fixture2DHandle> fixtures{"2D fixture"};
+    SlotPool<Shape2DRec, Shape2DHandle> shapes{"2D shape"};
     uint64_t nextSerial = 1;
     ContactDiff<Pair2D, Contact2DEvent> contacts;
 
-    // Solid fixtures share the body's mass by area.
+    // Solid shapes share the body's mass by area.
     void UpdateMass(Body2DRec& b);
     void MakeFixture(uint32_t slot);
-    void DropFixture(FixtureRec& r);
-    // Drops the fixture's contacts; with `report`, they end at the next step.
+    void DropFixture(Shape2DRec& r);
+    // Drops the shape's contacts; with `report`, they end at the next step.
     void ForgetPairs(uint64_t serial, bool report);
     void WakeAround(const b2AABB& box);
     b2AABB BodyBounds(const Body2DRec& b) const;

@@ -1,7 +1,7 @@
 // The 2D physics service of one scene (engine internal; game code uses the 2D
 // components). Works in the x/y plane; angles in degrees, counter-clockwise.
 //
-// Same contract as the 3D PhysicsWorld: it owns every body and fixture, callers hold
+// Same contract as the 3D PhysicsWorld: it owns every body and shape, callers hold
 // generation-checked handles, Step(dt) is one deterministic step and the
 // events after it come in a fixed order. Contacts need a dynamic body on one
 // side, triggers included (two static or kinematic bodies never touch).
@@ -19,15 +19,15 @@
 namespace engine {
 
 struct Body2DTag;
-struct Fixture2DTag;
+struct Shape2DTag;
 using Body2DHandle = Handle<Body2DTag>;
-using Fixture2DHandle = Handle<Fixture2DTag>;
+using Shape2DHandle = Handle<Shape2DTag>;
 
 struct Body2DDesc {
     BodyType type = BodyType::Dynamic;
     Vec2 position;
     float angleDegrees = 0;
-    float mass = 1;  // kg, spread over the solid fixtures by area
+    float mass = 1;  // kg, spread over the solid shapes by area
     float gravityScale = 1;
     float linearDamping = 0;
     float angularDamping = 0.05f;
@@ -35,10 +35,10 @@ struct Body2DDesc {
     uint64_t user = 0;
 };
 
-enum class Fixture2DType : uint8_t { Box, Circle };
+enum class Shape2DType : uint8_t { Box, Circle };
 
-struct Fixture2DDesc {
-    Fixture2DType type = Fixture2DType::Box;
+struct Shape2DDesc {
+    Shape2DType type = Shape2DType::Box;
     Vec2 center;              // relative to the body
     float angleDegrees = 0;   // box rotation relative to the body
     Vec2 size{1, 1};          // box: full extents
@@ -51,11 +51,11 @@ struct Fixture2DDesc {
     uint64_t user = 0;
 };
 
-// A change of contact between two fixtures since the previous step; `a` is
-// the fixture created first, the normal points from b towards a.
+// A change of contact between two shapes since the previous step; `a` is
+// the shape created first, the normal points from b towards a.
 struct Contact2DEvent {
     ContactEventType type;
-    Fixture2DHandle a, b;
+    Shape2DHandle a, b;
     Body2DHandle bodyA, bodyB;
     uint64_t userA = 0, userB = 0;
     Vec2 point;
@@ -73,7 +73,7 @@ public:
     Vec2 gravity() const;
 
     Body2DHandle AddBody(const Body2DDesc& desc);
-    // Removes the body and its fixtures.
+    // Removes the body and its shapes.
     bool RemoveBody(Body2DHandle b, ContactRemoval how = ContactRemoval::Silent);
     bool IsValid(Body2DHandle b) const;
 
@@ -96,19 +96,19 @@ public:
     void AddForce(Body2DHandle b, Vec2 v, ForceMode mode);
     bool IsAwake(Body2DHandle b) const;
 
-    Fixture2DHandle AddFixture(Body2DHandle b, const Fixture2DDesc& desc);
-    bool RemoveFixture(Fixture2DHandle f, ContactRemoval how = ContactRemoval::Silent);
-    // Puts the fixture on another body, keeping its handle and identity.
-    bool MoveFixture(Fixture2DHandle f, Body2DHandle to, const Fixture2DDesc& desc);
-    bool IsValid(Fixture2DHandle f) const;
+    Shape2DHandle AddShape(Body2DHandle b, const Shape2DDesc& desc);
+    bool RemoveShape(Shape2DHandle f, ContactRemoval how = ContactRemoval::Silent);
+    // Puts the shape on another body, keeping its handle and identity.
+    bool MoveShape(Shape2DHandle f, Body2DHandle to, const Shape2DDesc& desc);
+    bool IsValid(Shape2DHandle f) const;
     // Contacts that stop because of the change end at the next step with events.
-    void UpdateFixture(Fixture2DHandle f, const Fixture2DDesc& desc);
-    const Fixture2DDesc* GetFixtureDesc(Fixture2DHandle f) const;
-    Body2DHandle GetFixtureBody(Fixture2DHandle f) const;
+    void UpdateShape(Shape2DHandle f, const Shape2DDesc& desc);
+    const Shape2DDesc* GetShapeDesc(Shape2DHandle f) const;
+    Body2DHandle GetShapeBody(Shape2DHandle f) const;
 
     void Step(float dt);
-    // Ends first (those of fixtures removed with ReportEnds included), then
-    // begins; each group by the fixtures' creation order.
+    // Ends first (those of shapes removed with ReportEnds included), then
+    // begins; each group by the shapes' creation order.
     const std::vector<Contact2DEvent>& Events() const;
     struct Impl;
 
