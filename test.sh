@@ -11,9 +11,9 @@ and benchmarks (build/, CMake preset "test"), the test suite (CTest), the fuzz
 targets (build-fuzz/, preset "fuzz") for a short run each, and the browser
 test of the web page; then fails if any build printed a warning. The web
 build runs beside the native build, and the browser test beside the fuzz
-build (each one's output in build-logs/, shown when it ends): both wait
-more than they compute, and the suite and the fuzzers keep the cores to
-themselves. At the end it prints how long each phase took, in wall and CPU
+build, which runs at the lowest priority meanwhile (each one's output in
+build-logs/, shown when it ends): both wait more than they compute, and
+the suite and the fuzzers keep the cores to themselves. At the end it prints how long each phase took, in wall and CPU
 seconds.
 
   --sanitize          only the tests, built with the address and
@@ -176,18 +176,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase "tests" ctest --test-dir "$build" --output-on-failure -j"$jobs" "${ctest_args[@]}"
 
 # The browser test beside the fuzz build: the test mostly waits on the game's
-# time, the build keeps the cores busy meanwhile. The fuzzers run after both,
-# on cores of their own.
+# time, and the build, at the lowest priority, takes what the browser leaves
+# (the page's own tasks are timed: the build must not lengthen them). The
+# fuzzers run after both, on cores of their own.
+fuzz_build=(tests/fuzz/run.sh --build-only)
 if [ "$web_test" -eq 1 ]; then
   beside_phase "$logs/browser-test.log" "browser test" web/test/run.sh
   browser_pid=${beside[-1]}
+  fuzz_build=(nice -n 19 "${fuzz_build[@]}")
   echo "test.sh: the browser test runs beside the fuzz build (output: $logs/browser-test.log)"
 elif [ "$whole" -eq 1 ]; then
   echo "test.sh: skipped the browser test (no web toolchain or Chromium; scripts/deps.sh --web lists them)"
 fi
 # The readers of outside data under libFuzzer (a build of their own, build-fuzz/).
 if [ "$whole" -eq 1 ]; then
-  phase "fuzz build" logged fuzz tests/fuzz/run.sh --build-only
+  phase "fuzz build" logged fuzz "${fuzz_build[@]}"
   [ "$web_test" -eq 1 ] && finish "$browser_pid" "$logs/browser-test.log" "the browser test"
   phase "fuzz runs" tests/fuzz/run.sh "$fuzz_seconds"
 fi
