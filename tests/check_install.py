@@ -8,7 +8,9 @@
 
 game: installs the build into a temporary prefix, runs the installed program
 headless from another folder (no CRUSH_ASSETS, so only the installed assets
-can serve), checks the desktop entry with desktop-file-validate and its icon,
+can serve), checks that the program does not link the window, EGL and sound
+libraries (it opens them at the first window, drawing or sound device, so a
+headless start never loads them), checks the desktop entry with desktop-file-validate and its icon,
 then takes the assets away and expects the error that names CRUSH_ASSETS.
 deb: makes the .deb with cpack into a temporary folder, checks its files and
 that it depends on the packages of the libraries the program links, and
@@ -64,6 +66,12 @@ def check_game(build):
         r = run(play, cwd=elsewhere, env=env)
         if r.returncode:
             return fail("the installed game exited %d" % r.returncode, r.stdout)
+        r = run(["readelf", "-d", exe])
+        if r.returncode:
+            return fail("readelf -d %s failed" % exe, r.stdout)
+        for soname in ("libglfw.so.3", "libEGL.so.1", "libopenal.so.1"):
+            if "[%s]" % soname in r.stdout:
+                return fail("the program links %s, which it should open only when first used" % soname, r.stdout)
 
         desktop = os.path.join(prefix, "share", "applications", "crush.desktop")
         r = run(["desktop-file-validate", desktop])
@@ -98,7 +106,7 @@ def check_deb(build):
             if rel not in files:
                 return fail("%s is not in the package" % rel, files)
         depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
-        for lib in ("libglfw3", "libopenal1", "libbox2d", "libc6"):
+        for lib in ("libglfw3", "libegl1", "libopenal1", "libbox2d", "libc6"):
             if lib not in depends:
                 return fail("Depends lacks %s: %s" % (lib, depends))
         # lintian leaves a file of its own in the temporary folder: it goes

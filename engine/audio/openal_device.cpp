@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/audio/audio_device.h"
+#include "engine/core/shared_library.h"
 
 namespace engine {
 
@@ -77,39 +78,95 @@ public:
 };
 #endif
 
+// The entry points the device calls. On the desktop the sound library is
+// opened at the first device, not linked: loading it (and the system's sound
+// layer it pulls in) cost every run about 0.6 ms at exec, most of them
+// headless runs that never open a device. The browser's OpenAL is linked.
+#define CRUSH_OPENAL_ENTRY_POINTS(X)                                                                              \
+    X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)         \
+    X(alGetSourcei) X(alSource3f) X(alSourcePausev) X(alSourcePlay) X(alSourceStop) X(alSourceStopv)            \
+    X(alSourcef) X(alSourcei) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext)                        \
+    X(alcMakeContextCurrent) X(alcOpenDevice)
+
+struct OpenAlLibrary {
+#define CRUSH_OPENAL_POINTER(name) decltype(&::name) name = nullptr;
+    CRUSH_OPENAL_ENTRY_POINTS(CRUSH_OPENAL_POINTER)
+#undef CRUSH_OPENAL_POINTER
+};
+
+#ifndef __EMSCRIPTEN__
+// Opened once; a failure is kept, so each later device fails the same way
+// without probing again.
+struct OpenAlLoad {
+    OpenAlLibrary library;
+    std::string failure;
+};
+
+OpenAlLoad LoadOpenAl() {
+    OpenAlLoad load;
+    SharedLibrary so = SharedLibrary::Open("the sound library", "libopenal.so.1");
+#define CRUSH_OPENAL_RESOLVE(name) so.Resolve(load.library.name, #name);
+    CRUSH_OPENAL_ENTRY_POINTS(CRUSH_OPENAL_RESOLVE)
+#undef CRUSH_OPENAL_RESOLVE
+    load.failure = so.failure();
+    return load;
+}
+
+const OpenAlLibrary* OpenAl(std::string* error) {
+    static const OpenAlLoad load = LoadOpenAl();
+    if (!load.failure.empty()) {
+        *error = load.failure;
+        return nullptr;
+    }
+    return &load.library;
+}
+#else
+const OpenAlLibrary* OpenAl(std::string*) {
+    static const OpenAlLibrary library = [] {
+        OpenAlLibrary l;
+#define CRUSH_OPENAL_LINKED(name) l.name = &::name;
+        CRUSH_OPENAL_ENTRY_POINTS(CRUSH_OPENAL_LINKED)
+#undef CRUSH_OPENAL_LINKED
+        return l;
+    }();
+    return &library;
+}
+#endif
+
 class OpenAlDevice final : public AudioModule::Device {
 public:
+    explicit OpenAlDevice(const OpenAlLibrary& al) : al_(&al) {}
     ~OpenAlDevice() override {
         if (context_) {
-            alcMakeContextCurrent(context_);
+            al_->alcMakeContextCurrent(context_);
             if (!sources_.empty()) {
-                alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
-                alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+                al_->alSourceStopv(static_cast<ALsizei>(sources_.size()), sources_.data());
+                al_->alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
             }
-            for (auto& [clip, buffer] : buffers_) alDeleteBuffers(1, &buffer.id);
-            if (!retired_.empty()) alDeleteBuffers(static_cast<ALsizei>(retired_.size()), retired_.data());
-            alcMakeContextCurrent(nullptr);
-            alcDestroyContext(context_);
+            for (auto& [clip, buffer] : buffers_) al_->alDeleteBuffers(1, &buffer.id);
+            if (!retired_.empty()) al_->alDeleteBuffers(static_cast<ALsizei>(retired_.size()), retired_.data());
+            al_->alcMakeContextCurrent(nullptr);
+            al_->alcDestroyContext(context_);
         }
         // Closing lets a file-writing device finish its file.
-        if (device_) alcCloseDevice(device_);
+        if (device_) al_->alcCloseDevice(device_);
     }
 
     bool Open(std::string* error) {
         HushedStderr hushed;
-        device_ = alcOpenDevice(nullptr);
-        if (device_) context_ = alcCreateContext(device_, nullptr);
-        const bool current = context_ && alcMakeContextCurrent(context_);
+        device_ = al_->alcOpenDevice(nullptr);
+        if (device_) context_ = al_->alcCreateContext(device_, nullptr);
+        const bool current = context_ && al_->alcMakeContextCurrent(context_);
         const std::string said = hushed.Restore();
         if (!device_ || !current) {
             *error = device_ ? "the sound device refused a context" : "no sound device";
             if (!said.empty()) *error += " (" + said + ")";
             return false;
         }
-        alGetError();
+        al_->alGetError();
         sources_.resize(kVoices);
-        alGenSources(kVoices, sources_.data());
-        if (alGetError() != AL_NO_ERROR) {
+        al_->alGenSources(kVoices, sources_.data());
+        if (al_->alGetError() != AL_NO_ERROR) {
             sources_.clear();
             *error = "the sound device has no voices";
             return false;
@@ -119,22 +176,22 @@ public:
     }
 
     int Start(const AudioClip& clip, float gain, float pitch, bool loop) override {
-        alGetError();
+        al_->alGetError();
         ALuint buffer = BufferOf(clip);
         if (!buffer) return -1;
         for (int i = 0; i < kVoices; ++i) {
             if (busy_[static_cast<size_t>(i)]) continue;
             ALuint s = sources_[static_cast<size_t>(i)];
-            alSourceStop(s);
-            alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
-            alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+            al_->alSourceStop(s);
+            al_->alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+            al_->alSourcei(s, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
             // Screen sounds: no position, no distance fall-off.
-            alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSource3f(s, AL_POSITION, 0, 0, 0);
-            alSourcef(s, AL_PITCH, pitch);
-            alSourcef(s, AL_GAIN, gain);
-            alSourcePlay(s);
-            if (alGetError() != AL_NO_ERROR) return -1;
+            al_->alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+            al_->alSource3f(s, AL_POSITION, 0, 0, 0);
+            al_->alSourcef(s, AL_PITCH, pitch);
+            al_->alSourcef(s, AL_GAIN, gain);
+            al_->alSourcePlay(s);
+            if (al_->alGetError() != AL_NO_ERROR) return -1;
             busy_[static_cast<size_t>(i)] = true;
             return i;
         }
@@ -142,7 +199,7 @@ public:
     }
 
     void SetGain(int voice, float gain) override {
-        if (Valid(voice)) alSourcef(sources_[static_cast<size_t>(voice)], AL_GAIN, gain);
+        if (Valid(voice)) al_->alSourcef(sources_[static_cast<size_t>(voice)], AL_GAIN, gain);
     }
 
     void Pause(bool paused) override {
@@ -150,23 +207,23 @@ public:
             held_.clear();
             for (ALuint s : sources_) {
                 ALint state = 0;
-                alGetSourcei(s, AL_SOURCE_STATE, &state);
+                al_->alGetSourcei(s, AL_SOURCE_STATE, &state);
                 if (state == AL_PLAYING) held_.push_back(s);
             }
-            if (!held_.empty()) alSourcePausev(static_cast<ALsizei>(held_.size()), held_.data());
+            if (!held_.empty()) al_->alSourcePausev(static_cast<ALsizei>(held_.size()), held_.data());
             return;
         }
         // A voice stopped while held stays stopped (playing it would start it over).
         for (ALuint s : held_) {
             ALint state = 0;
-            alGetSourcei(s, AL_SOURCE_STATE, &state);
-            if (state == AL_PAUSED) alSourcePlay(s);
+            al_->alGetSourcei(s, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED) al_->alSourcePlay(s);
         }
         held_.clear();
     }
     void Stop(int voice) override {
         if (!Valid(voice)) return;
-        alSourceStop(sources_[static_cast<size_t>(voice)]);
+        al_->alSourceStop(sources_[static_cast<size_t>(voice)]);
         busy_[static_cast<size_t>(voice)] = false;
     }
 
@@ -186,18 +243,19 @@ private:
         }
         if (clip.samples.empty()) return 0;
         ALuint b = 0;
-        alGetError();
-        alGenBuffers(1, &b);
-        alBufferData(b, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.samples.data(),
+        al_->alGetError();
+        al_->alGenBuffers(1, &b);
+        al_->alBufferData(b, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, clip.samples.data(),
                      static_cast<ALsizei>(clip.samples.size() * sizeof(int16_t)), clip.sampleRate);
-        if (alGetError() != AL_NO_ERROR) {
-            alDeleteBuffers(1, &b);
+        if (al_->alGetError() != AL_NO_ERROR) {
+            al_->alDeleteBuffers(1, &b);
             b = 0;
         }
         buffers_[&clip] = Buffer{b, clip.frames(), clip.sampleRate};
         return b;
     }
 
+    const OpenAlLibrary* al_;
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
     std::vector<ALuint> sources_;
@@ -215,9 +273,13 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioModule::Device> OpenOpenAlDevice(std::string* error) {
-    auto d = std::make_unique<OpenAlDevice>();
+    const OpenAlLibrary* al = OpenAl(error);
+    if (!al) return nullptr;
+    auto d = std::make_unique<OpenAlDevice>(*al);
     if (!d->Open(error)) return nullptr;
     return d;
 }
 
 }  // namespace engine
+
+#undef CRUSH_OPENAL_ENTRY_POINTS

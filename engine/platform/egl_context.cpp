@@ -6,13 +6,52 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/shared_library.h"
+
 namespace engine::platform_internal {
 
 namespace {
 
+// The EGL entry points. The library (and the GL dispatch under it) is opened
+// at the first offscreen context, not linked: a headless run that takes no
+// screenshot never draws and so never loads it.
+#define CRUSH_EGL_ENTRY_POINTS(X)                                                                              \
+    X(eglBindAPI) X(eglChooseConfig) X(eglCreateContext) X(eglCreatePbufferSurface) X(eglDestroyContext)       \
+    X(eglDestroySurface) X(eglGetDisplay) X(eglGetError) X(eglGetProcAddress) X(eglInitialize)                 \
+    X(eglMakeCurrent) X(eglQueryString) X(eglTerminate)
+
+struct EglLibrary {
+#define CRUSH_EGL_POINTER(name) decltype(&::name) name = nullptr;
+    CRUSH_EGL_ENTRY_POINTS(CRUSH_EGL_POINTER)
+#undef CRUSH_EGL_POINTER
+};
+
+// Opened once; a failure is kept, so a later context fails the same way.
+struct EglLoad {
+    EglLibrary library;
+    std::string failure;
+};
+
+const EglLoad& LoadEgl() {
+    static const EglLoad load = [] {
+        EglLoad l;
+        SharedLibrary so = SharedLibrary::Open("the EGL library", "libEGL.so.1");
+#define CRUSH_EGL_RESOLVE(name) so.Resolve(l.library.name, #name);
+        CRUSH_EGL_ENTRY_POINTS(CRUSH_EGL_RESOLVE)
+#undef CRUSH_EGL_RESOLVE
+        l.failure = so.failure();
+        return l;
+    }();
+    return load;
+}
+
+// Set by the first Create that finds the library, before any other call of
+// this file, and then never changed.
+const EglLibrary* g_egl = nullptr;
+
 std::string EglErrorText(const char* step) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", step, static_cast<unsigned>(eglGetError()));
+    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04x)", step, static_cast<unsigned>(g_egl->eglGetError()));
     return buf;
 }
 
@@ -31,19 +70,27 @@ bool HasExtension(const char* list, const char* name) {
 
 EglContext::~EglContext() { Destroy(); }
 
-void* EglContext::GetProc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+void* EglContext::GetProc(const char* name) {
+    return g_egl ? reinterpret_cast<void*>(g_egl->eglGetProcAddress(name)) : nullptr;
+}
 
 bool EglContext::Create(bool gles) {
     Destroy();
     error_.clear();
-    const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    const EglLoad& egl = LoadEgl();
+    if (!egl.failure.empty()) {
+        error_ = egl.failure;
+        return false;
+    }
+    g_egl = &egl.library;
+    const char* clientExt = g_egl->eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(g_egl->eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay && HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
         EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d != EGL_NO_DISPLAY && TryDisplay(d, "surfaceless display", gles)) return true;
     }
-    EGLDisplay d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLDisplay d = g_egl->eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (d != EGL_NO_DISPLAY && TryDisplay(d, "default display", gles)) return true;
     if (error_.empty()) error_ = "no EGL display available";
     return false;
@@ -52,16 +99,16 @@ bool EglContext::Create(bool gles) {
 bool EglContext::TryDisplay(void* displayPtr, const char* what, bool gles) {
     EGLDisplay d = static_cast<EGLDisplay>(displayPtr);
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(d, &major, &minor)) {
+    if (!g_egl->eglInitialize(d, &major, &minor)) {
         error_ = std::string(what) + ": " + EglErrorText("eglInitialize");
         return false;
     }
-    if (!eglBindAPI(gles ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+    if (!g_egl->eglBindAPI(gles ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
         error_ = std::string(what) + ": " + EglErrorText("eglBindAPI");
-        eglTerminate(d);
+        g_egl->eglTerminate(d);
         return false;
     }
-    const char* ext = eglQueryString(d, EGL_EXTENSIONS);
+    const char* ext = g_egl->eglQueryString(d, EGL_EXTENSIONS);
     bool noConfig = HasExtension(ext, "EGL_KHR_no_config_context");
     bool surfaceless = HasExtension(ext, "EGL_KHR_surfaceless_context");
 
@@ -70,33 +117,33 @@ bool EglContext::TryDisplay(void* displayPtr, const char* what, bool gles) {
     const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, gles ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
                                     EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                                     EGL_BLUE_SIZE, 8, EGL_NONE};
-    eglChooseConfig(d, configAttribs, &config, 1, &count);
+    g_egl->eglChooseConfig(d, configAttribs, &config, 1, &count);
     if (count == 0 && !noConfig) {
         error_ = std::string(what) + ": no suitable EGL config";
-        eglTerminate(d);
+        g_egl->eglTerminate(d);
         return false;
     }
     EGLint glAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                           EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    EGLContext ctx = eglCreateContext(d, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
+    EGLContext ctx = g_egl->eglCreateContext(d, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
                                       gles ? esAttribs : glAttribs);
     if (ctx == EGL_NO_CONTEXT) {
         error_ = std::string(what) + ": " + EglErrorText(gles ? "creating a GLES 3.0 context" : "creating a GL 3.3 core context");
-        eglTerminate(d);
+        g_egl->eglTerminate(d);
         return false;
     }
     EGLSurface surface = EGL_NO_SURFACE;
     if (!surfaceless && count > 0) {
         // Drawing goes to the renderer's own framebuffer; the pbuffer only makes the context current.
         const EGLint pbAttribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        surface = eglCreatePbufferSurface(d, config, pbAttribs);
+        surface = g_egl->eglCreatePbufferSurface(d, config, pbAttribs);
     }
-    if (!eglMakeCurrent(d, surface, surface, ctx)) {
+    if (!g_egl->eglMakeCurrent(d, surface, surface, ctx)) {
         error_ = std::string(what) + ": " + EglErrorText("eglMakeCurrent");
-        if (surface != EGL_NO_SURFACE) eglDestroySurface(d, surface);
-        eglDestroyContext(d, ctx);
-        eglTerminate(d);
+        if (surface != EGL_NO_SURFACE) g_egl->eglDestroySurface(d, surface);
+        g_egl->eglDestroyContext(d, ctx);
+        g_egl->eglTerminate(d);
         return false;
     }
     display_ = d;
@@ -109,12 +156,14 @@ bool EglContext::TryDisplay(void* displayPtr, const char* what, bool gles) {
 void EglContext::Destroy() {
     if (!display_) return;
     EGLDisplay d = static_cast<EGLDisplay>(display_);
-    eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (surface_) eglDestroySurface(d, static_cast<EGLSurface>(surface_));
-    if (context_) eglDestroyContext(d, static_cast<EGLContext>(context_));
-    eglTerminate(d);
+    g_egl->eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface_) g_egl->eglDestroySurface(d, static_cast<EGLSurface>(surface_));
+    if (context_) g_egl->eglDestroyContext(d, static_cast<EGLContext>(context_));
+    g_egl->eglTerminate(d);
     display_ = context_ = surface_ = nullptr;
     api_ = GraphicsApi::None;
 }
 
 }  // namespace engine::platform_internal
+
+#undef CRUSH_EGL_ENTRY_POINTS
