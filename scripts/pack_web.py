@@ -218,7 +218,7 @@ def pack_png(src, dst, longest=None):
     return "lossless"
 
 
-def pack_picture(src, dst, longest):
+def pack_picture(src, dst, longest=None):
     pack_png(src, dst, longest)
     deflate_harder(dst)
 
