@@ -254,13 +254,18 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (added) p->names_.push_back(it->first);
                 return it->second;
             };
+            // A number from 0 to `most` that holds from this frame on.
+            auto floatFrom = [&](std::vector<std::pair<long long, float>>& settings, const char* what, float most,
+                                 const char* outOfRange) {
+                args(1, 1);
+                const float v = Float(j[2], what);
+                if (!(v >= 0) || v > most) throw std::runtime_error(outOfRange);
+                SetFrom(settings, f, v);
+            };
             Event e;
             e.frame = f;
             if (kind == "dt") {
-                args(1, 1);
-                float v = Float(j[2], "the frame time");
-                if (!(v >= 0) || v > 1) throw std::runtime_error("the frame time must be from 0 to 1 seconds");
-                SetFrom(p->dts_, f, v);
+                floatFrom(p->dts_, "the frame time", 1, "the frame time must be from 0 to 1 seconds");
                 continue;
             } else if (kind == "safe") {
                 args(4, 4);
@@ -273,10 +278,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 SetFrom(p->insets_, f, insets);
                 continue;
             } else if (kind == "timeScale") {
-                args(1, 1);
-                float v = Float(j[2], "the time scale");
-                if (!(v >= 0) || v > 100) throw std::runtime_error("the time scale must be from 0 to 100");
-                SetFrom(p->scales_, f, v);
+                floatFrom(p->scales_, "the time scale", 100, "the time scale must be from 0 to 100");
                 continue;
             } else if (kind == "size") {
                 args(2, 2);
