@@ -34,6 +34,9 @@ target_link_options(crush_web PRIVATE
   -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=64MB
+  # The small allocator: a frame of play allocates nothing, so its speed does
+  # not show, and it takes 5 KB less with gzip than the default one.
+  -sMALLOC=emmalloc
   -sEXPORTED_FUNCTIONS=_main,_crush_status,_crush_button_rect,_crush_label_rect,_crush_replay,_crush_replay_size,_crush_replay_closing,_crush_hold,_crush_set_volume,_crush_toggle_overlay,_crush_screenshot
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   # The page makes the WebGL 2 context, in a task of its own (a browser may

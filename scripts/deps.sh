@@ -27,7 +27,7 @@ for arg in "$@"; do
                        clang-14 libfuzzer-14-dev
                        lintian desktop-file-utils python3-jsonschema xvfb xauth xdotool x11-utils) ;;
     --web) packages+=(python3 emscripten node-acorn chromium nodejs npm dpkg-dev
-                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng
+                      binaryen python3-fonttools python3-brotli python3-numpy pngquant optipng zopfli
                       python3-matplotlib) ;;
     -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "deps.sh: unknown option '$arg' (--test, --web)" >&2; exit 2 ;;

@@ -8,17 +8,21 @@ while the game reads and shows the same thing:
   whitespace, every PNG larger than a phone ever draws it cut down to that
   size (DRAWN_AT, averaging premultiplied pixels), and every PNG quantised to a palette by pngquant where the
   result differs from the original by no more than a few levels in any
-  premultiplied channel (otherwise recompressed losslessly by optipng);
+  premultiplied channel (otherwise recompressed losslessly by optipng), then
+  deflated again by zopflipng where that is smaller and decodes to the same
+  pixels;
 - OUT_DIR/fonts/NAME: each FONT cut by fontTools' subsetter to the glyphs the
   game can show: every printable ASCII character plus any other character in
   the "text" fields of the asset files, with the outlines, metrics and kerning
   kept as they are and the hinting (which the rasteriser ignores) left out.
 
-Debian's python3 (python3-fonttools, python3-numpy; pngquant and optipng from
-their packages). Only files whose source changed are made again, so a second
+Debian's python3 (python3-fonttools, python3-numpy; pngquant, optipng and
+zopflipng from their packages, pngquant, optipng and zopfli). Only files
+whose source changed are made again, so a second
 run takes a moment. Exits with 1 and a line naming the file on bad input.
 """
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -43,6 +47,10 @@ MEAN_LEVELS = 1.5
 # 2970 pixels tall at its full pixel ratio, taller than phones come; they are
 # made at 256 for the desktop's window and the other variant's art.
 DRAWN_AT = {"textures/icons": 192}
+
+# Part of each picture's record: a change in how pictures are packed makes
+# them all again.
+PNG_METHOD = "quantised or optipng, then zopflipng"
 
 
 class PackError(Exception):
@@ -210,6 +218,36 @@ def pack_png(src, dst, longest=None):
     return "lossless"
 
 
+def pack_picture(src, dst, longest=None):
+    pack_png(src, dst, longest)
+    deflate_harder(dst)
+
+
+def jobs():
+    try:
+        return max(1, int(os.environ.get("CRUSH_JOBS", "")))
+    except ValueError:
+        return os.cpu_count() or 1
+
+
+def deflate_harder(path):
+    """Recompresses a packed PNG with zopflipng, kept only when smaller and
+    decoding to the very same pixels: about 6 % off the pictures, which do
+    not compress further on the wire."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "z.png")
+        r = subprocess.run(["zopflipng", "-y", "--iterations=1", path, out],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if r.returncode != 0 or not os.path.exists(out) or os.path.getsize(out) >= os.path.getsize(path):
+            return
+        try:
+            same = np.array_equal(decode_png(path), decode_png(out))
+        except PackError:  # a layout the comparison does not read: keep what was checked
+            same = False
+        if same:
+            shutil.copyfile(out, path)
+
+
 # ---------------------------------------------------------------------------
 # JSON and the glyph set
 
@@ -312,6 +350,9 @@ def main(argv):
     made = {}
     texts = set()
     wanted = set()
+    # The pictures are made by other programs, several at a time.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs())
+    pictures = []
     for folder, _, files in os.walk(assets):
         for name in sorted(files):
             src = os.path.join(folder, name)
@@ -320,16 +361,19 @@ def main(argv):
             wanted.add(os.path.normpath(dst))
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             longest = drawn_at(rel) if name.endswith(".png") else None
-            key = digest(src, str(longest or "").encode())
+            key = digest(src, (str(longest or "") + PNG_METHOD).encode() if name.endswith(".png") else b"")
             if name.endswith(".json"):
                 pack_json(src, dst, texts)  # always read: the glyph set needs the texts
             elif record.get(dst) == key and os.path.exists(dst):
                 pass
             elif name.endswith(".png"):
-                pack_png(src, dst, longest)
+                pictures.append(pool.submit(pack_picture, src, dst, longest))
             else:
                 shutil.copyfile(src, dst)
             made[dst] = key
+    for picture in pictures:
+        picture.result()  # raises what the picture's making raised
+    pool.shutdown()
     # Files whose source went away.
     for folder, _, files in os.walk(out_assets):
         for name in files:

@@ -7,6 +7,7 @@
 #include "engine/anim/animation.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
+#include "support/asset_reads.h"
 #include "support/engine_fixture.h"
 #include "support/files.h"
 
@@ -268,40 +269,16 @@ INSTANTIATE_TEST_SUITE_P(
 // files the quick reader declines or that are faulty, come out as the
 // general reader (the document and the reflected fields) makes them.
 TEST_F(AnimClip, ClipFilesReadAsTheGeneralReaderReadsThem) {
-    struct Read {
-        std::unique_ptr<AnimationClip> owned;
-        const AnimationClip* clip = nullptr;
-        std::string error;
-    };
-    auto general = [](const std::string& path, const std::string& text) {
-        Read r;
-        try {
-            Json j = SceneLoader::ParseJson(text, path);
-            LoadContext ctx(path);
-            r.owned = std::make_unique<AnimationClip>();
-            SceneLoader::ReadFields(r.owned.get(), AnimationClip::StaticType(), j, ctx, "", {"class"});
-            r.clip = r.owned.get();
-        } catch (const LoadError& e) {
-            r.error = e.what();
-        }
-        return r;
-    };
-    auto throughAssets = [](const std::string& path) {
-        Read r;
-        try {
-            r.clip = Assets::Load<AnimationClip>(path);
-        } catch (const LoadError& e) {
-            r.error = e.what();
-        }
-        return r;
-    };
+    using Read = test_support::AssetRead<AnimationClip>;
+    const auto general = test_support::ReadTheGeneralWay<AnimationClip>;
+    const auto throughAssets = test_support::ReadThroughTheAssets<AnimationClip>;
     auto expectSame = [](const Read& quick, const Read& slow) {
         EXPECT_EQ(quick.error, slow.error);
-        ASSERT_EQ(quick.clip != nullptr, slow.clip != nullptr);
-        if (!quick.clip) return;
-        EXPECT_EQ(quick.clip->name, slow.clip->name);
-        EXPECT_EQ(quick.clip->length, slow.clip->length);
-        EXPECT_TRUE(quick.clip->curves == slow.clip->curves);
+        ASSERT_EQ(quick.asset != nullptr, slow.asset != nullptr);
+        if (!quick.asset) return;
+        EXPECT_EQ(quick.asset->name, slow.asset->name);
+        EXPECT_EQ(quick.asset->length, slow.asset->length);
+        EXPECT_TRUE(quick.asset->curves == slow.asset->curves);
     };
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(CRUSH_SOURCE_DIR "/assets/clips")) {
@@ -310,7 +287,7 @@ TEST_F(AnimClip, ClipFilesReadAsTheGeneralReaderReadsThem) {
         const std::string text = test_support::ReadAll(entry.path());
         WriteAsset(path, text);
         Read slow = general(path, text);
-        ASSERT_NE(slow.clip, nullptr) << slow.error;
+        ASSERT_NE(slow.asset, nullptr) << slow.error;
         expectSame(throughAssets(path), slow);
         ++n;
     }

@@ -253,32 +253,30 @@ TEST_F(ReplayRun, FileThatCannotBeUsedExitsWithTwoAndOneLine) {
 // The scene list a replay names is an asset path, found in the asset folders
 // only: a replay that travels can't make the game read other files.
 TEST_F(ReplayRun, SceneListIsFoundInTheAssetFoldersOnly) {
+    // `record` writes NAME.replay of `scene`, its output in NAME-record.log;
+    // `replay` plays it back with `more` on the command line, its output in
+    // NAME followed by `log`, then .log.
+    auto record = [&](const std::string& name, const fs::path& scene) {
+        return RunCrush("--headless --frames 70 --prefs '" + (dir_ / name).string() + "' --scene '" + scene.string() +
+                            "' --record '" + (dir_ / (name + ".replay")).string() + "'",
+                        dir_ / (name + "-record.log"));
+    };
+    auto replay = [&](const std::string& name, const std::string& log, const std::string& more = "") {
+        return RunCrush("--replay '" + (dir_ / (name + ".replay")).string() + "'" + more, dir_ / (name + log + ".log"));
+    };
     const fs::path list = fs::path(CRUSH_SOURCE_DIR) / "assets/scenes/cylinders_list.json";
-    ASSERT_EQ(RunCrush("--headless --frames 70 --prefs '" + (dir_ / "cyl").string() + "' --scene '" + list.string() +
-                           "' --record '" + (dir_ / "cyl.replay").string() + "'",
-                       dir_ / "cyl-record.log"),
-              0)
-        << ReadAll(dir_ / "cyl-record.log");
+    ASSERT_EQ(record("cyl", list), 0) << ReadAll(dir_ / "cyl-record.log");
     const std::string text = ReadAll(dir_ / "cyl.replay");
     ASSERT_NE(text.find("\"sceneFile\":\"scenes/cylinders_list.json\""), std::string::npos) << text.substr(0, 300);
-    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "cyl.replay").string() + "'", dir_ / "cyl.log"), 0)
-        << ReadAll(dir_ / "cyl.log");
+    EXPECT_EQ(replay("cyl", ""), 0) << ReadAll(dir_ / "cyl.log");
     // A single scene file given by its path is named by its place in the
     // asset folder too, and replays without being given again.
     const fs::path single = fs::path(CRUSH_SOURCE_DIR) / "assets/scenes/game.json";
-    ASSERT_EQ(RunCrush("--headless --frames 70 --prefs '" + (dir_ / "one").string() + "' --scene '" + single.string() +
-                           "' --record '" + (dir_ / "one.replay").string() + "'",
-                       dir_ / "one-record.log"),
-              0)
-        << ReadAll(dir_ / "one-record.log");
+    ASSERT_EQ(record("one", single), 0) << ReadAll(dir_ / "one-record.log");
     const std::string one = ReadAll(dir_ / "one.replay");
     EXPECT_NE(one.find("\"scenes\":[\"scenes/game.json\"]"), std::string::npos) << one.substr(0, 300);
-    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "one.replay").string() + "'", dir_ / "one.log"), 0)
-        << ReadAll(dir_ / "one.log");
-    EXPECT_EQ(RunCrush("--replay '" + (dir_ / "one.replay").string() + "' --scene '" + single.string() + "'",
-                       dir_ / "one-given.log"),
-              0)
-        << ReadAll(dir_ / "one-given.log");
+    EXPECT_EQ(replay("one", ""), 0) << ReadAll(dir_ / "one.log");
+    EXPECT_EQ(replay("one", "-given", " --scene '" + single.string() + "'"), 0) << ReadAll(dir_ / "one-given.log");
     ASSERT_EQ(::mkfifo((dir_ / "fifo.json").c_str(), 0600), 0);
     for (const std::string& scene : std::vector<std::string>{"/etc/passwd", "../../../../etc/passwd", "/dev/zero",
                                                              (dir_ / "fifo.json").string(), "scenes/none.json"}) {

@@ -23,6 +23,7 @@
 #include "engine/render/render_service.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/sprite.h"
+#include "support/asset_reads.h"
 #include "support/engine_fixture.h"
 #include "support/files.h"
 
@@ -431,49 +432,22 @@ TEST_F(RenderSceneTest, BadMeshesAreReportedOnce) {
     EXPECT_EQ(module_->lastStats().meshDraws, 0);
 }
 
-// What the general reader (the JSON document and the reflected fields) makes
-// of a mesh file, or its error: what the quick reader must match.
-struct MeshRead {
-    std::unique_ptr<Mesh> owned;
-    const Mesh* mesh = nullptr;
-    std::string error;
-};
-MeshRead ReadMeshTheGeneralWay(const std::string& path, const std::string& text) {
-    MeshRead r;
-    try {
-        Json j = SceneLoader::ParseJson(text, path);
-        LoadContext ctx(path);
-        r.owned = std::make_unique<Mesh>();
-        SceneLoader::ReadFields(r.owned.get(), Mesh::StaticType(), j, ctx, "", {"class"});
-        r.mesh = r.owned.get();
-    } catch (const LoadError& e) {
-        r.error = e.what();
-    }
-    return r;
-}
-MeshRead ReadMeshThroughTheAssets(const std::string& path) {
-    MeshRead r;
-    try {
-        r.mesh = Assets::Load<Mesh>(path);
-    } catch (const LoadError& e) {
-        r.error = e.what();
-    }
-    return r;
-}
+// A quick mesh read must match the general reader's, bit for bit.
+using MeshRead = test_support::AssetRead<Mesh>;
 template <class V>
 bool SameBits(const std::vector<V>& a, const std::vector<V>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0);
 }
 void ExpectSameRead(const MeshRead& quick, const MeshRead& general) {
     EXPECT_EQ(quick.error, general.error);
-    ASSERT_EQ(quick.mesh != nullptr, general.mesh != nullptr);
-    if (!quick.mesh) return;
-    EXPECT_EQ(quick.mesh->name, general.mesh->name);
-    EXPECT_TRUE(SameBits(quick.mesh->positions, general.mesh->positions));
-    EXPECT_TRUE(SameBits(quick.mesh->normals, general.mesh->normals));
-    EXPECT_TRUE(SameBits(quick.mesh->uvs, general.mesh->uvs));
-    EXPECT_TRUE(SameBits(quick.mesh->indices, general.mesh->indices));
-    EXPECT_TRUE(SameBits(quick.mesh->boneIndices, general.mesh->boneIndices));
+    ASSERT_EQ(quick.asset != nullptr, general.asset != nullptr);
+    if (!quick.asset) return;
+    EXPECT_EQ(quick.asset->name, general.asset->name);
+    EXPECT_TRUE(SameBits(quick.asset->positions, general.asset->positions));
+    EXPECT_TRUE(SameBits(quick.asset->normals, general.asset->normals));
+    EXPECT_TRUE(SameBits(quick.asset->uvs, general.asset->uvs));
+    EXPECT_TRUE(SameBits(quick.asset->indices, general.asset->indices));
+    EXPECT_TRUE(SameBits(quick.asset->boneIndices, general.asset->boneIndices));
 }
 
 // Mesh files skip the JSON document when they can: the shipped ones, and
@@ -487,10 +461,10 @@ TEST_F(RenderSceneTest, MeshFilesReadAsTheGeneralReaderReadsThem) {
         ++meshes;
         const std::string text = test_support::ReadAll(entry.path());
         WriteAsset(shipped, text);
-        MeshRead general = ReadMeshTheGeneralWay(shipped, text);
-        ASSERT_NE(general.mesh, nullptr) << general.error;
-        ASSERT_FALSE(general.mesh->positions.empty());
-        ExpectSameRead(ReadMeshThroughTheAssets(shipped), general);
+        MeshRead general = test_support::ReadTheGeneralWay<Mesh>(shipped, text);
+        ASSERT_NE(general.asset, nullptr) << general.error;
+        ASSERT_FALSE(general.asset->positions.empty());
+        ExpectSameRead(test_support::ReadThroughTheAssets<Mesh>(shipped), general);
     }
     EXPECT_GT(meshes, 0);
     const std::string tri = R"("positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]])";
@@ -522,7 +496,7 @@ TEST_F(RenderSceneTest, MeshFilesReadAsTheGeneralReaderReadsThem) {
         SCOPED_TRACE(what);
         const std::string path = "meshes/case" + std::to_string(n++) + ".json";
         WriteAsset(path, text);
-        ExpectSameRead(ReadMeshThroughTheAssets(path), ReadMeshTheGeneralWay(path, text));
+        ExpectSameRead(test_support::ReadThroughTheAssets<Mesh>(path), test_support::ReadTheGeneralWay<Mesh>(path, text));
     }
 }
 

@@ -20,7 +20,7 @@ web/ad.js, whose end card's install button opens --store-url (the address's
 ?store= overrides it) after the first level or --end-card-seconds of play
 (default 60). It fails above SINGLE_GOAL.
 
-Debian's python3 (python3-brotli); wasm-opt from binaryen.
+Debian's python3 (python3-brotli); wasm-opt from binaryen, zopfli and zopflipng from zopfli.
 """
 
 import base64
@@ -84,12 +84,27 @@ def replace_once(text, marker, value, name):
 def shrink_wasm(src, dst):
     try:
         # The program catches exceptions with WebAssembly's own instructions (cmake/WebDeps.cmake).
-        subprocess.run(["wasm-opt", "-Oz", "--enable-exception-handling", "--strip-debug", "--strip-producers", src,
-                        "-o", dst], check=True)
+        subprocess.run(["wasm-opt", "-Oz", "--enable-exception-handling", "--strip-debug",
+                        "--strip-producers", src, "-o", dst], check=True)
     except FileNotFoundError:
         raise AssembleError("wasm-opt is missing; install binaryen (scripts/deps.sh --web)")
     except subprocess.CalledProcessError as e:
         raise AssembleError("wasm-opt failed on %s (exit %d)" % (src, e.returncode))
+
+
+def zopfli_gzip(path, data):
+    """The gzip form of the file at `path` (holding `data`) as zopfli makes
+    it: the same format every browser unpacks, about 4 % smaller than gzip -9
+    (22 KB off crush.wasm), at a couple of seconds for the largest file."""
+    try:
+        r = subprocess.run(["zopfli", "--i5", "-c", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    except FileNotFoundError:
+        raise AssembleError("zopfli is missing; install zopfli (scripts/deps.sh --web)")
+    if r.returncode != 0:
+        raise AssembleError("zopfli failed on %s (exit %d): %s" % (path, r.returncode, r.stderr.decode().strip()))
+    if gzip.decompress(r.stdout) != data:
+        raise AssembleError("zopfli's gzip of %s does not unpack to the file" % path)
+    return r.stdout
 
 
 def compress(out):
@@ -104,7 +119,7 @@ def compress(out):
             continue
         data = read(path)
         if name.endswith(COMPRESSED):
-            gz = gzip.compress(data, compresslevel=9, mtime=0)
+            gz = zopfli_gzip(path, data)
             br = brotli.compress(data, quality=11)
             write(path + ".gz", gz)
             write(path + ".br", br)
@@ -185,7 +200,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as icons:
         subprocess.run([sys.executable, os.path.join(HERE, "make_icons.py"), icons], check=True)
         for name in sorted(os.listdir(icons)):
-            pack_web.pack_png(os.path.join(icons, name), os.path.join(out, name))
+            pack_web.pack_picture(os.path.join(icons, name), os.path.join(out, name))
 
     sizes = {name: os.path.getsize(os.path.join(out, name)) for name in DOWNLOADS}
     page = without_comment_lines(read(os.path.join(HERE, "page.js")).decode())

@@ -314,24 +314,19 @@ bool QuickKeys(Cursor& c, ClipCurve& curve) {
 
 bool QuickCurve(Cursor& c, ClipCurve& curve) {
     bool path = false, property = false, interpolation = false, keys = false;
-    if (!c.Take('{')) return false;
-    do {
-        std::string_view key, text;
-        if (!c.Key(key)) return false;
-        bool ok = false;
+    const bool read = c.Object([&](std::string_view key) {
+        std::string_view text;
         if (key == "path" && !path) {
-            ok = path = c.String(text);
+            path = c.String(text);
             curve.path = text;
-        } else if (key == "property" && !property && !keys) {
-            ok = property = QuickEnum(c, curve.property);
-        } else if (key == "interpolation" && !interpolation) {
-            ok = interpolation = QuickEnum(c, curve.interpolation);
-        } else if (key == "keys" && property && !keys) {
-            ok = keys = QuickKeys(c, curve);
+            return path;
         }
-        if (!ok) return false;
-    } while (c.Take(','));
-    if (!c.Take('}') || !keys) return false;
+        if (key == "property" && !property && !keys) return property = QuickEnum(c, curve.property);
+        if (key == "interpolation" && !interpolation) return interpolation = QuickEnum(c, curve.interpolation);
+        if (key == "keys" && property && !keys) return keys = QuickKeys(c, curve);
+        return false;
+    });
+    if (!read || !keys) return false;
     curve.Prepare();
     return true;
 }
@@ -342,31 +337,18 @@ bool QuickCurve(Cursor& c, ClipCurve& curve) {
 std::unique_ptr<Object> QuickReadClip(std::string_view text) {
     Cursor c(text);
     auto clip = std::make_unique<AnimationClip>();
-    if (!c.Take('{')) return nullptr;
-    do {
-        std::string_view key, value;
-        if (!c.Key(key)) return nullptr;
-        bool ok = false;
-        if (key == "class") {
-            ok = c.String(value) && value == "AnimationClip";
-        } else if (key == "name") {
-            ok = c.String(value);
-            clip->name = value;
-        } else if (key == "length") {
-            ok = c.Float(clip->length);
-        } else if (key == "curves") {
-            clip->curves.clear();
-            ok = c.Take('[');
-            if (ok && !c.Take(']')) {
-                do {
-                    ok = QuickCurve(c, clip->curves.emplace_back());
-                } while (ok && c.Take(','));
-                ok = ok && c.Take(']');
-            }
-        }
-        if (!ok) return nullptr;
-    } while (c.Take(','));
-    if (!c.Take('}') || !c.AtEnd()) return nullptr;
+    const bool read = c.AssetFile("AnimationClip", clip->name, [&](std::string_view key) {
+        if (key == "length") return c.Float(clip->length);
+        if (key != "curves") return false;
+        clip->curves.clear();
+        if (!c.Take('[')) return false;
+        if (c.Take(']')) return true;
+        do {
+            if (!QuickCurve(c, clip->curves.emplace_back())) return false;
+        } while (c.Take(','));
+        return c.Take(']');
+    });
+    if (!read) return nullptr;
     return clip;
 }
 

@@ -271,6 +271,60 @@ void CopyRecord(void* dst, const void* src, const TypeInfo& t, const RemapContex
     }
 }
 
+int64_t ReadEnumValue(const TypeDesc& d, const Json& j) {
+    // A number must be one of the named values (any 32-bit value for an enum
+    // without names): no other would survive a cast.
+    if (j.is_number_integer() && !(j.is_number_unsigned() && j.get<uint64_t>() > INT32_MAX)) {
+        const int64_t n = j.get<int64_t>();
+        bool known = d.enumValues.empty() && n >= INT32_MIN && n <= INT32_MAX;
+        for (auto& [name, v] : d.enumValues) known |= v == n;
+        if (known) return n;
+    }
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        for (auto& [n, v] : d.enumValues)
+            if (n == s) return v;
+    }
+    std::string names;
+    for (auto& [n, v] : d.enumValues) names += (names.empty() ? "" : ", ") + n;
+    throw FieldError("expected one of " + names + ", got " + Describe(j));
+}
+
+Json WriteEnumValue(const TypeDesc& d, int v) {
+    std::string n = d.EnumName(v);
+    return n.empty() ? Json(v) : Json(n);
+}
+
+size_t ListSize(const Json& j) {
+    if (!j.is_array()) throw FieldError("expected a list, got " + Describe(j));
+    return j.size();
+}
+
+void ReadListElements(const TypeDesc& e, const Json& j, LoadContext& ctx, void* first, size_t stride) {
+    auto* at = static_cast<unsigned char*>(first);
+    for (size_t i = 0; i < j.size(); ++i) {
+        try {
+            e.read(at + i * stride, j[i], ctx);
+        } catch (const FieldError& err) {
+            throw FieldError(err.what(), "/" + std::to_string(i) + err.path());
+        }
+    }
+}
+
+Json WriteListElements(const TypeDesc& e, const void* first, size_t n, size_t stride) {
+    Json a = Json::array();
+    auto* at = static_cast<const unsigned char*>(first);
+    for (size_t i = 0; i < n; ++i) a.push_back(e.write(at + i * stride));
+    return a;
+}
+
+void CopyListElements(const TypeDesc& e, void* dst, const void* src, size_t n, size_t stride, const RemapContext& r) {
+    auto* d = static_cast<unsigned char*>(dst);
+    auto* s = static_cast<const unsigned char*>(src);
+    for (size_t i = 0; i < n; ++i) e.copy(d + i * stride, s + i * stride, r);
+}
+
+
 }  // namespace detail
 std::string FieldInfo::RangeProblem(const void* p) const {
     if (!ranged) return "";

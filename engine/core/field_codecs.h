@@ -110,6 +110,21 @@ T AnyAs(const std::any& v) {
                                 typeid(T).name());
 }
 
+// What every enum's and every list's codec shares, written once so that each
+// type adds only the few instructions that know its size: the page carries
+// one copy of the checks and messages instead of one per type.
+// An enum's value from a data file: a named value's number or name (any
+// 32-bit number for an enum without names), or throws FieldError.
+int64_t ReadEnumValue(const TypeDesc& d, const Json& j);
+Json WriteEnumValue(const TypeDesc& d, int v);
+// The length of a list in a data file, or throws FieldError if `j` is none.
+size_t ListSize(const Json& j);
+// The elements of a list, `stride` bytes apart from `first` (as many as
+// ListSize gave), each read by `e`; a failing element's error gets its index
+// in its path.
+void ReadListElements(const TypeDesc& e, const Json& j, LoadContext& ctx, void* first, size_t stride);
+Json WriteListElements(const TypeDesc& e, const void* first, size_t n, size_t stride);
+void CopyListElements(const TypeDesc& e, void* dst, const void* src, size_t n, size_t stride, const RemapContext& r);
 void ReadRecord(void* p, const TypeInfo& t, const Json& j, LoadContext& ctx);
 Json WriteRecord(const void* p, const TypeInfo& t);
 void CopyRecord(void* dst, const void* src, const TypeInfo& t, const RemapContext& r);
@@ -140,33 +155,10 @@ TypeDesc* MakeDesc() {
             d->name = "enum";
         }
         d->read = [](void* p, const Json& j, LoadContext&) {
-            const TypeDesc* self = TypeDescOf<T>();
-            // A number must be one of the named values (any 32-bit value for
-            // an enum without names): no other would survive a cast.
-            if (j.is_number_integer() && !(j.is_number_unsigned() && j.get<uint64_t>() > INT32_MAX)) {
-                const int64_t n = j.get<int64_t>();
-                bool known = self->enumValues.empty() && n >= INT32_MIN && n <= INT32_MAX;
-                for (auto& [name, v] : self->enumValues) known |= v == n;
-                if (known) {
-                    *static_cast<T*>(p) = static_cast<T>(n);
-                    return;
-                }
-            }
-            if (j.is_string()) {
-                for (auto& [n, v] : self->enumValues)
-                    if (n == j.get<std::string>()) {
-                        *static_cast<T*>(p) = static_cast<T>(v);
-                        return;
-                    }
-            }
-            std::string names;
-            for (auto& [n, v] : self->enumValues) names += (names.empty() ? "" : ", ") + n;
-            throw FieldError("expected one of " + names + ", got " + Describe(j));
+            *static_cast<T*>(p) = static_cast<T>(ReadEnumValue(*TypeDescOf<T>(), j));
         };
         d->write = [](const void* p) -> Json {
-            int v = static_cast<int>(*static_cast<const T*>(p));
-            std::string n = TypeDescOf<T>()->EnumName(v);
-            return n.empty() ? Json(v) : Json(n);
+            return WriteEnumValue(*TypeDescOf<T>(), static_cast<int>(*static_cast<const T*>(p)));
         };
         d->copy = [](void* dst, const void* src, const RemapContext&) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
     } else if constexpr (std::is_pointer_v<T>) {
@@ -232,29 +224,20 @@ TypeDesc* MakeDesc() {
         d->element = TypeDescOf<E>();
         d->name = "list";
         d->read = [](void* p, const Json& j, LoadContext& ctx) {
-            if (!j.is_array()) throw FieldError("expected a list, got " + Describe(j));
             T out;
-            out.resize(j.size());
-            const TypeDesc* e = TypeDescOf<E>();
-            for (size_t i = 0; i < j.size(); ++i) {
-                try {
-                    e->read(&out[i], j[i], ctx);
-                } catch (const FieldError& err) {
-                    throw FieldError(err.what(), "/" + std::to_string(i) + err.path());
-                }
-            }
+            out.resize(ListSize(j));
+            ReadListElements(*TypeDescOf<E>(), j, ctx, out.data(), sizeof(E));
             *static_cast<T*>(p) = std::move(out);
         };
         d->write = [](const void* p) -> Json {
-            Json a = Json::array();
-            for (auto& e : *static_cast<const T*>(p)) a.push_back(TypeDescOf<E>()->write(&e));
-            return a;
+            auto& v = *static_cast<const T*>(p);
+            return WriteListElements(*TypeDescOf<E>(), v.data(), v.size(), sizeof(E));
         };
         d->copy = [](void* dst, const void* src, const RemapContext& r) {
             auto& s = *static_cast<const T*>(src);
             auto& o = *static_cast<T*>(dst);
             o.resize(s.size());
-            for (size_t i = 0; i < s.size(); ++i) TypeDescOf<E>()->copy(&o[i], &s[i], r);
+            CopyListElements(*TypeDescOf<E>(), o.data(), s.data(), s.size(), sizeof(E), r);
         };
     } else if constexpr (HasStaticType<T>::value) {
         d->kind = TypeDesc::Kind::Record;

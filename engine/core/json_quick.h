@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine::json_quick {
@@ -34,6 +35,33 @@ public:
     bool Int(int& out);
     // Nothing but white space is left.
     bool AtEnd();
+
+    // An object of one or more keys, each value read by `member(key)`:
+    // false when one is not, or at anything else (an empty object too).
+    template <class Member>
+    bool Object(Member&& member) {
+        if (!Take('{')) return false;
+        do {
+            std::string_view key;
+            if (!Key(key) || !member(key)) return false;
+        } while (Take(','));
+        return Take('}');
+    }
+    // A whole asset file of class `className`: its "class" and "name" here,
+    // its other keys by `member(key)`, and nothing after it.
+    template <class Member>
+    bool AssetFile(std::string_view className, std::string& name, Member&& member) {
+        return Object([&](std::string_view key) -> bool {
+            std::string_view value;
+            if (key == "class") return String(value) && value == className;
+            if (key == "name") {
+                if (!String(value)) return false;
+                name = value;
+                return true;
+            }
+            return member(key);
+        }) && AtEnd();
+    }
 
 private:
     void SkipSpace();

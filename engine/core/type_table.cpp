@@ -17,6 +17,14 @@ std::vector<const TypeInfo*>& registryOrder() {
     static std::vector<const TypeInfo*> r;
     return r;
 }
+// The first member of a name, in declaration order.
+template <class Info>
+const Info* FindNamedIn(const std::vector<Info>& list, const std::string& n) {
+    for (auto& info : list)
+        if (info.name == n) return &info;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string TypeDesc::EnumName(int value) const {
@@ -61,9 +69,7 @@ void detail::MakeIndexed(TypeInfo& t) {
 }
 
 const FieldInfo* TypeInfo::FindOwnField(const std::string& n) const {
-    for (auto& f : fields)
-        if (f.name == n) return &f;
-    return nullptr;
+    return FindNamedIn(fields, n);
 }
 
 const FieldInfo* TypeInfo::FindField(const std::string& n) const {
@@ -73,9 +79,7 @@ const FieldInfo* TypeInfo::FindField(const std::string& n) const {
 }
 
 const PropertyInfo* TypeInfo::FindOwnProperty(const std::string& n) const {
-    for (auto& p : properties)
-        if (p.name == n) return &p;
-    return nullptr;
+    return FindNamedIn(properties, n);
 }
 
 std::any MethodInfo::invoke(void* ownerPtr, std::span<const std::any> args) const {
@@ -84,9 +88,7 @@ std::any MethodInfo::invoke(void* ownerPtr, std::span<const std::any> args) cons
 }
 
 const MethodInfo* TypeInfo::FindOwnMethod(const std::string& n) const {
-    for (auto& m : methods)
-        if (m.name == n) return &m;
-    return nullptr;
+    return FindNamedIn(methods, n);
 }
 
 const MethodInfo* TypeInfo::FindMethod(const std::string& n) const {

@@ -92,6 +92,13 @@ long long Frame(const Json& v, const char* what) {
 // Lines are JSON values one or two levels deep.
 constexpr int kReplayNesting = 8;
 
+// A setting that holds from a frame on: a second one the same frame wins.
+template <class T>
+void SetFrom(std::vector<std::pair<long long, T>>& settings, long long frame, const T& value) {
+    if (!settings.empty() && settings.back().first == frame) settings.back().second = value;
+    else settings.emplace_back(frame, value);
+}
+
 double Finite(const Json& v, const char* what) {
     if (!v.is_number() || !std::isfinite(v.get<double>()))
         throw std::runtime_error(std::string("level start: ") + what + " must be a finite number");
@@ -247,14 +254,18 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (added) p->names_.push_back(it->first);
                 return it->second;
             };
+            // A number from 0 to `most` that holds from this frame on.
+            auto floatFrom = [&](std::vector<std::pair<long long, float>>& settings, const char* what, float most,
+                                 const char* outOfRange) {
+                args(1, 1);
+                const float v = Float(j[2], what);
+                if (!(v >= 0) || v > most) throw std::runtime_error(outOfRange);
+                SetFrom(settings, f, v);
+            };
             Event e;
             e.frame = f;
             if (kind == "dt") {
-                args(1, 1);
-                float v = Float(j[2], "the frame time");
-                if (!(v >= 0) || v > 1) throw std::runtime_error("the frame time must be from 0 to 1 seconds");
-                if (!p->dts_.empty() && p->dts_.back().first == f) p->dts_.back().second = v;
-                else p->dts_.emplace_back(f, v);
+                floatFrom(p->dts_, "the frame time", 1, "the frame time must be from 0 to 1 seconds");
                 continue;
             } else if (kind == "safe") {
                 args(4, 4);
@@ -264,15 +275,10 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                         throw std::runtime_error("\"safe\" takes four insets in pixels (0 to 16384)");
                 const ScreenInsets insets{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                                           static_cast<int>(v[3])};
-                if (!p->insets_.empty() && p->insets_.back().first == f) p->insets_.back().second = insets;
-                else p->insets_.emplace_back(f, insets);
+                SetFrom(p->insets_, f, insets);
                 continue;
             } else if (kind == "timeScale") {
-                args(1, 1);
-                float v = Float(j[2], "the time scale");
-                if (!(v >= 0) || v > 100) throw std::runtime_error("the time scale must be from 0 to 100");
-                if (!p->scales_.empty() && p->scales_.back().first == f) p->scales_.back().second = v;
-                else p->scales_.emplace_back(f, v);
+                floatFrom(p->scales_, "the time scale", 100, "the time scale must be from 0 to 100");
                 continue;
             } else if (kind == "size") {
                 args(2, 2);
@@ -280,8 +286,7 @@ std::unique_ptr<ReplayPlayer> ReplayPlayer::Parse(const std::string& text, const
                 if (!WholeIn(j[2], 1, 16384, &w) || !WholeIn(j[3], 1, 16384, &h))
                     throw std::runtime_error("\"size\" takes a width and a height in pixels (1 to 16384)");
                 const std::pair<int, int> size{static_cast<int>(w), static_cast<int>(h)};
-                if (!p->sizes_.empty() && p->sizes_.back().first == f) p->sizes_.back().second = size;
-                else p->sizes_.emplace_back(f, size);
+                SetFrom(p->sizes_, f, size);
                 continue;
             } else if (kind == "down" || kind == "up" || kind == "move") {
                 args(2, kind == "move" ? 2 : 3);

@@ -16,6 +16,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_module.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/sync_rules.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/core/reflection.h"
 
@@ -42,16 +43,6 @@ bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
            a.radius == b.radius && a.height == b.height && a.axis == b.axis && a.trigger == b.trigger &&
            a.layer == b.layer && a.friction == b.friction && a.restitution == b.restitution && a.user == b.user &&
            a.terrain.resolution == b.terrain.resolution && a.terrain.size == b.terrain.size;
-}
-
-// Whether `t` or a transform above it changed after the clock read `since`.
-bool ChangedSince(const Transform* t, uint64_t since) { return t->worldStamp() > since; }
-
-// Whether `t` or a transform above it got another parent after `since`.
-bool ReparentedSince(const Transform* t, uint64_t since) {
-    for (; t; t = t->parent())
-        if (t->parentStamp() > since) return true;
-    return false;
 }
 
 // A description as a fresh ShapeDesc has it. Filling in one kept for all
@@ -147,19 +138,10 @@ void PhysicsModule::AddBody(Rigidbody& rb) {
 void PhysicsModule::UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t now) {
     BodyHandle b = rb.body_;
     Rigidbody::Synced& s = rb.synced_;
-    if (s.kinematic != rb.isKinematic) {
-        s.kinematic = rb.isKinematic;
-        world_.SetBodyType(b, TypeOf(rb));
-    }
+    physics_sync::PushChanged(s.kinematic, rb.isKinematic, [&] { world_.SetBodyType(b, TypeOf(rb)); });
     // The world keeps the last usable mass.
-    if (rb.mass != s.mass && rb.mass > 0) {
-        s.mass = rb.mass;
-        world_.SetMass(b, rb.mass);
-    }
-    if (rb.useGravity != s.useGravity) {
-        s.useGravity = rb.useGravity;
-        world_.SetUseGravity(b, rb.useGravity);
-    }
+    if (rb.mass > 0) physics_sync::PushChanged(s.mass, rb.mass, [&] { world_.SetMass(b, rb.mass); });
+    physics_sync::PushChanged(s.useGravity, rb.useGravity, [&] { world_.SetUseGravity(b, rb.useGravity); });
     if (rb.drag != s.drag || rb.angularDrag != s.angularDrag) {
         s.drag = rb.drag;
         s.angularDrag = rb.angularDrag;
@@ -175,7 +157,7 @@ void PhysicsModule::UpdateBody(Rigidbody& rb, Transform* t, bool poses, uint64_t
         rb.knownCom_ = rb.centerOfMass;
     }
     if (!poses) return;
-    if (ChangedSince(t, rb.syncedAt_)) {
+    if (physics_sync::ChangedSince(t, rb.syncedAt_)) {
         Vec3 p = t->position();
         Quat q = t->rotation();
         if (p != rb.pose_ || !(q == rb.rotation_)) {
@@ -235,8 +217,8 @@ void PhysicsModule::Unhook(Collider* c, ContactRemoval how) {
 // removed from the world. Inline in the pass: most colliders end here.
 inline bool PhysicsModule::StillQuiet(Collider& c, const GameObject* g, const Transform* t, uint64_t now) {
     if (!c.quiet_ || c.quietAt_ != world_.Removals() || c.ownersEpoch_ != ownersEpoch_) return false;
-    const bool changed = ChangedSince(t, c.syncedAt_);
-    if (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_)) return false;
+    const bool changed = physics_sync::ChangedSince(t, c.syncedAt_);
+    if (changed && physics_sync::ReparentedSince(t, c.syncedAt_)) return false;
     const char* fields = reinterpret_cast<const char*>(&c) + c.fieldsAt_;
     const Collider::Seen& seen = c.seen_;
     uint32_t differ = 0;
@@ -269,9 +251,9 @@ void PhysicsModule::SyncColliders() {
 void PhysicsModule::SyncCollider(Collider& c, GameObject* g, Transform* t, uint64_t now) {
     c.quiet_ = false;
     bool fresh = !world_.IsValid(c.shape_);
-    bool changed = fresh || ChangedSince(t, c.syncedAt_);
+    bool changed = fresh || physics_sync::ChangedSince(t, c.syncedAt_);
     bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ ||
-                  (changed && Transform::ReparentClock() > c.syncedAt_ && ReparentedSince(t, c.syncedAt_));
+                  (changed && physics_sync::ReparentedSince(t, c.syncedAt_));
     const bool aligned = c.WorldAligned();
     const uint64_t version = c.DataVersion();
     Rigidbody* attached = c.attached_.get();

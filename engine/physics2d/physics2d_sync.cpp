@@ -14,6 +14,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics2d/physics2d_module.h"
+#include "engine/physics/sync_rules.h"
 
 namespace engine {
 namespace {
@@ -33,17 +34,6 @@ Vec2 Flat(Vec3 v) { return {v.x, v.y}; }
 float AngleOf(const Transform* t) {
     Vec3 r = t->right();
     return det::Atan2(r.y, r.x) * kRad2Deg;
-}
-
-// Whether `t` or a transform above it changed after the clock read `since`.
-bool MovedSince(const Transform* t, uint64_t since) { return t->worldStamp() > since; }
-
-// Whether `t` or a transform above it got another parent after `since`.
-bool NewParentSince(const Transform* t, uint64_t since) {
-    if (Transform::ReparentClock() <= since) return false;
-    for (; t; t = t->parent())
-        if (t->parentStamp() > since) return true;
-    return false;
 }
 
 bool SameShape(const Shape2DDesc& a, const Shape2DDesc& b) {
@@ -152,35 +142,23 @@ void Physics2DModule::AddBody(Rigidbody2D& rb) {
 void Physics2DModule::UpdateBody(Rigidbody2D& rb, bool poses, uint64_t now) {
     Body2DHandle b = rb.body_;
     Rigidbody2D::Synced& s = rb.synced_;
-    if (s.type != rb.bodyType) {
-        s.type = rb.bodyType;
-        world_.SetBodyType(b, TypeOf2D(rb.bodyType));
-    }
+    physics_sync::PushChanged(s.type, rb.bodyType, [&] { world_.SetBodyType(b, TypeOf2D(rb.bodyType)); });
     // The world keeps the last usable mass.
-    if (rb.mass != s.mass && rb.mass > 0) {
-        s.mass = rb.mass;
-        world_.SetMass(b, rb.mass);
-    }
-    if (rb.gravityScale != s.gravityScale) {
-        s.gravityScale = rb.gravityScale;
-        world_.SetGravityScale(b, rb.gravityScale);
-    }
+    if (rb.mass > 0) physics_sync::PushChanged(s.mass, rb.mass, [&] { world_.SetMass(b, rb.mass); });
+    physics_sync::PushChanged(s.gravityScale, rb.gravityScale, [&] { world_.SetGravityScale(b, rb.gravityScale); });
     if (rb.drag != s.drag || rb.angularDrag != s.angularDrag) {
         s.drag = rb.drag;
         s.angularDrag = rb.angularDrag;
         world_.SetDamping(b, rb.drag, rb.angularDrag);
     }
-    if (rb.freezeRotation != s.freezeRotation) {
-        s.freezeRotation = rb.freezeRotation;
-        world_.SetFixedRotation(b, rb.freezeRotation);
-    }
+    physics_sync::PushChanged(s.freezeRotation, rb.freezeRotation, [&] { world_.SetFixedRotation(b, rb.freezeRotation); });
     if (rb.velocity != rb.knownVelocity_) world_.SetVelocity(b, rb.velocity);
     if (rb.angularVelocity != rb.knownAngularVelocity_) world_.SetAngularVelocity(b, rb.angularVelocity);
     rb.knownVelocity_ = rb.velocity;
     rb.knownAngularVelocity_ = rb.angularVelocity;
     if (!poses) return;
     Transform* t = rb.transform();
-    if (MovedSince(t, rb.syncedAt_)) {
+    if (physics_sync::ChangedSince(t, rb.syncedAt_)) {
         Vec2 p = Flat(t->position());
         float a = AngleOf(t);
         if (p != rb.pose_ || a != rb.angle_) {
@@ -206,8 +184,8 @@ void Physics2DModule::SyncColliders() {
 void Physics2DModule::SyncCollider(Collider2D& c, uint64_t now) {
     Transform* t = c.transform();
     const bool fresh = !world_.IsValid(c.shape_);
-    const bool changed = fresh || MovedSince(t, c.syncedAt_);
-    const bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ || (changed && NewParentSince(t, c.syncedAt_));
+    const bool changed = fresh || physics_sync::ChangedSince(t, c.syncedAt_);
+    const bool refind = fresh || c.ownersEpoch_ != ownersEpoch_ || (changed && physics_sync::ReparentedSince(t, c.syncedAt_));
     Rigidbody2D* attached = c.attached_.get();
     Rigidbody2D* rb = refind ? OwnerOf(c) : attached;
     if (changed || rb != attached) {
@@ -272,7 +250,7 @@ void Physics2DModule::SyncImplicitBodies(bool poses) {
             continue;
         }
         Transform* t = s.object->transform();
-        if (poses && MovedSince(t, s.syncedAt)) {
+        if (poses && physics_sync::ChangedSince(t, s.syncedAt)) {
             s.syncedAt = now;
             Vec2 p = Flat(t->position());
             float a = AngleOf(t);

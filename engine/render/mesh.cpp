@@ -80,24 +80,15 @@ bool ReadInts(Cursor& c, std::vector<int>& out) {
 std::unique_ptr<Object> QuickReadMesh(std::string_view text) {
     Cursor c(text);
     auto m = std::make_unique<Mesh>();
-    if (!c.Take('{')) return nullptr;
-    do {
-        std::string_view key, value;
-        if (!c.Key(key)) return nullptr;
-        bool ok = false;
-        if (key == "class") ok = c.String(value) && value == "Mesh";
-        else if (key == "name") {
-            ok = c.String(value);
-            m->name = value;
-        }
-        else if (key == "positions") ok = ReadVectors<3>(c, m->positions);
-        else if (key == "normals") ok = ReadVectors<3>(c, m->normals);
-        else if (key == "uvs") ok = ReadVectors<2>(c, m->uvs);
-        else if (key == "indices") ok = ReadInts(c, m->indices);
-        else if (key == "boneIndices") ok = ReadInts(c, m->boneIndices);
-        if (!ok) return nullptr;
-    } while (c.Take(','));
-    if (!c.Take('}') || !c.AtEnd()) return nullptr;
+    const bool read = c.AssetFile("Mesh", m->name, [&](std::string_view key) {
+        if (key == "positions") return ReadVectors<3>(c, m->positions);
+        if (key == "normals") return ReadVectors<3>(c, m->normals);
+        if (key == "uvs") return ReadVectors<2>(c, m->uvs);
+        if (key == "indices") return ReadInts(c, m->indices);
+        if (key == "boneIndices") return ReadInts(c, m->boneIndices);
+        return false;
+    });
+    if (!read) return nullptr;
     return m;
 }
 
