@@ -236,6 +236,32 @@ TEST_P(RenderGpuTest, BlitMatchesTheCpuResample) {
     }
 }
 
+// Drawn at a quarter of its size, a texture reads the level two below its
+// own: the GPU must hold the CPU's levels exactly (point filter, so the
+// sample is one texel of that level), odd sums and a level that is not
+// square included.
+TEST_P(RenderGpuTest, MinifiedTexturesReadTheCpuMipLevels) {
+    struct Case {
+        const char* name;
+        int width, height;
+    } cases[] = {{"square", 16, 16}, {"wide", 24, 12}};
+    for (const Case& c : cases) {
+        Image src(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                src.SetPixel(x, y, {uint8_t(x * 37 + y * 11), uint8_t(x * 5 + y * 53), uint8_t((x ^ y) * 29 + 1), 255});
+        TextureHandle tex = device_->CreateTexture(src, {FilterMode::Point, WrapMode::Clamp, true});
+        RenderTargetHandle rt = device_->CreateRenderTarget(c.width / 4, c.height / 4);
+        ASSERT_TRUE(device_->Blit(tex, rt)) << c.name;
+        Image gpu;
+        ASSERT_TRUE(device_->ReadPixels(rt, gpu)) << c.name;
+        Image cpu = Resample(src, c.width / 4, c.height / 4, FilterMode::Point, WrapMode::Clamp, true);
+        for (int y = 0; y < cpu.height; ++y)
+            for (int x = 0; x < cpu.width; ++x)
+                ASSERT_EQ(gpu.GetPixel(x, y), cpu.GetPixel(x, y)) << c.name << " at " << x << "," << y;
+    }
+}
+
 TEST_P(RenderGpuTest, CameraIntoRenderTargetAndScreenshot) {
     RenderTargetHandle rt = device_->CreateRenderTarget(32, 32);
     DrawList list = Frame();

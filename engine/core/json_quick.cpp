@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace engine::json_quick {
 
@@ -140,6 +141,27 @@ bool Cursor::Int(int& out) {
     out = static_cast<int>(v);
     at_ = p;
     return true;
+}
+
+bool Cursor::ObjectOf(KeyReader read, void* reader) {
+    if (!Take('{')) return false;
+    do {
+        std::string_view key;
+        if (!Key(key) || !read(reader, key)) return false;
+    } while (Take(','));
+    return Take('}');
+}
+
+bool Cursor::AssetFileOf(std::string_view className, std::string& name, KeyReader read, void* reader) {
+    return Object([&](std::string_view key) {
+               std::string_view value;
+               if (key == "class") return String(value) && value == className;
+               if (key != "name") return read(reader, key);
+               if (!String(value)) return false;
+               name = value;
+               return true;
+           }) &&
+           AtEnd();
 }
 
 bool Cursor::AtEnd() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace engine::json_quick {
 
@@ -40,30 +41,25 @@ public:
     // false when one is not, or at anything else (an empty object too).
     template <class Member>
     bool Object(Member&& member) {
-        if (!Take('{')) return false;
-        do {
-            std::string_view key;
-            if (!Key(key) || !member(key)) return false;
-        } while (Take(','));
-        return Take('}');
+        return ObjectOf(&CallReader<std::remove_reference_t<Member>>, &member);
     }
     // A whole asset file of class `className`: its "class" and "name" here,
     // its other keys by `member(key)`, and nothing after it.
     template <class Member>
     bool AssetFile(std::string_view className, std::string& name, Member&& member) {
-        return Object([&](std::string_view key) -> bool {
-            std::string_view value;
-            if (key == "class") return String(value) && value == className;
-            if (key == "name") {
-                if (!String(value)) return false;
-                name = value;
-                return true;
-            }
-            return member(key);
-        }) && AtEnd();
+        return AssetFileOf(className, name, &CallReader<std::remove_reference_t<Member>>, &member);
     }
 
 private:
+    // The loops are written once out of line, not once per reader: the web
+    // page's size counts every copy.
+    using KeyReader = bool (*)(void* reader, std::string_view key);
+    template <class Member>
+    static bool CallReader(void* reader, std::string_view key) {
+        return (*static_cast<Member*>(reader))(key);
+    }
+    bool ObjectOf(KeyReader read, void* reader);
+    bool AssetFileOf(std::string_view className, std::string& name, KeyReader read, void* reader);
     void SkipSpace();
     std::string_view text_;
     size_t at_ = 0;

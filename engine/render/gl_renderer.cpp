@@ -379,6 +379,21 @@ InstanceBinding* GlRenderer::NextBinding(MeshRecord& mesh) {
     return &mesh.bindings[mesh.bindingsUsed++];
 }
 
+// The levels below the first, each the 2x2 average of the one above, made
+// here rather than by glGenerateMipmap: a software GL driver draws each level
+// as a pass of its own and builds the shaders for it on first use (about
+// 120 ms of a desktop window's first frame under Mesa). The levels are then
+// the same on every driver, and the same as Resample's.
+void GlRenderer::UploadMipChain(const Image& base) {
+    Image level = Downsample(base);
+    for (int i = 1;; ++i) {
+        gl.TexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      level.pixels.data());
+        if (level.width == 1 && level.height == 1) break;
+        level = Downsample(level);
+    }
+}
+
 uint32_t GlRenderer::PrepareTexture(TextureRecord& t) {
     if (t.owner) return t.gl;  // a render target's colour, made with the target
     if (t.pixels.Empty()) return 0;
@@ -388,7 +403,7 @@ uint32_t GlRenderer::PrepareTexture(TextureRecord& t) {
         gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.pixels.width, t.pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                       t.pixels.pixels.data());
-        if (t.info.sampler.mipmaps) gl.GenerateMipmap(GL_TEXTURE_2D);
+        if (t.info.sampler.mipmaps) UploadMipChain(t.pixels);
         t.info.mipCount = t.info.sampler.mipmaps ? MipCount(t.pixels.width, t.pixels.height) : 1;
         t.info.uploadPending = false;
         t.samplerDirty = true;

@@ -72,19 +72,30 @@ describe("the page", () => {
   // browser's own: making the WebGL context, a single call that takes the
   // software renderer here 80-600 ms (a phone's GPU driver a few); it must
   // hold nothing but that call.
-  test("loads without a main-thread task over 200 ms before the first frame, the bar moving", () =>
-    withPhone({ dpr: 3 }, async (phone) => {
-      await phone.watchStart();
-      const s = await phone.load(query);
-      const { tasks, bar, load, context, longest } = await phone.startSeen(s);
-      const shown = JSON.stringify(tasks.map((t) => [Math.round(t.at), Math.round(t.ms)]));
-      assert.ok(longest <= 200, `a task of ${Math.round(longest)} ms before the first frame: [start, ms] ${shown}`);
-      if (context) assert.ok(context.ms - load.contextMs < 30, `the WebGL context's task holds more: ${shown}`);
-      // The program's share of the bar (past the download's 80 %) moved in steps.
-      const starting = new Set(bar.filter((w) => parseFloat(w) > 80 && parseFloat(w) < 100));
-      assert.ok(starting.size >= 2, `the bar during the start: ${JSON.stringify([...new Set(bar)])}`);
-      assert.equal(load.piecesDone, load.pieces);
-    }));
+  // A shared machine can stretch one task of a load past the budget, so a
+  // load over it is tried once more in a fresh phone: a piece that is really
+  // too long fails both.
+  test("loads without a main-thread task over 200 ms before the first frame, the bar moving", async () => {
+    const loads = [];
+    for (let attempt = 0; attempt < 2; ++attempt) {
+      const seen = await withPhone({ dpr: 3 }, async (phone) => {
+        await phone.watchStart();
+        const s = await phone.load(query);
+        const { tasks, bar, load, context, longest } = await phone.startSeen(s);
+        const shown = JSON.stringify(tasks.map((t) => [Math.round(t.at), Math.round(t.ms)]));
+        if (context) assert.ok(context.ms - load.contextMs < 30, `the WebGL context's task holds more: ${shown}`);
+        // The program's share of the bar (past the download's 80 %) moved in steps.
+        const starting = new Set(bar.filter((w) => parseFloat(w) > 80 && parseFloat(w) < 100));
+        assert.ok(starting.size >= 2, `the bar during the start: ${JSON.stringify([...new Set(bar)])}`);
+        assert.equal(load.piecesDone, load.pieces);
+        return { longest, shown };
+      });
+      loads.push(seen);
+      if (seen.longest <= 200) break;
+    }
+    assert.ok(loads.some((l) => l.longest <= 200),
+      loads.map((l) => `a task of ${Math.round(l.longest)} ms before the first frame: [start, ms] ${l.shown}`).join("\n"));
+  });
 
   test("prints its info lines and analytics events with ?debug only", () =>
     withPhone({ dpr: 1 }, async (phone) => {

@@ -57,7 +57,6 @@ namespace engine::render_internal {
     X(FRAMEBUFFERTEXTURE2D, FramebufferTexture2D)                     \
     X(FRONTFACE, FrontFace)                                           \
     X(GENBUFFERS, GenBuffers)                                         \
-    X(GENERATEMIPMAP, GenerateMipmap)                                 \
     X(GENFRAMEBUFFERS, GenFramebuffers)                               \
     X(GENRENDERBUFFERS, GenRenderbuffers)                             \
     X(GENTEXTURES, GenTextures)                                       \

@@ -88,6 +88,7 @@ private:
     // Make sure the record's GL objects exist and hold its data (within an
     // entry point: they go through the state cache).
     bool PrepareMesh(MeshRecord& mesh);
+    void UploadMipChain(const Image& base);
     uint32_t PrepareTexture(TextureRecord& texture);
     bool MakeTarget(RenderTargetRecord& target, Resources& res);
     bool BuildProgram(Program& p, const char* vs, const char* fs, const char* defines, std::string* error);
