@@ -89,27 +89,19 @@ public:
     X(alcMakeContextCurrent) X(alcOpenDevice)
 
 struct OpenAlLibrary {
-#define CRUSH_OPENAL_POINTER(name) decltype(&::name) name = nullptr;
-    CRUSH_OPENAL_ENTRY_POINTS(CRUSH_OPENAL_POINTER)
-#undef CRUSH_OPENAL_POINTER
+    CRUSH_OPENAL_ENTRY_POINTS(CRUSH_LIBRARY_POINTER)
 };
 
 #ifndef __EMSCRIPTEN__
 // Opened once; a failure is kept, so each later device fails the same way
 // without probing again.
-struct OpenAlLoad {
-    OpenAlLibrary library;
-    std::string failure;
-};
+using OpenAlLoad = LoadedLibrary<OpenAlLibrary>;
 
 OpenAlLoad LoadOpenAl() {
-    OpenAlLoad load;
-    SharedLibrary so = SharedLibrary::Open("the sound library", "libopenal.so.1");
-#define CRUSH_OPENAL_RESOLVE(name) so.Resolve(load.library.name, #name);
-    CRUSH_OPENAL_ENTRY_POINTS(CRUSH_OPENAL_RESOLVE)
-#undef CRUSH_OPENAL_RESOLVE
-    load.failure = so.failure();
-    return load;
+    return LoadSharedLibrary<OpenAlLibrary>("the sound library", "libopenal.so.1",
+                                            [](SharedLibrary& so, OpenAlLibrary& table) {
+                                                CRUSH_OPENAL_ENTRY_POINTS(CRUSH_LIBRARY_RESOLVE)
+                                            });
 }
 
 const OpenAlLibrary* OpenAl(std::string* error) {

@@ -35,4 +35,30 @@ private:
     std::string failure_;
 };
 
+// A table of entry points opened together: `library` holds one pointer per
+// entry (declared with CRUSH_LIBRARY_POINTER over an X-macro list of names),
+// and `failure` is "" or the one line saying what is missing.
+template <class Table>
+struct LoadedLibrary {
+    Table library;
+    std::string failure;
+};
+
+// Opens `soname` and lets `resolveAll(so, table)` point each entry (with
+// CRUSH_LIBRARY_RESOLVE over the same list).
+template <class Table, class ResolveAll>
+LoadedLibrary<Table> LoadSharedLibrary(const char* what, const char* soname, ResolveAll resolveAll) {
+    LoadedLibrary<Table> load;
+    SharedLibrary so = SharedLibrary::Open(what, soname);
+    resolveAll(so, load.library);
+    load.failure = so.failure();
+    return load;
+}
+
 }  // namespace engine
+
+// For a table's X-macro list of entry point names: one pointer member each,
+// typed as the entry point is declared, and one Resolve each (inside a
+// resolveAll whose parameters are named `so` and `table`).
+#define CRUSH_LIBRARY_POINTER(name) decltype(&::name) name = nullptr;
+#define CRUSH_LIBRARY_RESOLVE(name) so.Resolve(table.name, #name);

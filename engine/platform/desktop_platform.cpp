@@ -32,25 +32,16 @@ namespace {
     X(glfwUpdateGamepadMappings) X(glfwWindowHint) X(glfwWindowShouldClose)
 
 struct GlfwLibrary {
-#define CRUSH_GLFW_POINTER(name) decltype(&::name) name = nullptr;
-    CRUSH_GLFW_ENTRY_POINTS(CRUSH_GLFW_POINTER)
-#undef CRUSH_GLFW_POINTER
+    CRUSH_GLFW_ENTRY_POINTS(CRUSH_LIBRARY_POINTER)
 };
 
 // Opened once; a failure is kept, so a later window fails the same way.
-struct GlfwLoad {
-    GlfwLibrary library;
-    std::string failure;
-};
+using GlfwLoad = LoadedLibrary<GlfwLibrary>;
 
 GlfwLoad LoadGlfw() {
-    GlfwLoad load;
-    SharedLibrary so = SharedLibrary::Open("the window library", "libglfw.so.3");
-#define CRUSH_GLFW_RESOLVE(name) so.Resolve(load.library.name, #name);
-    CRUSH_GLFW_ENTRY_POINTS(CRUSH_GLFW_RESOLVE)
-#undef CRUSH_GLFW_RESOLVE
-    load.failure = so.failure();
-    return load;
+    return LoadSharedLibrary<GlfwLibrary>("the window library", "libglfw.so.3", [](SharedLibrary& so, GlfwLibrary& table) {
+        CRUSH_GLFW_ENTRY_POINTS(CRUSH_LIBRARY_RESOLVE)
+    });
 }
 
 // Set before any other call of this file (every path starts at

@@ -21,27 +21,17 @@ namespace {
     X(eglMakeCurrent) X(eglQueryString) X(eglTerminate)
 
 struct EglLibrary {
-#define CRUSH_EGL_POINTER(name) decltype(&::name) name = nullptr;
-    CRUSH_EGL_ENTRY_POINTS(CRUSH_EGL_POINTER)
-#undef CRUSH_EGL_POINTER
+    CRUSH_EGL_ENTRY_POINTS(CRUSH_LIBRARY_POINTER)
 };
 
 // Opened once; a failure is kept, so a later context fails the same way.
-struct EglLoad {
-    EglLibrary library;
-    std::string failure;
-};
+using EglLoad = LoadedLibrary<EglLibrary>;
 
 const EglLoad& LoadEgl() {
-    static const EglLoad load = [] {
-        EglLoad l;
-        SharedLibrary so = SharedLibrary::Open("the EGL library", "libEGL.so.1");
-#define CRUSH_EGL_RESOLVE(name) so.Resolve(l.library.name, #name);
-        CRUSH_EGL_ENTRY_POINTS(CRUSH_EGL_RESOLVE)
-#undef CRUSH_EGL_RESOLVE
-        l.failure = so.failure();
-        return l;
-    }();
+    static const EglLoad load =
+        LoadSharedLibrary<EglLibrary>("the EGL library", "libEGL.so.1", [](SharedLibrary& so, EglLibrary& table) {
+            CRUSH_EGL_ENTRY_POINTS(CRUSH_LIBRARY_RESOLVE)
+        });
     return load;
 }
 
