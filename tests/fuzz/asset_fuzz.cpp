@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine/anim/animation_clip.h"
@@ -82,10 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::ofstream(scratch / kFile, std::ios::binary | std::ios::trunc) << text;
+    fuzz::WriteInput(scratch, kFile, text);
     engine::Engine eng;
-    engine::Assets::SetRoot(scratch.string());
-    engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
+    fuzz::ReadAssetsFrom(scratch);
     engine::Prefs::OpenMemory();
     try {
         engine::Object* asset = engine::Assets::Load<engine::Object>(kFile);

@@ -1,14 +1,17 @@
 // What the fuzz targets set up once a process: a log that keeps quiet, and a
-// scratch folder for the targets that hand their reader a file.
+// scratch folder for the targets that hand their reader a file; and, each
+// input, that file and the asset roots that find it.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 
 namespace fuzz {
@@ -32,6 +35,18 @@ inline std::filesystem::path MakeScratch(const std::string& name) {
         std::filesystem::remove_all(*dir, ec);
     });
     return *dir;
+}
+
+// Writes the input as `file` of the scratch folder, replacing the last one.
+inline void WriteInput(const std::filesystem::path& scratch, const char* file, const std::string& text) {
+    std::ofstream(scratch / file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// For the input's engine (made before this): assets are read from the
+// scratch folder first, then from the shipped ones its file may name.
+inline void ReadAssetsFrom(const std::filesystem::path& scratch) {
+    engine::Assets::SetRoot(scratch.string());
+    engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
 }
 
 }  // namespace fuzz

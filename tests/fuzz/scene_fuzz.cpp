@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -57,12 +56,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    std::ofstream(scratch / kFile, std::ios::binary | std::ios::trunc) << text;
+    fuzz::WriteInput(scratch, kFile, text);
     ResetProcessState();
     {
         engine::Engine eng;
-        engine::Assets::SetRoot(scratch.string());
-        engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
+        fuzz::ReadAssetsFrom(scratch);
         engine::Screen::SetSize(1080, 1920);
         engine::Random::Seed(1);
         engine::Prefs::OpenMemory();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/scene_list.h"
@@ -33,10 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::ofstream(scratch / kFile, std::ios::binary | std::ios::trunc) << text;
+    fuzz::WriteInput(scratch, kFile, text);
     engine::Engine eng;
-    engine::Assets::SetRoot(scratch.string());
-    engine::Assets::AddSearchRoot(CRUSH_ASSETS_DIR);
+    fuzz::ReadAssetsFrom(scratch);
     try {
         SceneList list = ReadSceneList(kFile);
         if (list.scenes.empty()) fuzz::Broken("a list of no scenes was accepted", text);
